@@ -1,0 +1,53 @@
+// Operations on the blocks of the global Document: page growth while
+// recording, sample lookup, channel caches, cuts, packing and commits.
+#pragma once
+
+#include "Document.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Appends a page (a copy of the last one, emptied) to the last block and a
+// page cache to each of its loaded channel caches.
+void AddBlockPage();
+
+// Page that holds sample s (from 1) of a block: the last page when s lies
+// beyond the end, 0 for a block without pages. Binary search over the
+// block's PageStarts, which it rebuilds when they no longer fit the pages.
+std::int32_t PageOfSample(std::int16_t block, std::int32_t sample);
+// Slot of sample s inside the page, clamped to 1..Count (0 for an empty page).
+std::int32_t IndexInPage(std::int16_t block, std::int32_t page, std::int32_t sample);
+
+// Full reload of the caches of every channel the block holds; clears the others.
+void ReloadBlockCaches(std::int16_t block);
+// Loads one channel cache completely, or only the samples added since the
+// last load; a cache never loaded sets full to true.
+void ReloadChannelCache(std::int16_t block, std::int16_t channel, bool& full);
+
+// Duplicates block i (and its cache) into position i + 1.
+void InsertBlockSlot(std::int16_t block);
+// Keeps samples 1..s.
+void CutBlockAfter(std::int16_t block, std::int32_t sample);
+// Keeps samples s..Samples, renumbered from 1; Start moves to the time of
+// sample s, (s - 1) / Rate seconds later.
+void CutBlockBefore(std::int16_t block, std::int32_t sample);
+
+// Packs the pages of a block read from a file: every frame, in order, into
+// full pages, the last one partly filled. False, leaving the block as it
+// was, when its pages do not hold Samples frames or a page is malformed.
+bool RepackBlockPages(BlockRec& block);
+
+// Writes a channel's calculated points back into every block that has them.
+void CommitCalculatedChannel(std::int16_t channel);
+// Writes one channel's cached points into its column of the block (adding the
+// column when the block lacks it); values beyond 16 bits are saturated.
+void CommitChannelInBlock(std::int16_t block, std::int16_t channel);
+// Adds a column for the channel, zero in every slot; the new column index.
+std::int16_t AddBlockColumn(std::int16_t block, std::int16_t channel);
+
+bool HasCalculatedData();
+bool ChannelHasCalculatedData(std::int16_t channel);
+
+// Several-line description of a block (CR LF line ends), its note last.
+QString BlockInfoText(std::int16_t block);

@@ -1,0 +1,489 @@
+// Block store: sample lookup, cache reloads, cuts, packing and commits on
+// blocks whose every frame carries a code derived from its sample number.
+#include "BlockStore.h"
+#include "Document.h"
+#include "GDIutils.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// A code per (sample, column) that differs between neighbouring samples and
+// between samples a page apart, so lost, repeated or shifted frames show.
+std::int16_t Code(std::int32_t sample, int column) {
+    const std::uint32_t h = static_cast<std::uint32_t>(sample) * 2654435761u;
+    return static_cast<std::int16_t>((h >> 16) ^ (column * 0x1111));
+}
+
+// A block with pages of the given counts holding samples 1..sum. fileShape
+// gives each page the slot range 0..Count a chart file holds.
+BlockRec MakeBlock(const std::vector<std::int16_t>& channels, const std::vector<int>& counts, bool fileShape = false) {
+    BlockRec block;
+    block.Rate = 1000;
+    block.Bits = 16;
+    block.ADCName = QStringLiteral("Oscill");
+    block.Start = 45356.5;  // 5 March 2024, 12:00
+    block.Columns = static_cast<std::int16_t>(channels.size());
+    block.ChannelOf = channels;
+    block.Scale.assign(channels.size(), 3276.8f);
+    block.Offset.assign(channels.size(), 0.0f);
+    std::int32_t id = 1;
+    for (int count : counts) {
+        PageRec page;
+        page.Count = count;
+        page.Data.Reset(block.Columns, fileShape ? count : PageSamples);
+        for (int c = 0; c < block.Columns; ++c) page.Data(c, 0) = channels[c];
+        for (int k = 1; k <= count; ++k, ++id) {
+            for (int c = 0; c < block.Columns; ++c) page.Data(c, k) = Code(id, c);
+        }
+        block.Pages.push_back(std::move(page));
+    }
+    block.PageCount = static_cast<std::int32_t>(block.Pages.size());
+    block.Samples = id - 1;
+    return block;
+}
+
+std::vector<int> Counts(const BlockRec& block) {
+    std::vector<int> counts;
+    for (const PageRec& page : block.Pages) counts.push_back(page.Count);
+    return counts;
+}
+
+// The block holds samples first..last of the original numbering, in order
+// (in its first `columns` columns; all by default).
+::testing::AssertionResult HoldsSamples(const BlockRec& block, std::int32_t first, std::int32_t last,
+                                        int columns = -1) {
+    if (columns < 0) columns = block.Columns;
+    std::int32_t id = first;
+    for (std::size_t p = 0; p < block.Pages.size(); ++p) {
+        const PageRec& page = block.Pages[p];
+        for (int k = 1; k <= page.Count; ++k, ++id) {
+            for (int c = 0; c < columns; ++c) {
+                if (page.Data(c, k) != Code(id, c))
+                    return ::testing::AssertionFailure() << "page " << p << " slot " << k << " column " << c
+                                                         << " is not sample " << id;
+            }
+        }
+    }
+    if (id != last + 1) return ::testing::AssertionFailure() << "holds samples up to " << id - 1 << ", not " << last;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DocumentValid(unsigned checks = InvariantCaches | InvariantCachePoints) {
+    QString why;
+    if (CheckDocumentInvariants(Document, &why, checks)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why.toStdString();
+}
+
+std::int16_t AppendBlock(BlockRec block) {
+    Document.Header.TotalSamples += block.Samples;
+    Document.Blocks.push_back(std::move(block));
+    Document.Caches.emplace_back();
+    const auto b = static_cast<std::int16_t>(Document.Blocks.size() - 1);
+    Document.Header.BlockCount = static_cast<std::int16_t>(b + 1);
+    ReloadBlockCaches(b);
+    return b;
+}
+
+void SyncTotal() {
+    std::int32_t total = 0;
+    for (const BlockRec& block : Document.Blocks) total += block.Samples;
+    Document.Header.TotalSamples = total;
+}
+
+// Caches equal in what a polyline draws: points 0..Count of every page.
+::testing::AssertionResult SameCaches(const BlockCache& a, const BlockCache& b) {
+    if (a.Samples != b.Samples) return ::testing::AssertionFailure() << "block cache Samples differ";
+    for (int ch = 0; ch < DocumentChannels; ++ch) {
+        const ChannelCache& x = a.Channels[ch];
+        const ChannelCache& y = b.Channels[ch];
+        if (x.Column != y.Column || x.Scale != y.Scale || x.Offset != y.Offset || x.Samples != y.Samples ||
+            x.PagesLoaded != y.PagesLoaded || x.Calculated != y.Calculated)
+            return ::testing::AssertionFailure() << "channel " << ch << " fields differ";
+        for (int p = 0; p < x.PagesLoaded; ++p) {
+            if (x.Pages[p].Count != y.Pages[p].Count)
+                return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " counts differ";
+            for (int k = 0; k <= x.Pages[p].Count; ++k) {
+                if (x.Pages[p].Points[k] != y.Pages[p].Points[k])
+                    return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " point " << k;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The caches of block b equal what a load from nothing gives.
+::testing::AssertionResult CachesEqualFreshLoad(std::int16_t b) {
+    const BlockCache kept = Document.Caches[b];
+    Document.Caches[b] = BlockCache{};
+    ReloadBlockCaches(b);
+    auto result = SameCaches(kept, Document.Caches[b]);
+    Document.Caches[b] = kept;
+    return result;
+}
+
+std::int32_t LinearPageOfSample(const BlockRec& block, std::int32_t s) {
+    std::int32_t before = 0;
+    for (std::int32_t p = 0; p < block.PageCount; ++p) {
+        if (before + block.Pages[p].Count >= s) return p;
+        before += block.Pages[p].Count;
+    }
+    return block.PageCount > 0 ? block.PageCount - 1 : 0;
+}
+
+class BlockStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale::c());
+        InitScaleSteps();
+        InitDocumentDefaults();
+    }
+};
+
+TEST_F(BlockStoreTest, PageOfSampleAndIndexInPage) {
+    const auto b = AppendBlock(MakeBlock({0}, {16384, 0, 100}));
+    struct Case {
+        std::int32_t sample, page, slot;
+    };
+    const Case cases[] = {
+        {-5, 0, 1}, {0, 0, 1}, {1, 0, 1}, {16384, 0, 16384}, {16385, 2, 1}, {16484, 2, 100}, {99999, 2, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PageOfSample(b, c.sample), c.page) << c.sample;
+        EXPECT_EQ(IndexInPage(b, c.page, c.sample), c.slot) << c.sample;
+    }
+    EXPECT_EQ(IndexInPage(b, 2, 5), 1) << "a sample before the page";
+    EXPECT_EQ(IndexInPage(b, 1, 16385), 0) << "an empty page";
+    EXPECT_EQ(IndexInPage(b, 7, 1), 0) << "no such page";
+    const auto empty = AppendBlock(MakeBlock({0}, {}));
+    EXPECT_EQ(PageOfSample(empty, 1), 0);
+    EXPECT_EQ(PageOfSample(99, 1), 0);
+}
+
+TEST_F(BlockStoreTest, PageOfSampleMatchesAWalkOnRandomLayouts) {
+    std::mt19937 random(20240305);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<int> counts(1 + random() % 12);
+        for (int& count : counts) count = random() % 4 == 0 ? 0 : 1 + random() % PageSamples;
+        Document.Blocks.clear();
+        Document.Caches.clear();
+        Document.Header = DocHeader{};
+        const auto b = AppendBlock(MakeBlock({1}, counts));
+        const BlockRec& block = Document.Blocks[b];
+        for (int i = 0; i < 200; ++i) {
+            const std::int32_t s = static_cast<std::int32_t>(random() % (block.Samples + 20)) - 5;
+            const std::int32_t p = PageOfSample(b, s);
+            ASSERT_EQ(p, LinearPageOfSample(block, s)) << "round " << round << " sample " << s;
+        }
+    }
+}
+
+// Appends frames to the last block the way the recording step does: a page
+// that becomes full is followed at once by a new empty page; then the caches
+// are brought up to date incrementally.
+void RecordFrames(std::int32_t frames) {
+    const auto b = static_cast<std::int16_t>(Document.Blocks.size() - 1);
+    BlockRec& block = Document.Blocks[b];
+    if (block.PageCount < 1) {
+        PageRec page;
+        page.Data.Reset(block.Columns, PageSamples);
+        for (int c = 0; c < block.Columns; ++c) page.Data(c, 0) = block.ChannelOf[c];
+        block.Pages.push_back(std::move(page));
+        block.PageCount = 1;
+    }
+    Document.Header.TotalSamples += frames;
+    while (frames > 0 || block.Pages.back().Count == PageSamples) {
+        PageRec& page = block.Pages.back();
+        const std::int32_t take = std::min(frames, PageSamples - page.Count);
+        for (int k = 1; k <= take; ++k) {
+            const std::int32_t id = block.Samples + k;
+            for (int c = 0; c < block.Columns; ++c) page.Data(c, page.Count + k) = Code(id, c);
+        }
+        page.Count += take;
+        block.Samples += take;
+        frames -= take;
+        if (page.Count == PageSamples) AddBlockPage();
+    }
+    for (std::int16_t channel : block.ChannelOf) {
+        bool full = false;
+        ReloadChannelCache(b, channel, full);
+    }
+    Document.Caches[b].Samples = block.Samples;
+}
+
+TEST_F(BlockStoreTest, IncrementalReloadsWhileRecordingEqualAFullLoad) {
+    std::mt19937 random(1106);
+    AppendBlock(MakeBlock({0, 5}, {16384, 20}));  // an earlier block the recording must not touch
+    for (int recording = 0; recording < 3; ++recording) {
+        BlockRec block;
+        block.Rate = 500;
+        block.Columns = static_cast<std::int16_t>(1 + recording);
+        for (int c = 0; c < block.Columns; ++c) block.ChannelOf.push_back(static_cast<std::int16_t>(15 - 3 * c));
+        block.Scale.assign(block.Columns, 1.0f);
+        block.Offset.assign(block.Columns, 0.0f);
+        const auto b = AppendBlock(block);
+        Document.Caches[b].Rate = block.Rate;
+        for (int tick = 0; tick < 45; ++tick) {
+            const BlockRec& current = Document.Blocks[b];
+            std::int32_t frames;
+            switch (random() % 5) {
+            case 0: frames = random() % 40; break;
+            case 1: frames = 1 + random() % 3000; break;
+            case 2: frames = current.Pages.empty() ? PageSamples : PageSamples - current.Pages.back().Count; break;
+            case 3: frames = PageSamples + random() % 25000; break;
+            default: frames = 0; break;
+            }
+            RecordFrames(frames);
+            ASSERT_TRUE(DocumentValid(InvariantCaches | InvariantCachePoints | InvariantPackedPages)) << "tick " << tick;
+            ASSERT_TRUE(HoldsSamples(Document.Blocks[b], 1, Document.Blocks[b].Samples));
+            ASSERT_TRUE(CachesEqualFreshLoad(b)) << "tick " << tick;
+            const std::int32_t s = static_cast<std::int32_t>(random() % (Document.Blocks[b].Samples + 2));
+            ASSERT_EQ(PageOfSample(b, s), LinearPageOfSample(Document.Blocks[b], s)) << "tick " << tick;
+        }
+    }
+    EXPECT_TRUE(HoldsSamples(Document.Blocks[0], 1, 16404));
+}
+
+TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
+    const auto b = AppendBlock(MakeBlock({2, 7}, {10}));
+    ChannelCache& stale = Document.Caches[b].Channels[4];
+    stale.Column = 0;
+    stale.PagesLoaded = 1;
+    stale.Pages.resize(1);
+    stale.Calculated = true;
+    stale.Samples = 10;
+    ReloadBlockCaches(b);
+    EXPECT_EQ(Document.Caches[b].Channels[4].Column, -1);
+    EXPECT_TRUE(Document.Caches[b].Channels[4].Pages.empty());
+    EXPECT_EQ(Document.Caches[b].Channels[7].Column, 1);
+    EXPECT_EQ(Document.Caches[b].Channels[7].Pages[0].Points[3], QPoint(2, Code(3, 1)));
+    EXPECT_EQ(Document.Caches[b].Rate, 1000.0f);
+    EXPECT_TRUE(DocumentValid());
+}
+
+struct CutCase {
+    bool before;  // CutBlockBefore, else CutBlockAfter
+    std::int32_t sample;
+    std::vector<int> counts;
+    std::int32_t first, last;  // samples kept, in the original numbering
+};
+
+TEST_F(BlockStoreTest, CutTable) {
+    const std::vector<int> shape = {16384, 16384, 100};  // samples 1..32868
+    const CutCase cases[] = {
+        {false, 32868, {16384, 16384, 100}, 1, 32868},
+        {false, 32869, {16384, 16384, 100}, 1, 32868},
+        {false, 16384, {16384}, 1, 16384},
+        {false, 16385, {16384, 1}, 1, 16385},
+        {false, 20000, {16384, 3616}, 1, 20000},
+        {false, 1, {1}, 1, 1},
+        {true, 1, {16384, 16384, 100}, 1, 32868},
+        {true, 32869, {16384, 16384, 100}, 1, 32868},
+        {true, 2, {16383, 16384, 100}, 2, 32868},
+        {true, 16384, {1, 16384, 100}, 16384, 32868},
+        {true, 16385, {16384, 100}, 16385, 32868},
+        {true, 20000, {12769, 100}, 20000, 32868},
+        {true, 32868, {1}, 32868, 32868},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE((c.before ? "CutBlockBefore " : "CutBlockAfter ") + std::to_string(c.sample));
+        InitDocumentDefaults();
+        AppendBlock(MakeBlock({1, 4, 9}, {100}));
+        const auto b = AppendBlock(MakeBlock({0, 3}, shape));
+        const Date start = Document.Blocks[b].Start;
+        if (c.before) {
+            CutBlockBefore(b, c.sample);
+        } else {
+            CutBlockAfter(b, c.sample);
+        }
+        const BlockRec& block = Document.Blocks[b];
+        EXPECT_EQ(Counts(block), c.counts);
+        EXPECT_TRUE(HoldsSamples(block, c.first, c.last));
+        EXPECT_EQ(block.Pages[0].Data(1, 0), 3) << "slot 0 keeps the channel numbers";
+        EXPECT_EQ(Document.Header.TotalSamples, 100 + 32868) << "the callers adjust the total";
+        SyncTotal();
+        EXPECT_TRUE(DocumentValid());
+        EXPECT_TRUE(CachesEqualFreshLoad(b));
+        // The start moves to the first kept sample, exactly: (first - 1) / Rate.
+        EXPECT_EQ(block.Start, start + (c.first - 1) / 1000.0 / 86400.0);
+        EXPECT_TRUE(HoldsSamples(Document.Blocks[0], 1, 100));
+    }
+}
+
+TEST_F(BlockStoreTest, CutAfterTheLastSampleDropsATrailingEmptyPage) {
+    const auto b = AppendBlock(MakeBlock({0}, {16384, 0}));
+    CutBlockAfter(b, 16384);
+    EXPECT_EQ(Counts(Document.Blocks[b]), std::vector<int>{16384});
+    EXPECT_EQ(Document.Caches[b].Channels[0].PagesLoaded, 1);
+    EXPECT_TRUE(DocumentValid());
+}
+
+TEST_F(BlockStoreTest, SplittingABlockKeepsEverySampleOnce) {
+    // Duplicate, then cut the two copies apart: what a split does.
+    const auto b = AppendBlock(MakeBlock({0, 1}, {16384, 16384, 500}));
+    InsertBlockSlot(b);
+    ASSERT_EQ(Document.Header.BlockCount, 2);
+    EXPECT_EQ(Document.Header.TotalSamples, 2 * 33268);
+    CutBlockAfter(b, 20000);
+    CutBlockBefore(b + 1, 20001);
+    SyncTotal();
+    EXPECT_TRUE(HoldsSamples(Document.Blocks[b], 1, 20000));
+    EXPECT_TRUE(HoldsSamples(Document.Blocks[b + 1], 20001, 33268));
+    EXPECT_EQ(Document.Header.TotalSamples, 33268);
+    EXPECT_TRUE(DocumentValid());
+}
+
+TEST_F(BlockStoreTest, InsertBlockSlotDuplicatesBlockAndCache) {
+    AppendBlock(MakeBlock({0}, {10}));
+    const auto b = AppendBlock(MakeBlock({2, 3}, {300}));
+    AppendBlock(MakeBlock({5}, {20}));
+    Document.Blocks[b].Title = QStringLiteral("Run");
+    InsertBlockSlot(b);
+    ASSERT_EQ(Document.Blocks.size(), 4u);
+    EXPECT_EQ(Document.Blocks[2].Title, QStringLiteral("Run"));
+    EXPECT_EQ(Document.Blocks[2].Pages[0].Data, Document.Blocks[1].Pages[0].Data);
+    EXPECT_EQ(Document.Blocks[3].ChannelOf, std::vector<std::int16_t>{5});
+    EXPECT_EQ(Document.Header.TotalSamples, 10 + 300 + 300 + 20);
+    EXPECT_TRUE(DocumentValid());
+    InsertBlockSlot(4);
+    InsertBlockSlot(-1);
+    EXPECT_EQ(Document.Header.BlockCount, 4);
+}
+
+struct RepackCase {
+    std::vector<int> counts;
+    std::vector<int> packed;
+};
+
+TEST_F(BlockStoreTest, RepackTable) {
+    const RepackCase cases[] = {
+        {{100, 16384}, {16384, 100}},
+        {{100, 50, 16384}, {16384, 150}},
+        {{16384, 0}, {16384}},
+        {{0, 16384, 5}, {16384, 5}},
+        {{5000, 16384, 16384, 300}, {16384, 16384, 5300}},
+        {{16384, 16384, 7}, {16384, 16384, 7}},
+        {{3}, {3}},
+    };
+    for (const RepackCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.counts));
+        BlockRec block = MakeBlock({0, 6, 11}, c.counts, true);
+        ASSERT_TRUE(RepackBlockPages(block));
+        EXPECT_EQ(Counts(block), c.packed);
+        EXPECT_TRUE(HoldsSamples(block, 1, block.Samples));
+        QString why;
+        EXPECT_TRUE(CheckBlockInvariants(block, &why, true)) << why.toStdString();
+        for (const PageRec& page : block.Pages) EXPECT_EQ(page.Data.LastSlot(), PageSamples);
+        EXPECT_EQ(block.Pages[0].Data(2, 0), 11);
+    }
+}
+
+TEST_F(BlockStoreTest, RepackLeavesShortOrInconsistentBlocksAsRead) {
+    for (const std::vector<int>& counts : {std::vector<int>{1, 1}, std::vector<int>{2}, std::vector<int>{}}) {
+        BlockRec block = MakeBlock({0}, counts, true);
+        const BlockRec before = block;
+        EXPECT_TRUE(RepackBlockPages(block));
+        EXPECT_EQ(Counts(block), Counts(before));
+        for (std::size_t p = 0; p < block.Pages.size(); ++p) EXPECT_EQ(block.Pages[p].Data, before.Pages[p].Data);
+    }
+    BlockRec wrongTotal = MakeBlock({0}, {100, 16384}, true);
+    wrongTotal.Samples += 1;
+    EXPECT_FALSE(RepackBlockPages(wrongTotal));
+    EXPECT_EQ(Counts(wrongTotal), (std::vector<int>{100, 16384}));
+    BlockRec overfull = MakeBlock({0}, {100, 16384}, true);
+    overfull.Pages[0].Count = 16385;
+    overfull.Samples = 16385 + 16384;
+    EXPECT_FALSE(RepackBlockPages(overfull));
+    BlockRec shortData = MakeBlock({0}, {100, 200}, true);
+    shortData.Pages[1].Data.ResizeSlots(100);
+    EXPECT_FALSE(RepackBlockPages(shortData));
+}
+
+TEST_F(BlockStoreTest, CommitWritesCalculatedPointsSaturated) {
+    InitDocumentDefaults();
+    Document.Header.GraphCount = 4;
+    Document.Graphs.resize(4);
+    const auto b = AppendBlock(MakeBlock({0, 1}, {16384, 3}));
+    AppendBlock(MakeBlock({0}, {5}));
+    EXPECT_FALSE(HasCalculatedData());
+    // The calculator leaves channel 12, which block b does not hold, in the cache.
+    ChannelCache& cache = Document.Caches[b].Channels[12];
+    cache = Document.Caches[b].Channels[0];
+    cache.Column = -1;
+    cache.Scale = -2.5f;
+    cache.Offset = 1.0f;
+    cache.Calculated = true;
+    cache.Pages[0].Points[1].setY(40000);
+    cache.Pages[0].Points[2].setY(-40000);
+    cache.Pages[1].Points[3].setY(123);
+    EXPECT_TRUE(HasCalculatedData());
+    EXPECT_TRUE(ChannelHasCalculatedData(12));
+    EXPECT_FALSE(ChannelHasCalculatedData(0));
+
+    CommitCalculatedChannel(12);
+    const BlockRec& block = Document.Blocks[b];
+    ASSERT_EQ(block.Columns, 3);
+    EXPECT_EQ(block.ChannelOf[2], 12);
+    EXPECT_EQ(block.Scale[2], -2.5f);
+    EXPECT_EQ(block.Offset[2], 1.0f);
+    EXPECT_EQ(block.Pages[0].Data(2, 0), 12);
+    EXPECT_EQ(block.Pages[0].Data(2, 1), 32767) << "40000 saturates instead of wrapping to -25536";
+    EXPECT_EQ(block.Pages[0].Data(2, 2), -32768);
+    EXPECT_EQ(block.Pages[0].Data(2, 3), Code(3, 0));
+    EXPECT_EQ(block.Pages[1].Data(2, 3), 123);
+    EXPECT_TRUE(HoldsSamples(block, 1, 16387, 2)) << "the old columns keep their codes";
+    EXPECT_EQ(Document.Caches[b].Channels[12].Column, 2);
+    EXPECT_FALSE(HasCalculatedData());
+    EXPECT_EQ(Document.Blocks[1].Columns, 1) << "a block without calculated points is left alone";
+    EXPECT_EQ(block.Pages[1].Data.LastSlot(), 3) << "the pages keep their filled slots only";
+    EXPECT_TRUE(DocumentValid(InvariantCaches));
+}
+
+TEST_F(BlockStoreTest, AddBlockColumnReadsZeroEverywhere) {
+    const auto b = AppendBlock(MakeBlock({3}, {40, 16384}));
+    EXPECT_EQ(AddBlockColumn(b, 9), 1);
+    const BlockRec& block = Document.Blocks[b];
+    EXPECT_EQ(block.ChannelOf, (std::vector<std::int16_t>{3, 9}));
+    for (const PageRec& page : block.Pages) {
+        EXPECT_EQ(page.Data(1, 0), 9);
+        for (int k = 1; k <= page.Count; ++k) ASSERT_EQ(page.Data(1, k), 0);
+    }
+    EXPECT_TRUE(HoldsSamples(block, 1, 16424, 1));
+    EXPECT_EQ(AddBlockColumn(5, 1), -1);
+}
+
+TEST_F(BlockStoreTest, BlockInfoText) {
+    BlockRec block = MakeBlock({0, 1, 2, 4}, {12346});
+    block.Title = QStringLiteral("Run");
+    block.Start = DateFromDateTime(QDateTime(QDate(2024, 3, 5), QTime(13, 5, 7)));
+    AppendBlock(block);
+    const QString expected = QStringLiteral(
+        "Block 1\r\nTitle: \"Run\"\r\nADC: \"Oscill\"\r\nDate: 5 Mar 2024\r\nTime: 13:05:07\r\n"
+        "Channels: 1-3,5\r\nRate: 1 kHz\r\nDuration: 12.345 s\r\nSamples: 12346\r\n\r\nNote:\r\n");
+    EXPECT_EQ(BlockInfoText(0), expected);
+    Document.Blocks[0].Note = QStringLiteral("first line\r\nsecond");
+    EXPECT_TRUE(BlockInfoText(0).endsWith(QStringLiteral("Note:\r\nfirst line\r\nsecond")));
+    EXPECT_EQ(BlockInfoText(1), QString());
+    EXPECT_EQ(BlockInfoText(-1), QString());
+}
+
+TEST_F(BlockStoreTest, OperationsOnMissingBlocksDoNothing) {
+    AppendBlock(MakeBlock({0}, {10}));
+    const DocumentRec before = Document;
+    bool full = false;
+    ReloadChannelCache(3, 0, full);
+    ReloadChannelCache(0, 16, full);
+    ReloadBlockCaches(-2);
+    CutBlockAfter(1, 5);
+    CutBlockBefore(-1, 5);
+    CommitChannelInBlock(2, 0);
+    CommitCalculatedChannel(-1);
+    EXPECT_EQ(Counts(Document.Blocks[0]), Counts(before.Blocks[0]));
+    EXPECT_TRUE(DocumentValid());
+}
+
+}  // namespace
