@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QUILL_BIN_DIR", QUILL_BUILD_BIN_DIR, 0);
+    setenv("QUILL_SOURCE_DIR", QUILL_SOURCE_ROOT, 0);
     QTemporaryDir home;  // removed when the tests end
     const QString config = home.path() + "/config";
     QDir().mkpath(config);

@@ -1,0 +1,417 @@
+#include "DocFile.h"
+
+#include "Ansi.h"
+#include "BlockStore.h"
+#include "ByteReader.h"
+#include "ByteWriter.h"
+#include "DialogService.h"
+#include "Document.h"
+#include "Formats.h"
+#include "mMain.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cmath>
+
+// Page codes go between memory and file unconverted.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+
+namespace {
+
+constexpr int kGraphImageSize = 24;
+// Latest Date the reader takes: 31 December 9999.
+constexpr double kLastDate = 2958465.0;
+
+TextExportFunction& TextExport() {
+    static TextExportFunction exporter;
+    return exporter;
+}
+
+void ShowFailure(const QString& text, const QString& title) { MsgBox(text, MB_OK | MB_ICONEXCLAMATION, title); }
+
+// ---- writing ----
+
+void WriteTag(ByteWriter& out, const Tag4& tag) { out.Bytes(tag.data(), 4); }
+
+void WriteDescriptor(ByteWriter& out, std::initializer_list<std::int32_t> counts) {
+    out.I16(static_cast<std::int16_t>(counts.size()));
+    for (std::int32_t count : counts) {
+        out.I32(count);
+        out.I32(0);  // lower bound
+    }
+}
+
+void WriteHeader(ByteWriter& out, const DocHeader& h, const Tag4& magic) {
+    WriteTag(out, magic);
+    out.I16(h.VerMajor);
+    out.I16(h.VerMinor);
+    out.I16(h.VerRevision);
+    out.I16(DocumentChannels);
+    out.I16(h.GraphCount);
+    out.I16(h.CurGraph);
+    out.I16(h.BlockCount);
+    out.I16(h.CurBlock);
+    out.I32(h.TotalSamples);
+    out.I16(h.TimeScale);
+    out.Zeros(2);
+    out.I32(h.ViewRight);
+    out.I32(h.ViewOffset);
+    out.F32(h.Rate);
+    out.Text(h.ADCName);
+    out.Text(h.Notes);
+    out.Bytes(h.Reserved.data(), h.Reserved.size());
+}
+
+void WriteGraph(ByteWriter& out, const GraphRec& g) {
+    WriteTag(out, g.Tag);
+    out.I16(g.Channel);
+    out.Zeros(2);
+    out.I32(g.Position);
+    out.I32(g.Zero);
+    out.F32(g.VoltsPerDiv);
+    out.Bytes(g.Reserved.data(), g.Reserved.size());
+}
+
+void WriteChannel(ByteWriter& out, const ChannelRec& c) {
+    WriteTag(out, c.Tag);
+    out.I16(c.Color);
+    out.I16(c.Pattern);
+    out.I16(c.DivIndex);
+    out.I16(c.Reserved1);
+    out.I16(c.RangeIndex);
+    out.Zeros(2);
+    out.F32(c.Gain);
+    out.F32(c.Offset);
+    out.F32(c.PrintA);
+    out.F32(c.PrintB);
+    out.Text(c.Title);
+    out.Text(c.Spare);
+    out.Bytes(c.Reserved2.data(), c.Reserved2.size());
+}
+
+void WritePage(ByteWriter& out, const PageRec& page, int columns) {
+    WriteTag(out, page.Tag);
+    out.I32(page.Count);
+    WriteDescriptor(out, {columns, page.Count + 1});
+    // Slots 0..Count, frame by frame, straight from the page's memory.
+    const int stored = std::min(page.Count, page.Data.LastSlot());
+    if (stored >= 0 && page.Data.Columns() == columns) {
+        out.Bytes(page.Data.Frame(0), qint64(2) * columns * (stored + 1));
+        out.Zeros(qint64(2) * columns * (page.Count - stored));
+    } else {
+        out.Zeros(qint64(2) * columns * (page.Count + 1));
+    }
+}
+
+void WriteBlock(ByteWriter& out, const BlockRec& b) {
+    WriteTag(out, b.Tag);
+    out.I32(b.Samples);
+    out.F32(b.Rate);
+    out.U8(b.Bits);
+    out.Zeros(3);
+    out.Text(b.ADCName);
+    out.Text(b.Title);
+    out.Text(b.Note);
+    out.F64(b.Start);
+    out.Bytes(b.Reserved.data(), b.Reserved.size());
+    out.I16(b.Columns);
+    out.Zeros(2);
+    WriteDescriptor(out, {static_cast<std::int32_t>(b.ChannelOf.size())});
+    for (std::int16_t ch : b.ChannelOf) out.I16(ch);
+    WriteDescriptor(out, {static_cast<std::int32_t>(b.Scale.size())});
+    for (float s : b.Scale) out.F32(s);
+    WriteDescriptor(out, {static_cast<std::int32_t>(b.Offset.size())});
+    for (float o : b.Offset) out.F32(o);
+    out.I32(static_cast<std::int32_t>(b.Pages.size()));
+    WriteDescriptor(out, {static_cast<std::int32_t>(b.Pages.size())});
+    for (const PageRec& page : b.Pages) WritePage(out, page, b.Columns);
+}
+
+// A text whose ANSI bytes a u16 count cannot describe; empty when all fit.
+QString TooLongText(bool withBlocks) {
+    const auto tooLong = [](const QString& text) { return ToAnsi(text).size() > ByteWriter::MaxTextBytes; };
+    const DocHeader& h = Document.Header;
+    if (tooLong(h.ADCName)) return QStringLiteral("the converter name");
+    if (tooLong(h.Notes)) return QStringLiteral("the common notes");
+    for (std::size_t c = 0; c < Document.Channels.size(); ++c) {
+        const ChannelRec& rec = Document.Channels[c];
+        if (tooLong(rec.Title) || tooLong(rec.Spare)) return QStringLiteral("the title of channel %1").arg(c + 1);
+    }
+    if (!withBlocks) return {};
+    for (std::size_t b = 0; b < Document.Blocks.size(); ++b) {
+        const BlockRec& blk = Document.Blocks[b];
+        if (tooLong(blk.ADCName) || tooLong(blk.Title)) return QStringLiteral("the title of block %1").arg(b + 1);
+        if (tooLong(blk.Note)) return QStringLiteral("the note of block %1").arg(b + 1);
+    }
+    return {};
+}
+
+bool WriteDocument(const QString& fileName, bool chart) {
+    const QString tooLong = TooLongText(chart);
+    if (!tooLong.isEmpty()) {
+        ShowFailure(QStringLiteral("Text too long to be saved: %1 holds more than %2 characters!")
+                        .arg(tooLong)
+                        .arg(ByteWriter::MaxTextBytes),
+                    AppTitle);
+        return false;
+    }
+    // A temporary file beside the target replaces it only once complete.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowFailure(file.errorString(), AppTitle);
+        return false;
+    }
+    ByteWriter out(file);
+    const Tag4 magic = chart ? Tag4{'Q', 'M', 'C', '\0'} : Tag4{'Q', 'M', 'S', '\0'};
+    WriteHeader(out, Document.Header, magic);
+    for (int g = 0; g < Document.Header.GraphCount && g < static_cast<int>(Document.Graphs.size()); ++g) {
+        WriteGraph(out, Document.Graphs[g]);
+    }
+    for (const ChannelRec& c : Document.Channels) WriteChannel(out, c);
+    if (chart) {
+        for (const BlockRec& b : Document.Blocks) WriteBlock(out, b);
+    }
+    if (!out.Ok()) {
+        file.cancelWriting();
+        ShowFailure(out.Failure(), AppTitle);
+        return false;
+    }
+    errno = 0;
+    if (!file.commit()) {
+        const int code = errno;
+        ShowFailure(code ? SystemErrorText(code) : file.errorString(), AppTitle);
+        return false;
+    }
+    return true;
+}
+
+bool SaveChart(const QString& fileName) {
+    DocHeader& h = Document.Header;
+    if (h.TotalSamples < 2) return false;
+    if (HasCalculatedData()) {
+        const int answer =
+            MsgBox(QStringLiteral("Save all calculated data in channels?"), MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle);
+        if (answer == IDCANCEL) return false;
+        if (answer == IDYES) {
+            for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) CommitCalculatedChannel(ch);
+        }
+    }
+    h.ChannelCount = DocumentChannels;
+    // A page keeps only the slots it fills, in memory as in the file.
+    for (BlockRec& b : Document.Blocks) {
+        for (PageRec& page : b.Pages) {
+            if (page.Data.LastSlot() > page.Count) page.Data.ResizeSlots(page.Count);
+        }
+    }
+    if (!WriteDocument(fileName, true)) return false;
+    Modified = false;
+    return true;
+}
+
+// ---- reading ----
+
+// Why a load failed: a check (empty description), or the reader's reason.
+struct LoadFailure {
+    bool versionMessage = false;
+    QString text;
+};
+
+bool ReadTag(ByteReader& in, Tag4& tag) { return in.Bytes(tag.data(), 4); }
+
+// An array descriptor of the given dimension counts, lower bounds 0.
+bool ReadDescriptor(ByteReader& in, std::initializer_list<std::int32_t> counts) {
+    std::int16_t dims = 0;
+    if (!in.I16(dims)) return false;
+    if (dims != static_cast<std::int16_t>(counts.size())) return false;
+    for (std::int32_t expected : counts) {
+        std::int32_t count = 0;
+        std::int32_t lower = 0;
+        if (!in.I32(count) || !in.I32(lower)) return false;
+        if (count != expected || lower != 0) return false;
+    }
+    return true;
+}
+
+bool ReadHeader(ByteReader& in, DocHeader& h) {
+    return ReadTag(in, h.Magic) && in.I16(h.VerMajor) && in.I16(h.VerMinor) && in.I16(h.VerRevision) &&
+           in.I16(h.ChannelCount) && in.I16(h.GraphCount) && in.I16(h.CurGraph) && in.I16(h.BlockCount) &&
+           in.I16(h.CurBlock) && in.I32(h.TotalSamples) && in.I16(h.TimeScale) && in.Skip(2) &&
+           in.I32(h.ViewRight) && in.I32(h.ViewOffset) && in.F32(h.Rate) && in.Text(h.ADCName) &&
+           in.Text(h.Notes) && in.Bytes(h.Reserved.data(), h.Reserved.size());
+}
+
+bool ReadGraph(ByteReader& in, GraphRec& g) {
+    return ReadTag(in, g.Tag) && in.I16(g.Channel) && in.Skip(2) && in.I32(g.Position) && in.I32(g.Zero) &&
+           in.F32(g.VoltsPerDiv) && in.Bytes(g.Reserved.data(), g.Reserved.size());
+}
+
+bool ReadChannel(ByteReader& in, ChannelRec& c) {
+    return ReadTag(in, c.Tag) && in.I16(c.Color) && in.I16(c.Pattern) && in.I16(c.DivIndex) &&
+           in.I16(c.Reserved1) && in.I16(c.RangeIndex) && in.Skip(2) && in.F32(c.Gain) && in.F32(c.Offset) &&
+           in.F32(c.PrintA) && in.F32(c.PrintB) && in.Text(c.Title) && in.Text(c.Spare) &&
+           in.Bytes(c.Reserved2.data(), c.Reserved2.size());
+}
+
+bool ReadPage(ByteReader& in, PageRec& page, int columns) {
+    if (!ReadTag(in, page.Tag) || !in.I32(page.Count)) return false;
+    if (page.Count < 0 || page.Count > PageSamples) return false;
+    if (!ReadDescriptor(in, {columns, page.Count + 1})) return false;
+    const qint64 bytes = qint64(2) * columns * (page.Count + 1);
+    if (!in.Need(bytes)) return false;  // before any allocation
+    page.Data.Reset(columns, page.Count);
+    return in.Bytes(page.Data.Frame(0), bytes);
+}
+
+// A block image, checked field by field before anything is allocated.
+bool ReadBlock(ByteReader& in, BlockRec& b) {
+    if (!ReadTag(in, b.Tag) || !in.I32(b.Samples) || !in.F32(b.Rate) || !in.U8(b.Bits) || !in.Skip(3) ||
+        !in.Text(b.ADCName) || !in.Text(b.Title) || !in.Text(b.Note) || !in.F64(b.Start) ||
+        !in.Bytes(b.Reserved.data(), b.Reserved.size()) || !in.I16(b.Columns) || !in.Skip(2)) {
+        return false;
+    }
+    if (b.Bits < 1 || b.Bits > 16) return false;
+    if (!(b.Rate > 0) || !std::isfinite(b.Rate)) return false;
+    if (!(b.Start >= 0) || !(b.Start <= kLastDate)) return false;
+    if (b.Samples < 0) return false;
+    if (b.Columns < 1 || b.Columns > DocumentChannels) return false;
+    const int columns = b.Columns;
+
+    if (!ReadDescriptor(in, {columns})) return false;
+    b.ChannelOf.assign(columns, 0);
+    for (std::int16_t& ch : b.ChannelOf) {
+        if (!in.I16(ch) || ch < 0 || ch >= DocumentChannels) return false;
+    }
+    if (!ReadDescriptor(in, {columns})) return false;
+    b.Scale.assign(columns, 0.0f);
+    for (float& s : b.Scale) {
+        if (!in.F32(s) || s == 0.0f || !std::isfinite(s)) return false;
+    }
+    if (!ReadDescriptor(in, {columns})) return false;
+    b.Offset.assign(columns, 0.0f);
+    for (float& o : b.Offset) {
+        if (!in.F32(o)) return false;
+    }
+
+    if (!in.I32(b.PageCount) || b.PageCount < 0) return false;
+    if (!ReadDescriptor(in, {b.PageCount})) return false;
+    // Every page image takes at least its tag, count, descriptor and slot 0.
+    const qint64 smallestPage = 4 + 4 + 18 + 2 * columns;
+    if (!in.Need(qint64(b.PageCount) * smallestPage)) return false;
+    b.Pages.resize(b.PageCount);
+    qint64 samples = 0;
+    for (PageRec& page : b.Pages) {
+        if (!ReadPage(in, page, columns)) return false;
+        samples += page.Count;
+    }
+    return samples == b.Samples;
+}
+
+bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
+    DocHeader& h = doc.Header;
+    if (!ReadHeader(in, h)) return false;
+    const bool setting = h.Magic == Tag4{'Q', 'M', 'S', '\0'};
+    if (!setting && h.Magic != Tag4{'Q', 'M', 'C', '\0'}) return false;
+    if (h.VerMajor > VersionMajor) {
+        failure.versionMessage = true;
+        failure.text = QStringLiteral("New version of the program (%1.%2) is required for this file!")
+                           .arg(h.VerMajor)
+                           .arg(h.VerMinor);
+        return false;
+    }
+    if (h.GraphCount < 1 || h.GraphCount > MaxGraphs) return false;
+    if (h.CurGraph < 0 || h.CurGraph >= h.GraphCount) return false;
+    if (h.TimeScale < 0 || h.TimeScale > 10) return false;
+    if (h.ChannelCount != DocumentChannels) return false;
+    if (!setting && (h.TotalSamples < 2 || h.BlockCount < 1 || h.CurBlock < -1 || h.CurBlock >= h.BlockCount)) {
+        return false;
+    }
+
+    doc.Graphs.resize(h.GraphCount);
+    for (GraphRec& g : doc.Graphs) {
+        if (!ReadGraph(in, g)) return false;
+    }
+    doc.Channels.resize(DocumentChannels);
+    for (ChannelRec& c : doc.Channels) {
+        if (!ReadChannel(in, c)) return false;
+        if (c.Pattern < 0 || c.Pattern > 7 || c.DivIndex < 0 || c.DivIndex > 18) return false;
+    }
+    if (!setting) {
+        // No block image is smaller than this: bounds the count before allocating.
+        constexpr qint64 smallestBlock = 88;
+        if (!in.Need(qint64(h.BlockCount) * smallestBlock)) return false;
+        doc.Blocks.resize(h.BlockCount);
+        qint64 total = 0;
+        for (BlockRec& b : doc.Blocks) {
+            if (!ReadBlock(in, b)) return false;
+            total += b.Samples;
+        }
+        if (total != h.TotalSamples) return false;
+    }
+
+    // Repairs the program has always made.
+    for (GraphRec& g : doc.Graphs) {
+        if (g.Channel < -1 || g.Channel > 15) g.Channel = -1;
+    }
+    for (ChannelRec& c : doc.Channels) {
+        if (c.Color < 0 || c.Color > 11) c.Color = static_cast<std::int16_t>(std::abs(c.Color) % 12);
+    }
+    for (BlockRec& b : doc.Blocks) {
+        if (!RepackBlockPages(b)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetTextExport(TextExportFunction exporter) { TextExport() = std::move(exporter); }
+
+bool SaveDocumentFile(const QString& FileName) {
+    const QString ext = FileName.right(3).toLower();
+    if (ext == QLatin1String("txt")) {
+        if (Document.Header.TotalSamples < 2 || !TextExport()) return false;
+        QString name = FileName;
+        return TextExport()(name);
+    }
+    if (ext == QLatin1String("qms")) return WriteDocument(FileName, false);
+    if (ext == QLatin1String("qmc")) return SaveChart(FileName);
+    ShowFailure(QStringLiteral("Unknown file format for saving!"), FileName);
+    return false;
+}
+
+bool LoadDocumentStream(QIODevice& device) {
+    ByteReader in(device);
+    DocumentRec doc;
+    LoadFailure failure;
+    if (ReadDocument(in, doc, failure)) {
+        LoadDocument.Header = std::move(doc.Header);
+        LoadDocument.Graphs = std::move(doc.Graphs);
+        LoadDocument.Channels = std::move(doc.Channels);
+        LoadDocument.Blocks = std::move(doc.Blocks);
+        LoadDocument.Caches.clear();
+        return true;
+    }
+    LoadDocument.Graphs.clear();
+    LoadDocument.Channels.clear();
+    LoadDocument.Blocks.clear();
+    LoadDocument.Caches.clear();
+    const QString text =
+        failure.versionMessage ? failure.text : QStringLiteral("Bad file format!\r\n") + in.Failure();
+    ShowFailure(text, AppTitle);
+    return false;
+}
+
+bool LoadDocumentFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LoadDocument.Graphs.clear();
+        LoadDocument.Channels.clear();
+        LoadDocument.Blocks.clear();
+        LoadDocument.Caches.clear();
+        ShowFailure(QStringLiteral("Bad file format!\r\n") + file.errorString(), AppTitle);
+        return false;
+    }
+    return LoadDocumentStream(file);
+}

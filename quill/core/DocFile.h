@@ -1,0 +1,26 @@
+// Chart files (".qmc": the whole document) and setting files (".qms": the
+// header, graphs and channel records alone), and the "txt" save route.
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+
+// Writes the current Document by the file name's extension ("qmc", "qms",
+// "txt"); true when the file was written. The previous file of that name is
+// replaced only by a complete new one.
+bool SaveDocumentFile(const QString& FileName);
+
+// Reads a chart or setting file into LoadDocument; true when it holds a
+// valid document (a setting leaves its Blocks empty). Document is untouched.
+bool LoadDocumentFile(const QString& FileName);
+
+// The reader behind LoadDocumentFile, on any device positioned at the
+// header; reports its failures as LoadDocumentFile does.
+bool LoadDocumentStream(QIODevice& device);
+
+// The text export that the "txt" branch hands the file name to (the export
+// dialog's SaveAll): true when the user confirmed and the file was written.
+using TextExportFunction = std::function<bool(QString& FileName)>;
+void SetTextExport(TextExportFunction exporter);

@@ -1,0 +1,17 @@
+// Draws the entries of the blocks list ("n." + tab + caption) with one tab
+// stop at 20 dialog units, so the captions line up after the numbers.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class BlockListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // 20 dialog units of a font: five average character widths.
+    static qreal TabStop(const QFont& font);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

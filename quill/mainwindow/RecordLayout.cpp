@@ -1,0 +1,129 @@
+// The main window's layout in pixels from its layout metrics. The graph
+// area is placed here until its own layout routine takes over.
+#include "Record.h"
+
+#include "Document.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Integer nearest to v, halves to the even neighbour.
+std::int32_t Nearest(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+}  // namespace
+
+std::int32_t Record::StateCode(Qt::WindowStates state) {
+    if (state & Qt::WindowMinimized) return 1;
+    if (state & Qt::WindowMaximized) return 2;
+    return 0;
+}
+
+void Record::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LastWindowState = StateCode(windowState());
+    imgGrip->setVisible(LastWindowState == 0);
+    if (LastWindowState != 1) LayoutWindow();
+}
+
+void Record::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        LastWindowState = StateCode(windowState());
+        imgGrip->setVisible(LastWindowState == 0);
+    }
+}
+
+void Record::LayoutWindow() {
+    if (!Client || !tbMain) return;
+    const int W = Client->width();
+    const int H = Client->height();
+
+    tbMain->setGeometry(0, 2, W, tbMain->sizeHint().height());
+    Layout.ToolbarHeight = mnuToolBar->isChecked() ? tbMain->height() : 0;
+    tbMain->setVisible(mnuToolBar->isChecked());
+    const int scaleBarHeight = tbScale->sizeHint().height();
+    Layout.GraphTop = Nearest(scaleBarHeight + Layout.ToolbarHeight + 3);
+    Layout.GraphBottom = Nearest(H - Layout.StatusHeight - 46);
+
+    auto buttonWidth = [](QToolBar* bar) {
+        for (QAction* action : bar->actions()) {
+            if (QWidget* button = bar->widgetForAction(action); button && !action->isSeparator())
+                return button->sizeHint().width();
+        }
+        return 22;
+    };
+    const int scaleButton = buttonWidth(tbScale);
+    const int timeButton = buttonWidth(tbTime);
+
+    imgGrip->move(W - imgGrip->width(), H - imgGrip->height());
+    const int T = Nearest(Layout.GraphLeft - (3 * scaleButton + 4));
+    tbScale->setGeometry(T, Layout.ToolbarHeight + 2, std::max(0, W - (Layout.PanelWidth + T + 4)), scaleBarHeight);
+    imgAllGraph->move(Layout.ScaleLeft, tbScale->y() + (tbScale->height() - imgAllGraph->height()) / 2);
+    lblGAll->move(1, imgAllGraph->y() + (imgAllGraph->height() - lblGAll->height() - 1) / 2);
+    imgRate->move(W - Layout.PanelWidth, imgAllGraph->y());
+    lblRate->adjustSize();
+    lblRate->move(imgRate->x() + imgRate->width() + 4, imgRate->y() + (imgRate->height() - lblRate->height()) / 2);
+
+    const int arrowWidth = std::max(imgAllGraph->width(), 16);
+    pbGraph->setGeometry(Layout.GraphLeft, Layout.GraphTop + 2,
+                         std::max(0, W - (Layout.PanelWidth + Layout.GraphLeft + arrowWidth + 4)),
+                         std::max(0, Layout.GraphBottom - Layout.GraphTop - 4));
+    scScale->setGeometry(pbGraph->x() + pbGraph->width(), pbGraph->y(), arrowWidth, pbGraph->height());
+    const int markerWidth = imgGraph[0]->width();
+    pbScale->setGeometry(Layout.ScaleLeft + markerWidth, pbGraph->y() - 1,
+                         std::max(0, Layout.GraphLeft - (Layout.ScaleLeft + markerWidth) - 1), pbGraph->height() + 2);
+    pbRight->setGeometry(W - Layout.PanelWidth, pbGraph->y() - 2, Layout.PanelWidth,
+                         std::max(0, Layout.GraphBottom - Layout.GraphTop));
+    cmdStart->setGeometry(W - Layout.PanelWidth + 2, Layout.GraphBottom + 2, 75,
+                          std::max(0, H - Layout.GraphBottom - 4 - Layout.StatusHeight));
+    pbTime->setGeometry(Layout.GraphLeft, Layout.GraphBottom + 2, pbGraph->width() + scScale->width(), 24);
+    btnTZoom->setGeometry(Layout.GraphLeft, pbTime->y() + pbTime->height(), 34, 18);
+    scTime->setGeometry(btnTZoom->x() + btnTZoom->width(), btnTZoom->y(), std::max(0, pbTime->width() - 34), 18);
+    lblTime->adjustSize();
+    lblTime->move(1, pbTime->y());
+    const int timeBarHeight = tbTime->sizeHint().height();
+    tbTime->setGeometry(pbTime->x() - 4 * timeButton - 4, H - Layout.StatusHeight - timeBarHeight - 1,
+                        4 * timeButton + 2, timeBarHeight);
+
+    GraphWidth = pbGraph->width();
+    GraphHeight = pbGraph->height();
+
+    // Graph markers and labels at the middle of each graph's band.
+    const int count = std::clamp<int>(Document.Header.GraphCount, 1, 16);
+    const double band = GraphHeight / static_cast<double>(count);
+    for (int i = 0; i < count; ++i) {
+        const int middle = pbGraph->y() + Nearest(band * (i + 0.5));
+        imgGraph[i]->move(Layout.ScaleLeft, middle - imgGraph[i]->height() / 2);
+        lblGraph[i]->adjustSize();
+        lblGraph[i]->setGeometry(1, middle - lblGraph[i]->height() / 2, Layout.ScaleLeft - 2, lblGraph[i]->height());
+    }
+    LayoutRightPanel();
+    Draw(true);
+}
+
+void Record::LayoutRightPanel() {
+    const int PW = pbRight->width();
+    const int PH = pbRight->height();
+    Layout.ListHeight = Nearest(Layout.ListShare * (Layout.GraphBottom - Layout.GraphTop));
+    int splitter = Nearest(Layout.ListShare * GraphHeight);
+    if (splitter < 50) splitter = 50;
+    if (splitter > GraphHeight - 80) splitter = GraphHeight - 80;
+    pbValues->setGeometry(3, 1, Layout.PanelWidth - 4, std::max(0, splitter - 2));
+    lblRecord->setGeometry(0, pbValues->y() + pbValues->height(), PW, 8);
+    const QSize arrow = imgBlocks->pixmap(Qt::ReturnByValue).size();
+    imgBlocks->setGeometry(0, lblRecord->y() + lblRecord->height(), arrow.width(), arrow.height());
+    lblBlocks->setGeometry(imgBlocks->width() + 4, imgBlocks->y(), PW - imgBlocks->width(), imgBlocks->height());
+    const int listTop = imgBlocks->y() + imgBlocks->height() + 1;
+    lstBlocks->setGeometry(0, listTop, PW, std::max(0, PH - listTop));
+}

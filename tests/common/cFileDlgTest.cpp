@@ -1,0 +1,211 @@
+#include "DialogScript.h"
+#include "TestSupport.h"
+#include "cFileDlg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString MakeFolder(const QString& name) {
+    const QString path = quilltest::TempRoot() + u'/' + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+void Touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+TEST(cFileDlg, StartsInTheProgramFolderWithTheDefaultFlags) {
+    cFileDlg dlg;
+    EXPECT_EQ(dlg.InitDir(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(dlg.OpenFlags(), 0x1004);
+    EXPECT_EQ(dlg.SaveFlags(), 0x2006);
+    EXPECT_EQ(dlg.FilterIndex(), 0);
+}
+
+TEST(cFileDlg, FilterTextBecomesPairsUpToTheFirstEmptyPart) {
+    struct Case {
+        const char* text;
+        std::size_t pairs;
+    };
+    const Case cases[] = {{"A|*.a|B|*.b;*.bb", 2}, {"A|*.a|B", 1}, {"A|*.a|", 1}, {"|*.a", 0}, {"A||B|*.b", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        const auto pairs = cFileDlg::ParseFilter(QString::fromLatin1(c.text));
+        EXPECT_EQ(pairs.size(), c.pairs) << c.text;
+    }
+    const auto pairs = cFileDlg::ParseFilter(QStringLiteral("A|*.a|B|*.b;*.bb"));
+    EXPECT_EQ(pairs[1].first, QStringLiteral("B"));
+    EXPECT_EQ(pairs[1].second, QStringLiteral("*.b;*.bb"));
+}
+
+// Which filter the dialog opens on and what FilterIndex reads afterwards.
+TEST(cFileDlg, FilterIndexTable) {
+    const QString folder = MakeFolder(QStringLiteral("filters"));
+    Touch(folder + QStringLiteral("/x.a"));
+    struct Case {
+        const char* filter;
+        int preset;   // FilterIndex set before the dialog
+        int shown;    // 0-based filter the dialog opens on
+        int chosen;   // filter the user ends on (-1: leaves it)
+        int after;    // FilterIndex afterwards
+    };
+    const Case cases[] = {
+        {"A|*.a|B|*.b|C|*.c", 0, 0, 2, 3},   // 0 opens on the first filter
+        {"A|*.a|B|*.b|C|*.c", 2, 1, -1, 2},  // 1-based selection
+        {"A|*.a|B|*.b|C|*.c", 3, 2, 0, 1},
+        {"A|*.a|B|*.b|C|*.c", 4, 0, -1, 1},  // past the list: the first one
+        {"A|*.a|B|*.b|C|*.c", -1, 0, -1, 1},
+        {"", 0, 0, -1, 0},                   // no filter: nothing to choose
+    };
+    for (const Case& c : cases) {
+        cFileDlg dlg;
+        dlg.SetInitDir(folder);
+        dlg.SetFilter(QString::fromLatin1(c.filter));
+        dlg.SetFilterIndex(c.preset);
+        DialogScript script;
+        script.AnswerFile(folder + QStringLiteral("/x.a"), c.chosen);
+        ASSERT_TRUE(dlg.ShowOpen()) << c.filter << " " << c.preset;
+        ASSERT_EQ(script.Dialogs().size(), 1u);
+        EXPECT_EQ(script.Dialogs()[0].File.FilterIndex, c.shown) << c.filter << " " << c.preset;
+        EXPECT_EQ(dlg.FilterIndex(), c.after) << c.filter << " " << c.preset;
+    }
+}
+
+TEST(cFileDlg, SameFilterKeepsTheChosenIndexAnotherResetsIt) {
+    const QString folder = MakeFolder(QStringLiteral("same"));
+    Touch(folder + QStringLiteral("/x.b"));
+    cFileDlg dlg;
+    dlg.SetInitDir(folder);
+    const QString filter = QStringLiteral("A|*.a|B|*.b");
+    dlg.SetFilter(filter);
+    DialogScript script;
+    script.AnswerFile(folder + QStringLiteral("/x.b"), 1);
+    ASSERT_TRUE(dlg.ShowOpen());
+    ASSERT_EQ(dlg.FilterIndex(), 2);
+    dlg.SetFilter(filter);
+    EXPECT_EQ(dlg.FilterIndex(), 2);
+    dlg.SetFilter(QStringLiteral("C|*.c"));
+    EXPECT_EQ(dlg.FilterIndex(), 0);
+}
+
+TEST(cFileDlg, SuccessfulSaveMovesTheFolderCancelKeepsEverything) {
+    const QString folder = MakeFolder(QStringLiteral("data"));
+    cFileDlg dlg;
+    dlg.SetFilter(QStringLiteral("Chart|*.qmc"));
+    dlg.SetDialogTitle(QStringLiteral("Save chart"));
+    dlg.SetCustomName(QStringLiteral("proposed.qmc"));
+    DialogScript script;
+    script.AnswerFile(folder + QStringLiteral("/run1.qmc"));
+    script.AnswerMsgBox(IDYES);  // create the new file
+    ASSERT_TRUE(dlg.ShowSave());
+    EXPECT_EQ(dlg.Filename(), folder + QStringLiteral("/run1.qmc"));
+    EXPECT_EQ(dlg.FileTitle(), QStringLiteral("run1.qmc"));
+    EXPECT_EQ(dlg.InitDir(), folder);
+    const FileDialogRequest& first = script.Dialogs()[0].File;
+    EXPECT_TRUE(first.Save);
+    EXPECT_EQ(first.Title, QStringLiteral("Save chart"));
+    EXPECT_EQ(first.FileName, QStringLiteral("proposed.qmc"));
+
+    // The title and the name were for one dialog; cancelling changes nothing.
+    script.CancelFile();
+    EXPECT_FALSE(dlg.ShowOpen());
+    const FileDialogRequest& second = script.Dialogs().back().File;
+    EXPECT_TRUE(second.Title.isEmpty());
+    EXPECT_TRUE(second.FileName.isEmpty());
+    EXPECT_EQ(second.Folder, folder);
+    EXPECT_EQ(dlg.Filename(), folder + QStringLiteral("/run1.qmc"));
+    EXPECT_EQ(dlg.FileTitle(), QStringLiteral("run1.qmc"));
+    EXPECT_EQ(dlg.InitDir(), folder);
+    EXPECT_EQ(script.Unanswered(), 0);
+}
+
+// The flags' prompts: a refused answer reopens the dialog on the name given.
+TEST(cFileDlg, FlagsPromptBeforeAcceptingAName) {
+    const QString folder = MakeFolder(QStringLiteral("flags"));
+    const QString existing = folder + QStringLiteral("/old.qmc");
+    const QString missing = folder + QStringLiteral("/new.qmc");
+    Touch(existing);
+
+    {  // overwrite prompt: No reopens, Yes accepts
+        cFileDlg dlg;
+        DialogScript script;
+        script.AnswerFile(existing);
+        script.AnswerMsgBox(IDNO);
+        script.AnswerFile(existing);
+        script.AnswerMsgBox(IDYES);
+        ASSERT_TRUE(dlg.ShowSave());
+        ASSERT_EQ(script.Dialogs().size(), 4u);
+        EXPECT_TRUE(script.Dialogs()[1].Text.contains(QStringLiteral("already exists")));
+        EXPECT_EQ(script.Dialogs()[1].Style & 0xF, MB_YESNO);
+        EXPECT_EQ(script.Dialogs()[2].File.FileName, existing);
+        EXPECT_EQ(dlg.Filename(), existing);
+    }
+    {  // create prompt: a No with nothing more to answer ends as a cancel
+        cFileDlg dlg;
+        DialogScript script;
+        script.AnswerFile(missing);
+        script.AnswerMsgBox(IDNO);
+        EXPECT_FALSE(dlg.ShowSave());
+        ASSERT_GE(script.Dialogs().size(), 2u);
+        EXPECT_TRUE(script.Dialogs()[1].Text.contains(QStringLiteral("does not exist")));
+        EXPECT_TRUE(dlg.Filename().isEmpty());
+    }
+    {  // must exist on open: a message, then the dialog again
+        cFileDlg dlg;
+        DialogScript script;
+        script.AnswerFile(missing);
+        script.AnswerFile(existing);
+        ASSERT_TRUE(dlg.ShowOpen());
+        ASSERT_EQ(script.Dialogs().size(), 3u);
+        EXPECT_TRUE(script.Dialogs()[0].File.MustExist);
+        EXPECT_TRUE(script.Dialogs()[1].Text.contains(QStringLiteral("File not found")));
+        EXPECT_EQ(dlg.Filename(), existing);
+    }
+    {  // without flags any name passes silently
+        cFileDlg dlg;
+        dlg.SetSaveFlags(0);
+        DialogScript script;
+        script.AnswerFile(existing);
+        ASSERT_TRUE(dlg.ShowSave());
+        EXPECT_EQ(script.Dialogs().size(), 1u);
+    }
+}
+
+TEST(cFileDlg, ExtractPathAndTitle) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"data.qmc", "data.qmc", "data.qmc"},
+        {"/home/u/data/", "/home/u/data/", ""},
+        {"/home/u/run1.qmc", "/home/u/", "run1.qmc"},
+        {"/", "/", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cFileDlg::ExtractPath(QString::fromLatin1(c.name)), QString::fromLatin1(c.path)) << c.name;
+        EXPECT_EQ(cFileDlg::ExtractFileTitle(QString::fromLatin1(c.name)), QString::fromLatin1(c.title)) << c.name;
+    }
+}
+
+TEST(DialogScript, RecordsBoxesAndCancelsWhatItCannotAnswer) {
+    DialogScript script;
+    script.AnswerMsgBox(IDYES);
+    EXPECT_EQ(MsgBox(QStringLiteral("Save changes?"), MB_YESNOCANCEL | MB_ICONQUESTION, QStringLiteral("T")), IDYES);
+    EXPECT_EQ(MsgBox(QStringLiteral("Again?"), MB_YESNO), IDNO);
+    EXPECT_EQ(MsgBox(QStringLiteral("Done")), IDOK);
+    EXPECT_FALSE(ShowFileDialog(FileDialogRequest{}).Accepted);
+    ASSERT_EQ(script.Dialogs().size(), 4u);
+    EXPECT_EQ(script.Dialogs()[0].Title, QStringLiteral("T"));
+    EXPECT_EQ(script.Dialogs()[0].Style, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(script.Unanswered(), 3);
+}

@@ -1,0 +1,199 @@
+// Recording-file writer: byte images, head completion, data-only files, failures.
+#include "mFile.h"
+
+#include "DialogScript.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Lays out little-endian bytes independently of the writer.
+struct Bytes {
+    QByteArray data;
+    Bytes& Tag(const char* t) { data.append(t, 4); return *this; }
+    Bytes& I16(std::int16_t v) { char b[2]; qToLittleEndian(v, b); data.append(b, 2); return *this; }
+    Bytes& I32(std::int32_t v) { char b[4]; qToLittleEndian(v, b); data.append(b, 4); return *this; }
+    Bytes& F32(float v) { std::uint32_t u; std::memcpy(&u, &v, 4); return I32(static_cast<std::int32_t>(u)); }
+    Bytes& Raw(const QByteArray& b) { data.append(b); return *this; }
+};
+
+// An InputData array: column 0 the channels, then the frames, row fastest.
+std::vector<std::int16_t> Poll(const std::vector<std::int16_t>& channels, const std::vector<std::int16_t>& codes) {
+    std::vector<std::int16_t> a(channels);
+    a.insert(a.end(), codes.begin(), codes.end());
+    return a;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class RecordingFileWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitRecordingFile();
+        BytesPerFrame = 0;
+        ByteCountPos = 0;
+        DataHeader.ByteCount = 0;
+        TotalFrames = 0;
+        LastFrames = 0;
+        BinaryOutput = true;
+        OutputFile = quilltest::TempRoot() + "/rec.bin";
+    }
+
+    DialogScript script;
+};
+
+TEST_F(RecordingFileWriter, FourCCPutsTheFirstCharacterInTheLowByte) {
+    EXPECT_EQ(FourCC("ABIN"), 0x4E494241);
+    EXPECT_EQ(FourCC("AB"), 0x4241);
+    EXPECT_EQ(FourCC("datax"), FourCC("data"));
+}
+
+TEST_F(RecordingFileWriter, BinaryFileMatchesTheLayoutByteForByte) {
+    RecordingHeader.SampleRate = 1000.0f;
+    RecordingHeader.ChannelCount = 3;  // the driver's two rows win
+    const QByteArray fullTitle(32, 'T');
+    std::memcpy(ChannelRecords[2].Title.data(), "Two", 3);
+    std::memcpy(ChannelRecords[5].Title.data(), fullTitle.constData(), 32);
+    ChannelRecords[2].Scale = 0.5f;
+    ChannelRecords[5].Scale = 0.25f;
+
+    ASSERT_TRUE(CreateRecordingFile());
+    RecordingHeader.SampleRate = 999.5f;  // the driver's actual rate, known after creation
+    const auto first = Poll({2, 5}, {1, -1});
+    const auto second = Poll({2, 5}, {2, -2, 32767, -32768});
+    ASSERT_TRUE(WriteRecordingBlock(first.data(), 2, 1));
+    ASSERT_TRUE(WriteRecordingBlock(second.data(), 2, 2));
+    CloseRecordingFile();
+
+    const SystemTime& t = RecordingHeader.StartTime;
+    Bytes expected;
+    expected.Tag("ABIN").I16(2).I16(1);
+    for (std::uint16_t v : {t.Year, t.Month, t.DayOfWeek, t.Day, t.Hour, t.Minute, t.Second, t.Milliseconds}) {
+        expected.I16(static_cast<std::int16_t>(v));
+    }
+    expected.F32(999.5f).I32(0).I32(2);
+    expected.Tag("ADCh").I32(2).Raw(QByteArray("Two").leftJustified(32, '\0')).F32(0.5f);
+    expected.Tag("ADCh").I32(5).Raw(fullTitle).F32(0.25f);
+    expected.Tag("data").I32(12);
+    for (std::int16_t v : {1, -1, 2, -2, 32767, -32768}) expected.I16(v);
+
+    EXPECT_EQ(ReadAll(OutputFile).toHex(), expected.data.toHex());
+    EXPECT_GE(t.Year, 2000);
+    EXPECT_EQ(TotalFrames, 3);
+    EXPECT_EQ(LastFrames, 2);
+}
+
+TEST_F(RecordingFileWriter, FramesAreTheSameInOnePollOrInMany) {
+    std::vector<std::int16_t> codes;
+    for (int i = 0; i < 30; ++i) codes.push_back(static_cast<std::int16_t>(i * 7 - 100));
+
+    ASSERT_TRUE(CreateRecordingFile());
+    const auto all = Poll({0, 1, 3}, codes);
+    ASSERT_TRUE(WriteRecordingBlock(all.data(), 3, 10));
+    CloseRecordingFile();
+    const QByteArray once = ReadAll(OutputFile);
+
+    BytesPerFrame = 0;
+    ASSERT_TRUE(CreateRecordingFile());
+    for (int start = 0; start < 10; start += 4) {
+        const int n = std::min(4, 10 - start);
+        const auto part = Poll({0, 1, 3}, std::vector<std::int16_t>(codes.begin() + start * 3,
+                                                                    codes.begin() + (start + n) * 3));
+        ASSERT_TRUE(WriteRecordingBlock(part.data(), 3, n));
+    }
+    CloseRecordingFile();
+    const QByteArray many = ReadAll(OutputFile);
+    EXPECT_EQ(once.mid(24), many.mid(24));  // all but the start time
+    EXPECT_EQ(once.size(), 36 + 3 * 44 + 8 + 60);
+}
+
+TEST_F(RecordingFileWriter, AnEmptyFirstPollStillCompletesTheHead) {
+    ASSERT_TRUE(CreateRecordingFile());
+    const auto empty = Poll({4}, {});
+    ASSERT_TRUE(WriteRecordingBlock(empty.data(), 1, 0));
+    CloseRecordingFile();
+    const QByteArray bytes = ReadAll(OutputFile);
+    ASSERT_EQ(bytes.size(), 36 + 44 + 8);
+    EXPECT_EQ(bytes.mid(80, 4), QByteArray("data"));
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + 84), 0u);
+}
+
+TEST_F(RecordingFileWriter, AFailedStartLeavesOnlyTheHeader) {
+    ASSERT_TRUE(CreateRecordingFile());
+    CloseRecordingFile();
+    EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+}
+
+TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
+    struct Case {
+        int frames;
+        bool started;
+        int size;
+    };
+    for (const Case c : {Case{10, true, 20}, Case{5, true, 10}, Case{40, true, 80}, Case{0, false, 0}}) {
+        SCOPED_TRACE(c.frames);
+        BytesPerFrame = 0;  // the main window zeroes the counters before each start
+        DataHeader.ByteCount = 0;
+        BinaryOutput = false;
+        OutputFile = quilltest::TempRoot() + "/rec.dat";
+        ASSERT_TRUE(CreateRecordingFile());
+        std::vector<std::int16_t> codes;
+        for (int i = 0; i < c.frames; ++i) codes.push_back(static_cast<std::int16_t>(1000 + i));
+        const auto poll = Poll({7}, codes);
+        if (c.started) {
+            ASSERT_TRUE(WriteRecordingBlock(poll.data(), 1, c.frames));
+        }
+        CloseRecordingFile();
+        const QByteArray bytes = ReadAll(OutputFile);
+        ASSERT_EQ(bytes.size(), c.size);
+        if (c.frames > 0) {
+            EXPECT_EQ(qFromLittleEndian<std::int16_t>(bytes.constData()), 1000);
+        }
+    }
+}
+
+TEST_F(RecordingFileWriter, AnExistingFileIsReplaced) {
+    {
+        QFile old(OutputFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+    ASSERT_TRUE(CreateRecordingFile());
+    CloseRecordingFile();
+    EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+}
+
+TEST_F(RecordingFileWriter, CreationFailureReportsTheSystemText) {
+    OutputFile = quilltest::TempRoot() + "/no such folder/rec.bin";
+    EXPECT_FALSE(CreateRecordingFile());
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_EQ(script.Dialogs()[0].Text, "No such file or directory");
+    EXPECT_EQ(script.Dialogs()[0].Style, MB_OK | MB_ICONEXCLAMATION);
+    const auto poll = Poll({0}, {1, 2});
+    EXPECT_FALSE(WriteRecordingBlock(poll.data(), 1, 2));  // no file is open
+}
+
+TEST_F(RecordingFileWriter, ChannelsTheFileCannotDescribeAreRefused) {
+    ASSERT_TRUE(CreateRecordingFile());
+    const auto bad = Poll({3, 16}, {1, 2});
+    EXPECT_FALSE(WriteRecordingBlock(bad.data(), 2, 1));
+    const auto negative = Poll({-1}, {1});
+    EXPECT_FALSE(WriteRecordingBlock(negative.data(), 1, 1));
+    std::vector<std::int16_t> seventeen(17, 0);
+    EXPECT_FALSE(WriteRecordingBlock(seventeen.data(), 17, 0));
+    CloseRecordingFile();
+    EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+}
+
+}  // namespace

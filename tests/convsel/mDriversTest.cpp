@@ -1,0 +1,145 @@
+// Driver discovery and the manager's registry key, driven directly.
+#include "ConvselFixture.h"
+#include "FixtureIds.h"
+#include "mDrivers.h"
+
+#include "ClassRegistry.h"
+#include "cRegistry.h"
+
+#include <QFile>
+
+using namespace convseltest;
+
+namespace {
+
+class mDriversTest : public ConvselTest {
+protected:
+    // A Drivers folder to scan, filled by the test.
+    QString UseDriversFolder() {
+        ManagerFolder = NewFolder(QStringLiteral("scan"));
+        DriversFolder = ManagerFolder + "/Drivers";
+        QDir().mkpath(DriversFolder);
+        return DriversFolder;
+    }
+    void AddDriver(const QString& file, const QString& fixture) { CopyFile(Fixture(fixture), DriversFolder + '/' + file); }
+};
+
+TEST_F(mDriversTest, ListsDriverClassesOfPlainAdcFilesInNameOrder) {
+    const QString folder = UseDriversFolder();
+    // Created out of order: the list follows the sorted file names.
+    AddDriver("d.adc", "alpha");
+    AddDriver("b.adc", "twin");
+    AddDriver("a.adc", "alpha");
+    AddDriver("c.adc", "lower");
+    AddDriver(".hidden.adc", "alpha");
+    AddDriver("notes.txt", "alpha");
+    QDir().mkpath(folder + "/x.adc");
+    QFile junk(folder + "/junk.adc");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a plug-in");
+    junk.close();
+
+    EnumDrivers();
+    EnumDrivers();  // rebuilt, not appended
+
+    struct Expected {
+        const char* name;
+        const char* className;
+        const char* libName;
+        const char* file;
+        CLSID clsid;
+    };
+    const Expected expected[] = {
+        {"Alpha", "Alpha", "FixtureLib", "a.adc", CLSID_Alpha},
+        {"Demo-Board", "Demo_Board", "TwinLib", "b.adc", CLSID_Demo_Board},
+        {"Second", "Second", "TwinLib", "b.adc", CLSID_Second},
+        {"Alpha", "Alpha", "FixtureLib", "d.adc", CLSID_Alpha},
+    };
+    ASSERT_EQ(DriverCount(), 4);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const DriverEntry& entry = DriverList[i];
+        EXPECT_EQ(entry.Name, expected[i].name);
+        EXPECT_EQ(entry.ClassName, expected[i].className);
+        EXPECT_EQ(entry.LibName, expected[i].libName);
+        EXPECT_EQ(entry.ProgId, QString(expected[i].libName) + '.' + expected[i].className);
+        EXPECT_EQ(entry.Path, folder + '/' + expected[i].file);
+        EXPECT_EQ(entry.Clsid, expected[i].clsid);
+    }
+}
+
+TEST_F(mDriversTest, MissingOrEmptyDriversFolderGivesAnEmptyList) {
+    for (const bool create : {false, true}) {
+        SCOPED_TRACE(create);
+        DriversFolder = NewFolder(QStringLiteral("scan")) + "/Drivers";
+        if (create) QDir().mkpath(DriversFolder);
+        DriverList.push_back({});
+        EnumDrivers();
+        EXPECT_EQ(DriverCount(), 0);
+    }
+}
+
+TEST_F(mDriversTest, RegisteredProgIdGivesTheClassIdWithoutSelfRegistration) {
+    UseDriversFolder();
+    AddDriver("alpha.adc", "alpha");
+    AddDriver("twin.adc", "twin");
+    // Only Second is registered, under another identifier than its type library's.
+    const CLSID registered = MakeGuid("{6B1E0999-5A3C-4C2E-9F00-000000000999}");
+    ASSERT_EQ(RegisterInprocServer(registered, "TwinLib.Second", "/nowhere/twin.adc", LIBID_TwinLib), S_OK);
+
+    EnumDrivers();
+
+    ASSERT_EQ(DriverCount(), 3);
+    EXPECT_EQ(DriverList[0].Clsid, CLSID_Alpha);
+    EXPECT_EQ(DriverList[1].Clsid, CLSID_Demo_Board);
+    EXPECT_EQ(DriverList[2].Clsid, registered);
+    // Discovery ran no plug-in's DllRegisterServer.
+    CLSID clsid;
+    EXPECT_NE(CLSIDFromProgID("FixtureLib.Alpha", &clsid), S_OK);
+    EXPECT_NE(CLSIDFromProgID("TwinLib.Demo_Board", &clsid), S_OK);
+}
+
+TEST_F(mDriversTest, ManagerKeyIsWrittenUnlessTheMarkerIsExactlyConvsel) {
+    struct Case {
+        const char* marker;  // nullptr: no key at all
+        bool written;
+    };
+    const Case cases[] = {{nullptr, true}, {"Other", true}, {"convsel", true}, {"", true}, {"Convsel", false}};
+    ManagerFolder = "/opt/quill";
+    DriversFolder = "/opt/quill/Drivers";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker ? c.marker : "(no key)");
+        SetUp();  // a fresh store
+        cRegistry registry;
+        if (c.marker) {
+            ASSERT_TRUE(registry.CreateKey(HKEY_CURRENT_USER, ManagerKey));
+            registry.SetStringValue(HKEY_CURRENT_USER, ManagerKey, "", c.marker);
+            registry.SetStringValue(HKEY_CURRENT_USER, ManagerKey, "Path", "/old");
+        }
+
+        WriteManagerKey();
+
+        QString marker, path, driversPath;
+        qint32 major = -1, minor = -1, revision = -1;
+        registry.GetStringValue(HKEY_CURRENT_USER, ManagerKey, "", marker);
+        registry.GetStringValue(HKEY_CURRENT_USER, ManagerKey, "Path", path);
+        registry.GetStringValue(HKEY_CURRENT_USER, ManagerKey, "DriversPath", driversPath);
+        registry.GetDWORDValue(HKEY_CURRENT_USER, ManagerKey, "Major", major);
+        registry.GetDWORDValue(HKEY_CURRENT_USER, ManagerKey, "Minor", minor);
+        registry.GetDWORDValue(HKEY_CURRENT_USER, ManagerKey, "Revision", revision);
+        EXPECT_EQ(marker, "Convsel");
+        if (c.written) {
+            EXPECT_EQ(path, "/opt/quill");
+            EXPECT_EQ(driversPath, "/opt/quill/Drivers");
+            EXPECT_EQ(major, 2);
+            EXPECT_EQ(minor, 0);
+            EXPECT_EQ(revision, 9);
+        } else {
+            EXPECT_EQ(path, "/old");
+            EXPECT_EQ(driversPath, "");
+            EXPECT_EQ(major, -1);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Loads a driver plug-in by path the way the converter manager does (class
+// found in the file's type library, object from its class factory) and
+// offers small helpers over IADC and IADC3.
+#pragma once
+
+#include "ComModule.h"
+#include "EntryPoints.h"
+#include "IADC.h"
+#include "IADC3.h"
+#include "IClassFactory.h"
+#include "TypeLib.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace harness {
+
+inline QString Text(BSTR s) {
+    const QString text = QStringFromBstr(s);
+    SysFreeString(s);
+    return text;
+}
+
+// The class identifier of the file's driver class: the coclass whose member
+// "GetADC" answers to that name exactly.
+inline bool DriverClass(const QString& path, CLSID* clsid, QString* className = nullptr) {
+    ITypeLib* lib = nullptr;
+    if (FAILED(LoadTypeLib(OleStr(path), &lib))) return false;
+    bool found = false;
+    for (UINT i = 0; i < lib->GetTypeInfoCount() && !found; ++i) {
+        TYPEKIND kind;
+        if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_COCLASS) continue;
+        ITypeInfo* info = nullptr;
+        if (FAILED(lib->GetTypeInfo(i, &info))) continue;
+        std::u16string name = u"GetADC";
+        LPOLESTR names[1] = {name.data()};
+        MEMBERID id = 0;
+        info->GetIDsOfNames(names, 1, &id);
+        BSTR got = nullptr;
+        UINT count = 0;
+        if (SUCCEEDED(info->GetNames(id, &got, 1, &count)) && count == 1 && Text(got) == "GetADC") {
+            TYPEATTR* attr = nullptr;
+            if (SUCCEEDED(info->GetTypeAttr(&attr))) {
+                *clsid = attr->guid;
+                info->ReleaseTypeAttr(attr);
+                found = true;
+                BSTR cls = nullptr;
+                if (className && SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &cls, nullptr, nullptr, nullptr)))
+                    *className = Text(cls);
+            }
+        }
+        info->Release();
+    }
+    lib->Release();
+    return found;
+}
+
+// One driver object seen through both interfaces.
+class Driver {
+public:
+    explicit Driver(const QString& path) {
+        CLSID clsid;
+        if (!DriverClass(path, &clsid)) return;
+        HMODULE module = CoLoadLibrary(path, true);
+        if (!module) return;
+        IClassFactory* factory = nullptr;
+        if (CallGetClassObject(GetProcAddress(module, "DllGetClassObject"), clsid, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)) != S_OK)
+            return;
+        IUnknown* object = nullptr;
+        factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object));
+        factory->Release();
+        if (!object) return;
+        object->QueryInterface(IID_IADC, reinterpret_cast<void**>(&adc));
+        object->QueryInterface(IID_IADC3, reinterpret_cast<void**>(&adc3));
+        object->Release();
+    }
+    ~Driver() { Reset(); }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+    void Reset() {
+        if (adc) adc->Release();
+        if (adc3) adc3->Release();
+        adc = nullptr;
+        adc3 = nullptr;
+    }
+    explicit operator bool() const { return adc && adc3; }
+
+    IADC* adc = nullptr;
+    IADC3* adc3 = nullptr;
+};
+
+inline std::vector<std::int16_t> Int16s(SAFEARRAY* array) {
+    std::vector<std::int16_t> items;
+    std::int32_t low = 0, high = -1;
+    if (array && SUCCEEDED(SafeArrayGetLBound(array, 1, &low)) && SUCCEEDED(SafeArrayGetUBound(array, 1, &high))) {
+        const auto* data = static_cast<const std::int16_t*>(array->pvData);
+        items.assign(data, data + (high - low + 1));
+    }
+    SafeArrayDestroy(array);
+    return items;
+}
+
+inline std::vector<std::int16_t> List(IADC3* adc3) {
+    SAFEARRAY* array = nullptr;
+    adc3->get_InputChannels(&array);
+    return Int16s(array);
+}
+
+inline void SetList(IADC3* adc3, const std::vector<std::int16_t>& channels) {
+    SafeArrayPtr array(SafeArrayCreateVector(VT_I2, 0, ULONG(channels.size())));
+    if (!channels.empty()) std::memcpy(array->pvData, channels.data(), channels.size() * sizeof(std::int16_t));
+    SAFEARRAY* raw = array.get();
+    ASSERT_EQ(adc3->put_InputChannels(&raw), S_OK);
+}
+
+// Frames of an InputData array: element (k, j) = frames[j][k]; frames[0] holds the channel numbers.
+struct InputData {
+    std::int32_t channels = 0;
+    std::vector<std::vector<std::int16_t>> columns;
+};
+
+inline InputData TakeInputData(IADC* adc) {
+    SAFEARRAY* array = nullptr;
+    InputData result;
+    if (FAILED(adc->get_InputData(&array)) || !array) return result;
+    std::int32_t low1 = 0, high1 = 0, low2 = 0, high2 = 0;
+    SafeArrayGetLBound(array, 1, &low1);
+    SafeArrayGetUBound(array, 1, &high1);
+    SafeArrayGetLBound(array, 2, &low2);
+    SafeArrayGetUBound(array, 2, &high2);
+    EXPECT_EQ(SafeArrayGetDim(array), 2u);
+    EXPECT_EQ(low1, 0);
+    EXPECT_EQ(low2, 0);
+    result.channels = high1 - low1 + 1;
+    const auto* data = static_cast<const std::int16_t*>(array->pvData);
+    for (std::int32_t j = 0; j <= high2 - low2; ++j)
+        result.columns.emplace_back(data + std::size_t(j) * result.channels,
+                                    data + std::size_t(j + 1) * result.channels);
+    SafeArrayDestroy(array);
+    return result;
+}
+
+// Runs the event loop until the condition holds or the deadline passes.
+inline bool WaitFor(const std::function<bool()>& condition, int deadlineMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > deadlineMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline std::int32_t InputCount(IADC* adc) {
+    std::int32_t n = 0;
+    adc->get_InputCount(&n);
+    return n;
+}
+
+inline bool Busy(IADC* adc) {
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    adc->get_Busy(&busy);
+    return busy != VARIANT_FALSE;
+}
+
+inline QString LastError(IADC* adc) {
+    BSTR text = nullptr;
+    adc->get_LastError(&text);
+    return Text(text);
+}
+
+}  // namespace harness

@@ -1,0 +1,190 @@
+// The sound-input driver as a program sees it: bin/Drivers/sound.adc created
+// through the converter manager or loaded by path, on a computer without
+// capture devices and on ALSA's "null" device (skipped where ALSA cannot
+// open it).
+#include "ConvselDriver.h"
+#include "DriverHarness.h"
+#include "ModalDialogs.h"
+
+#include "WaveIn.h"
+#include "cRegistry.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+
+using namespace harness;
+
+namespace {
+
+class SoundPlugin : public ::testing::Test {
+protected:
+    void Open(const char* devices) {
+        setenv("QUILLMETER_SOUND_DEVICES", devices, 1);
+        driver = std::make_unique<Driver>(PLUGIN_PATH);
+        ASSERT_TRUE(*driver);
+        adc = driver->adc;
+        adc3 = driver->adc3;
+    }
+    static bool NullDeviceOpens() {
+        setenv("QUILLMETER_SOUND_DEVICES", "null", 1);
+        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16};
+        return WaveInOpen(nullptr, 0, &format, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+    }
+    bool Test() {
+        VARIANT_BOOL found = VARIANT_FALSE;
+        EXPECT_EQ(adc->Test(&found), S_OK);
+        return found != VARIANT_FALSE;
+    }
+    bool Start() {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(adc->StartRecord(&ok), S_OK);
+        return ok != VARIANT_FALSE;
+    }
+    float Rate() {
+        float rate = -1;
+        adc->get_Rate(&rate);
+        return rate;
+    }
+    QString ChannelName(std::int16_t index) {
+        BSTR name = nullptr;
+        adc->get_ChannelName(&index, &name);
+        return Text(name);
+    }
+
+    std::unique_ptr<Driver> driver;
+    IADC* adc = nullptr;
+    IADC3* adc3 = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SoundPlugin, WithoutACaptureDeviceNothingIsDetectedAndNothingStarts) {
+    Open("");
+    EXPECT_FALSE(Test());
+    VARIANT_BOOL detected = VARIANT_TRUE;
+    adc->get_Detected(&detected);
+    EXPECT_EQ(detected, VARIANT_FALSE);
+    std::int16_t count = 0;
+    adc->get_ChannelsCount(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Rate(), 8000.0f);
+
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(LastError(adc), "No one channel selected!");
+    std::int16_t channel = 0;
+    VARIANT_BOOL on = VARIANT_TRUE;
+    adc->put_ChannelEnabled(&channel, &on);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(LastError(adc), "Device not support this sampling rate!");
+    EXPECT_FALSE(Busy(adc));
+    std::int16_t value = 1;
+    adc->GetChannel(&channel, &value);
+    EXPECT_EQ(value, 0);
+    // Before a probe finds a device the highest rate is 0, and so is any rate set.
+    float rate = 44100;
+    adc->put_Rate(&rate);
+    EXPECT_EQ(Rate(), 0.0f);
+
+    QString title, entry;
+    bool listEnabled = true, okEnabled = true;
+    quilltest::OnNextModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        auto* list = dialog->findChild<QListWidget*>("lstSound");
+        entry = list->count() == 1 ? list->item(0)->text() : QString();
+        listEnabled = list->isEnabled();
+        okEnabled = dialog->findChild<QPushButton*>("cmdOk")->isEnabled();
+        dialog->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    EXPECT_EQ(title, "Sound Setup (v.3.2.1)");
+    EXPECT_EQ(entry, "No sound device in system");
+    EXPECT_FALSE(listEnabled);
+    EXPECT_FALSE(okEnabled);
+}
+
+TEST_F(SoundPlugin, RecordsFromTheNullDeviceUntilStopped) {
+    if (!NullDeviceOpens()) GTEST_SKIP() << "ALSA cannot open its null device here";
+    Open("null");
+    // The program's object comes from the manager; the path-loaded one shares its state.
+    IADC* managed = quilltest::DriverThroughConvsel("Sound");
+    ASSERT_NE(managed, nullptr);
+    adc = managed;
+    ASSERT_TRUE(Test());
+    std::int16_t count = 0;
+    adc->get_ChannelsCount(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(ChannelName(0), "Left");
+    EXPECT_EQ(ChannelName(1), "Right");
+    float max = 0;
+    adc->get_RateMax(&max);
+    EXPECT_EQ(max, 96000.0f);
+    EXPECT_EQ(List(adc3), std::vector<std::int16_t>({0, 1}));
+
+    std::int64_t frames = 0;
+    QElapsedTimer clock;
+    ASSERT_TRUE(Start()) << LastError(adc).toStdString();
+    clock.start();
+    EXPECT_TRUE(LastError(adc).isEmpty());
+    std::int32_t ring = 0;
+    adc3->get_InputSizeKadrs(&ring);
+    EXPECT_EQ(ring, 8192);  // 32 slices of 256 frames at 8000 frames per second
+    ASSERT_TRUE(WaitFor([&] {
+        InputData data = TakeInputData(adc);
+        EXPECT_EQ(data.columns[0], std::vector<std::int16_t>({0, 1}));
+        for (std::size_t j = 1; j < data.columns.size(); ++j) EXPECT_EQ(data.columns[j], std::vector<std::int16_t>(2, 0));
+        frames += std::int64_t(data.columns.size()) - 1;
+        return clock.elapsed() >= 300;
+    }));
+    adc->StopRecord();
+    EXPECT_FALSE(Busy(adc));
+    // Whole slices of 256 frames, as time passes.
+    EXPECT_EQ(frames % 256, 0);
+    EXPECT_GE(frames, 256 * 5);
+    EXPECT_LE(frames, 8000 * clock.elapsed() / 1000 + 256);
+
+    // After the stop a single reading opens the device again.
+    std::int16_t channel = 1, value = 1;
+    adc->GetChannel(&channel, &value);
+    EXPECT_EQ(value, 0);
+    managed->Release();
+    quilltest::ReleaseSelector();
+}
+
+TEST_F(SoundPlugin, TheChosenDevicePersistsAndCancelKeepsIt) {
+    if (!NullDeviceOpens()) GTEST_SKIP() << "ALSA cannot open its null device here";
+    Open("null,null");
+    ASSERT_TRUE(Test());
+    QString properties;
+    quilltest::OnNextModal([&](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("lstSound");
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text(), "2.   null");
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        properties = dialog->findChild<QPlainTextEdit*>("txtProp")->toPlainText();
+        dialog->findChild<QPushButton*>("cmdOk")->click();
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    EXPECT_TRUE(properties.startsWith("Driver Version: ")) << properties.toStdString();
+    EXPECT_TRUE(properties.contains("Channels: 2\n\nRate\tMono\tStereo\n8000\tYes\tYes\n"));
+    EXPECT_TRUE(properties.endsWith("96000\tYes\tYes"));
+
+    int shown = -1;
+    quilltest::OnNextModal([&](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("lstSound");
+        shown = list->currentRow();
+        list->setCurrentRow(0);
+        dialog->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    EXPECT_EQ(shown, 1);
+
+    driver.reset();
+    cRegistry settings;
+    qint32 device = -1;
+    ASSERT_TRUE(settings.GetDWORDValue(HKEY_CURRENT_USER, "Software\\Tesk\\ADC\\ZurozuZUZ\\Sound", "DeviceID", device));
+    EXPECT_EQ(device, 1);
+}

@@ -1,0 +1,105 @@
+// Sound capture through ALSA: the device list, format queries and queued
+// buffers filled in order. A real capture runs on ALSA's "null" device and
+// is skipped where ALSA cannot open it.
+#include "WaveIn.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+WAVEFORMATEX Pcm16(std::uint16_t channels, std::uint32_t rate) {
+    WAVEFORMATEX format;
+    format.nChannels = channels;
+    format.nSamplesPerSec = rate;
+    format.nBlockAlign = static_cast<std::uint16_t>(2 * channels);
+    format.nAvgBytesPerSec = format.nBlockAlign * rate;
+    return format;
+}
+
+bool WaitDone(const WAVEHDR& header, int deadlineMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!(header.dwFlags.load() & WHDR_DONE)) {
+        if (clock.elapsed() > deadlineMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(WaveIn, WithoutCaptureDevicesEveryDeviceNumberIsBad) {
+    setenv("QUILLMETER_SOUND_DEVICES", "", 1);
+    EXPECT_EQ(WaveInGetNumDevs(), 0u);
+    WAVEINCAPS caps;
+    EXPECT_EQ(WaveInGetDevCaps(0, &caps), MMSYSERR_BADDEVICEID);
+    const WAVEFORMATEX format = Pcm16(1, 8000);
+    HWAVEIN handle = nullptr;
+    EXPECT_EQ(WaveInOpen(nullptr, 0, &format, WAVE_FORMAT_QUERY), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(WaveInOpen(&handle, WAVE_MAPPER, &format, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(WaveInStart(handle), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(WaveInClose(handle), MMSYSERR_INVALHANDLE);
+    EXPECT_FALSE(WaveInGetErrorText(MMSYSERR_BADDEVICEID).empty());
+    EXPECT_TRUE(WaveInGetErrorText(999).empty());
+}
+
+TEST(WaveIn, TheNullDeviceFillsQueuedBuffersInOrderAtItsRate) {
+    setenv("QUILLMETER_SOUND_DEVICES", "null", 1);
+    ASSERT_EQ(WaveInGetNumDevs(), 1u);
+    const WAVEFORMATEX stereo = Pcm16(2, 8000);
+    if (WaveInOpen(nullptr, 0, &stereo, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "ALSA cannot open its null device here";
+    WAVEINCAPS caps;
+    ASSERT_EQ(WaveInGetDevCaps(0, &caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.szPname, "null");
+    EXPECT_EQ(caps.wChannels, 2);
+    EXPECT_TRUE(caps.dwFormats & WAVE_FORMAT_1M16);
+    EXPECT_TRUE(caps.dwFormats & WAVE_FORMAT_1S16);
+    WAVEFORMATEX odd = stereo;
+    odd.wBitsPerSample = 8;
+    EXPECT_EQ(WaveInOpen(nullptr, 0, &odd, WAVE_FORMAT_QUERY), WAVERR_BADFORMAT);
+
+    HWAVEIN handle = nullptr;
+    ASSERT_EQ(WaveInOpen(&handle, 0, &stereo, 0), MMSYSERR_NOERROR);
+    constexpr int Frames = 400;  // 50 ms each
+    std::vector<std::int16_t> memory(3 * Frames * 2, 0x5555);
+    WAVEHDR headers[3];
+    for (int i = 0; i < 3; ++i) {
+        headers[i].lpData = reinterpret_cast<char*>(memory.data() + i * Frames * 2);
+        headers[i].dwBufferLength = Frames * 4;
+        EXPECT_EQ(WaveInAddBuffer(handle, &headers[i]), WAVERR_UNPREPARED);
+        ASSERT_EQ(WaveInPrepareHeader(handle, &headers[i]), MMSYSERR_NOERROR);
+        ASSERT_EQ(WaveInAddBuffer(handle, &headers[i]), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(WaveInUnprepareHeader(handle, &headers[0]), WAVERR_STILLPLAYING);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(WaveInStart(handle), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitDone(headers[0]));
+    EXPECT_FALSE(headers[2].dwFlags.load() & WHDR_DONE);
+    ASSERT_TRUE(WaitDone(headers[2]));
+    // 150 ms of sound take about 150 ms, even from a device without a clock.
+    EXPECT_GE(clock.elapsed(), 130);
+    for (const WAVEHDR& header : headers) {
+        EXPECT_EQ(header.dwBytesRecorded, std::uint32_t(Frames * 4));
+        EXPECT_FALSE(header.dwFlags.load() & WHDR_INQUEUE);
+    }
+    EXPECT_EQ(memory.front(), 0);  // silence
+    EXPECT_EQ(memory.back(), 0);
+
+    // A reset hands back what is queued, partly filled or not.
+    ASSERT_EQ(WaveInAddBuffer(handle, &headers[1]), MMSYSERR_NOERROR);
+    ASSERT_EQ(WaveInReset(handle), MMSYSERR_NOERROR);
+    EXPECT_TRUE(headers[1].dwFlags.load() & WHDR_DONE);
+    EXPECT_LT(headers[1].dwBytesRecorded, std::uint32_t(Frames * 4));
+    for (WAVEHDR& header : headers) EXPECT_EQ(WaveInUnprepareHeader(handle, &header), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInStart(handle), MMSYSERR_INVALHANDLE);
+}

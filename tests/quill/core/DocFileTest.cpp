@@ -1,0 +1,628 @@
+// Chart and setting files: the byte image, round trips, the reader's
+// refusals (the open document untouched) and safe saving.
+#include "BlockStore.h"
+#include "DialogScript.h"
+#include "DocFile.h"
+#include "Document.h"
+#include "GDIutils.h"
+#include "mMain.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+// Lays out little-endian bytes independently of the writer, remembering
+// where named fields start so the failure cases can damage them.
+struct Bytes {
+    QByteArray data;
+    std::map<std::string, int> at;
+    Bytes& Mark(const std::string& name) { at[name] = static_cast<int>(data.size()); return *this; }
+    Bytes& Raw(const QByteArray& b) { data.append(b); return *this; }
+    Bytes& Tag(const char* t) { data.append(t, 4); return *this; }
+    Bytes& U8(std::uint8_t v) { data.append(static_cast<char>(v)); return *this; }
+    Bytes& I16(std::int16_t v) { char b[2]; qToLittleEndian(v, b); data.append(b, 2); return *this; }
+    Bytes& I32(std::int32_t v) { char b[4]; qToLittleEndian(v, b); data.append(b, 4); return *this; }
+    Bytes& F32(float v) { std::uint32_t u; std::memcpy(&u, &v, 4); return I32(static_cast<std::int32_t>(u)); }
+    Bytes& F64(double v) { char b[8]; std::memcpy(b, &v, 8); data.append(b, 8); return *this; }
+    Bytes& Zero(int n) { data.append(n, '\0'); return *this; }
+    Bytes& Text(const QByteArray& ansi) { I16(static_cast<std::int16_t>(ansi.size())); return Raw(ansi); }
+    Bytes& Desc1(std::int32_t n) { return I16(1).I32(n).I32(0); }
+};
+
+const QByteArray kCyrillicUnit("\xEC\xE3\x2F\xEB");  // "мг/л" in Windows-1251
+
+// Builds a block whose pages hold the given frames; every page keeps the
+// full slot range the recording step gives it.
+BlockRec MakeBlock(std::vector<std::int16_t> channels, const std::vector<std::vector<std::int16_t>>& pages) {
+    BlockRec b;
+    b.Columns = static_cast<std::int16_t>(channels.size());
+    b.ChannelOf = channels;
+    b.Scale.assign(channels.size(), 1.0f);
+    b.Offset.assign(channels.size(), 0.0f);
+    for (const auto& codes : pages) {
+        PageRec page;
+        page.Count = static_cast<std::int32_t>(codes.size() / channels.size());
+        page.Data.Reset(b.Columns, PageSamples);
+        for (int c = 0; c < b.Columns; ++c) page.Data(c, 0) = channels[c];
+        std::memcpy(page.Data.Frame(1), codes.data(), codes.size() * 2);
+        b.Samples += page.Count;
+        b.Pages.push_back(std::move(page));
+    }
+    b.PageCount = static_cast<std::int32_t>(b.Pages.size());
+    return b;
+}
+
+// The fixture: 2 graphs, blocks of 3 channels, one page each.
+void MakeFixture() {
+    InitScaleSteps();
+    InitDocumentDefaults();
+    DocHeader& h = Document.Header;
+    h.GraphCount = 2;
+    h.CurGraph = 1;
+    h.BlockCount = 2;
+    h.CurBlock = 1;
+    h.TotalSamples = 7;
+    h.TimeScale = 3;
+    h.ViewRight = 1234;
+    h.ViewOffset = -7;
+    h.Rate = 250.0f;
+    h.ADCName = "Oscill";
+    h.Notes = "Common\r\nnotes";
+    Document.Graphs.resize(2);
+    Document.Graphs[0].Position = 100;
+    Document.Graphs[0].Zero = -3;
+    Document.Graphs[1].Channel = 5;
+    Document.Graphs[1].Position = 300;
+    Document.Graphs[1].VoltsPerDiv = 0.5f;
+    ChannelRec& c1 = Document.Channels[1];
+    c1.Title = QString::fromUtf8("мг/л");
+    c1.RangeIndex = 2;
+    c1.Gain = -1.0f;
+    c1.Offset = 0.5f;
+    c1.PrintA = 1.5f;
+    c1.PrintB = 2.0f;
+    Document.Channels[5].Spare = "x";
+
+    BlockRec b0 = MakeBlock({0, 1, 5}, {{10, 20, 30, 11, 21, 31, -12, -22, -32, 13, 23, 32767}});
+    b0.Rate = 1000.0f;
+    b0.Bits = 12;
+    b0.ADCName = "Oscill";
+    b0.Title = "First";
+    b0.Start = 45000.5;
+    b0.Scale = {3276.7f, -10.0f, 1.0f};
+    b0.Offset = {0.0f, 0.25f, -1.0f};
+    BlockRec b1 = MakeBlock({2, 0, 1}, {{1, 2, 3, 4, 5, 6, 7, 8, -32768}});
+    b1.Rate = 10.0f;
+    b1.Bits = 16;
+    b1.Title = "Second";
+    b1.Note = "note";
+    b1.Start = 45001.25;
+    Document.Blocks = {b0, b1};
+    Document.Caches.assign(2, BlockCache{});
+    Modified = true;
+}
+
+// The fixture's chart image, laid out field by field from the file layout.
+Bytes FixtureImage(const char* magic = "QMC", bool withBlocks = true) {
+    Bytes x;
+    x.Mark("magic").Raw(QByteArray(magic, 3)).Zero(1);
+    x.Mark("version").I16(2).I16(1).I16(4);
+    x.Mark("ChannelCount").I16(16);
+    x.Mark("GraphCount").I16(2);
+    x.Mark("CurGraph").I16(1);
+    x.Mark("BlockCount").I16(2);
+    x.Mark("CurBlock").I16(1);
+    x.Mark("TotalSamples").I32(7);
+    x.Mark("TimeScale").I16(3).Zero(2).I32(1234).I32(-7).F32(250.0f);
+    x.Mark("ADCName").Text("Oscill").Text("Common\r\nnotes").Zero(12);
+    const std::int16_t graphChannels[2] = {0, 5};
+    const std::int32_t positions[2] = {100, 300};
+    const std::int32_t zeros[2] = {-3, 0};
+    const float volts[2] = {10.0f, 0.5f};
+    for (int g = 0; g < 2; ++g) {
+        x.Mark("graph" + std::to_string(g)).Tag("QMGr").I16(graphChannels[g]).Zero(2);
+        x.I32(positions[g]).I32(zeros[g]).F32(volts[g]).Zero(4);
+    }
+    for (int c = 0; c < 16; ++c) {
+        x.Mark("channel" + std::to_string(c)).Tag("ADCh").I16(static_cast<std::int16_t>(c % 12));
+        x.Mark("channel" + std::to_string(c) + ".Pattern").I16(1);
+        x.Mark("channel" + std::to_string(c) + ".DivIndex").I16(6).I16(0);
+        x.I16(c == 1 ? 2 : 0).Zero(2);
+        x.F32(c == 1 ? -1.0f : 0.0f).F32(c == 1 ? 0.5f : 0.0f).F32(c == 1 ? 1.5f : 0.0f).F32(c == 1 ? 2.0f : 0.0f);
+        x.Text(c == 1 ? kCyrillicUnit : QByteArray()).Text(c == 5 ? QByteArray("x") : QByteArray()).Zero(4);
+    }
+    if (!withBlocks) return x;
+    // Block 0.
+    x.Mark("b0").Tag("ADBl").Mark("b0.Samples").I32(4).Mark("b0.Rate").F32(1000.0f).Mark("b0.Bits").U8(12).Zero(3);
+    x.Text("Oscill").Text("First").Text("");
+    x.Mark("b0.Start").F64(45000.5).Zero(4).Mark("b0.Columns").I16(3).Zero(2);
+    x.Mark("b0.ChannelOf").Desc1(3).I16(0).I16(1).Mark("b0.ChannelOf2").I16(5);
+    x.Mark("b0.Scale").Desc1(3).Mark("b0.Scale0").F32(3276.7f).F32(-10.0f).F32(1.0f);
+    x.Mark("b0.Offset").Desc1(3).F32(0.0f).F32(0.25f).F32(-1.0f);
+    x.Mark("b0.PageCount").I32(1).Mark("b0.Pages").Desc1(1);
+    x.Mark("b0.page0").Tag("ADPt").Mark("b0.page0.Count").I32(4);
+    x.Mark("b0.page0.Data").I16(2).I32(3).I32(0).Mark("b0.page0.slots").I32(5).I32(0);
+    for (std::int16_t v : {0, 1, 5, 10, 20, 30, 11, 21, 31, -12, -22, -32, 13, 23, 32767}) x.I16(v);
+    // Block 1.
+    x.Mark("b1").Tag("ADBl").I32(3).F32(10.0f).U8(16).Zero(3);
+    x.Text("").Text("Second").Text("note");
+    x.F64(45001.25).Zero(4).I16(3).Zero(2);
+    x.Desc1(3).I16(2).I16(0).I16(1);
+    x.Desc1(3).F32(1.0f).F32(1.0f).F32(1.0f);
+    x.Desc1(3).F32(0.0f).F32(0.0f).F32(0.0f);
+    x.I32(1).Desc1(1);
+    x.Tag("ADPt").I32(3).I16(2).I32(3).I32(0).I32(4).I32(0);
+    for (std::int16_t v : {2, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, -32768}) x.I16(v);
+    return x;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every field of two documents but the caches; page codes over slots 0..Count.
+void ExpectSameDocument(const DocumentRec& a, const DocumentRec& b) {
+    const DocHeader &x = a.Header, &y = b.Header;
+    EXPECT_EQ(x.Magic, y.Magic);
+    EXPECT_EQ(x.VerMajor, y.VerMajor);
+    EXPECT_EQ(x.VerMinor, y.VerMinor);
+    EXPECT_EQ(x.VerRevision, y.VerRevision);
+    EXPECT_EQ(x.ChannelCount, y.ChannelCount);
+    EXPECT_EQ(x.GraphCount, y.GraphCount);
+    EXPECT_EQ(x.CurGraph, y.CurGraph);
+    EXPECT_EQ(x.BlockCount, y.BlockCount);
+    EXPECT_EQ(x.CurBlock, y.CurBlock);
+    EXPECT_EQ(x.TotalSamples, y.TotalSamples);
+    EXPECT_EQ(x.TimeScale, y.TimeScale);
+    EXPECT_EQ(x.ViewRight, y.ViewRight);
+    EXPECT_EQ(x.ViewOffset, y.ViewOffset);
+    EXPECT_EQ(x.Rate, y.Rate);
+    EXPECT_EQ(x.ADCName, y.ADCName);
+    EXPECT_EQ(x.Notes, y.Notes);
+    EXPECT_EQ(x.Reserved, y.Reserved);
+    ASSERT_EQ(a.Graphs.size(), b.Graphs.size());
+    for (std::size_t g = 0; g < a.Graphs.size(); ++g) {
+        const GraphRec &p = a.Graphs[g], &q = b.Graphs[g];
+        EXPECT_TRUE(p.Tag == q.Tag && p.Channel == q.Channel && p.Position == q.Position && p.Zero == q.Zero &&
+                    p.VoltsPerDiv == q.VoltsPerDiv && p.Reserved == q.Reserved)
+            << "graph " << g;
+    }
+    ASSERT_EQ(a.Channels.size(), b.Channels.size());
+    for (std::size_t c = 0; c < a.Channels.size(); ++c) {
+        const ChannelRec &p = a.Channels[c], &q = b.Channels[c];
+        EXPECT_TRUE(p.Tag == q.Tag && p.Color == q.Color && p.Pattern == q.Pattern && p.DivIndex == q.DivIndex &&
+                    p.Reserved1 == q.Reserved1 && p.RangeIndex == q.RangeIndex && p.Gain == q.Gain &&
+                    p.Offset == q.Offset && p.PrintA == q.PrintA && p.PrintB == q.PrintB && p.Title == q.Title &&
+                    p.Spare == q.Spare && p.Reserved2 == q.Reserved2)
+            << "channel " << c;
+    }
+    ASSERT_EQ(a.Blocks.size(), b.Blocks.size());
+    for (std::size_t i = 0; i < a.Blocks.size(); ++i) {
+        const BlockRec &p = a.Blocks[i], &q = b.Blocks[i];
+        EXPECT_TRUE(p.Tag == q.Tag && p.Samples == q.Samples && p.Rate == q.Rate && p.Bits == q.Bits &&
+                    p.ADCName == q.ADCName && p.Title == q.Title && p.Note == q.Note && p.Start == q.Start &&
+                    p.Reserved == q.Reserved && p.Columns == q.Columns && p.ChannelOf == q.ChannelOf &&
+                    p.Scale == q.Scale && p.Offset == q.Offset && p.PageCount == q.PageCount)
+            << "block " << i;
+        ASSERT_EQ(p.Pages.size(), q.Pages.size());
+        for (std::size_t k = 0; k < p.Pages.size(); ++k) {
+            ASSERT_EQ(p.Pages[k].Count, q.Pages[k].Count);
+            for (int s = 0; s <= p.Pages[k].Count; ++s) {
+                ASSERT_EQ(0, std::memcmp(p.Pages[k].Data.Frame(s), q.Pages[k].Data.Frame(s), 2 * p.Columns))
+                    << "block " << i << " page " << k << " slot " << s;
+            }
+        }
+    }
+}
+
+class DocFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppTitle = "Quillmeter";
+        SetTextExport(nullptr);
+        MakeFixture();
+        LoadDocument = DocumentRec{};
+        dir = quilltest::TempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir().mkpath(dir);
+    }
+    void TearDown() override { SetTextExport(nullptr); }
+    // Opens what LoadDocument holds as the main window does.
+    void OpenLoaded() {
+        Document = LoadDocument;
+        Document.Caches.assign(Document.Blocks.size(), BlockCache{});
+        for (std::size_t b = 0; b < Document.Blocks.size(); ++b) ReloadBlockCaches(static_cast<std::int16_t>(b));
+    }
+
+    // The message boxes shown since the last Forget().
+    std::vector<DialogScript::Shown> Messages() const {
+        return {script.Dialogs().begin() + forgotten, script.Dialogs().end()};
+    }
+    void Forget() { forgotten = script.Dialogs().size(); }
+
+    DialogScript script;
+    std::size_t forgotten = 0;
+    QString dir;
+};
+
+TEST_F(DocFiles, ChartImageMatchesTheLayoutByteForByte) {
+    const QString path = dir + "/doc.qmc";
+    ASSERT_TRUE(SaveDocumentFile(path));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(Modified);
+    const QByteArray expected = FixtureImage().data;
+    EXPECT_EQ(ReadAll(path).toHex().toStdString(), expected.toHex().toStdString());
+    // The pages are cut to their samples in memory too.
+    EXPECT_EQ(Document.Blocks[0].Pages[0].Data.LastSlot(), 4);
+}
+
+TEST_F(DocFiles, SettingImageHoldsNoBlock) {
+    const QString path = dir + "/doc.QMS";  // the extension's case does not matter
+    Modified = true;
+    ASSERT_TRUE(SaveDocumentFile(path));
+    EXPECT_TRUE(Modified);  // only a chart marks the document saved
+    EXPECT_EQ(ReadAll(path).toHex().toStdString(), FixtureImage("QMS", false).data.toHex().toStdString());
+
+    const DocumentRec saved = Document;
+    ASSERT_TRUE(LoadDocumentFile(path));
+    EXPECT_TRUE(LoadDocument.Blocks.empty());
+    EXPECT_EQ(LoadDocument.Header.Magic, (Tag4{'Q', 'M', 'S', '\0'}));
+    EXPECT_EQ(LoadDocument.Header.BlockCount, 2);  // the header keeps the document's counts
+    DocumentRec expected = saved;
+    expected.Blocks.clear();
+    expected.Header.Magic = {'Q', 'M', 'S', '\0'};
+    ExpectSameDocument(LoadDocument, expected);
+}
+
+TEST_F(DocFiles, ChartRoundTripGivesTheSameModel) {
+    const QString path = dir + "/doc.qmc";
+    ASSERT_TRUE(SaveDocumentFile(path));
+    const DocumentRec saved = Document;
+    Document.Header.Notes = "changed after saving";
+    ASSERT_TRUE(LoadDocumentFile(path));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Document.Header.Notes, "changed after saving");  // the open document is not touched
+    ExpectSameDocument(LoadDocument, saved);
+    OpenLoaded();
+    QString why;
+    EXPECT_TRUE(CheckDocumentInvariants(Document, &why,
+                                        InvariantCaches | InvariantPackedPages | InvariantCachePoints))
+        << why.toStdString();
+}
+
+TEST_F(DocFiles, CutPagesComeBackPacked) {
+    // A first page cut to 100 samples, a full one and a short last one.
+    std::vector<std::int16_t> a(100), b(PageSamples), c(50);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::int16_t>(i);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::int16_t>(1000 + i);
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<std::int16_t>(-1 - static_cast<int>(i));
+    BlockRec block = MakeBlock({3}, {a, b, c});
+    block.Rate = 100.0f;
+    block.Bits = 16;
+    Document.Blocks = {block};
+    Document.Caches.assign(1, BlockCache{});
+    Document.Header.BlockCount = 1;
+    Document.Header.CurBlock = 0;
+    Document.Header.TotalSamples = block.Samples;
+
+    const QString path = dir + "/cut.qmc";
+    ASSERT_TRUE(SaveDocumentFile(path));
+    ASSERT_TRUE(LoadDocumentFile(path));
+    const BlockRec& loaded = LoadDocument.Blocks[0];
+    ASSERT_EQ(loaded.PageCount, 2);
+    EXPECT_EQ(loaded.Pages[0].Count, PageSamples);
+    EXPECT_EQ(loaded.Pages[1].Count, 150);
+    std::vector<std::int16_t> all(a);
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), c.begin(), c.end());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& page = loaded.Pages[i / PageSamples];
+        ASSERT_EQ(page.Data(0, static_cast<int>(i % PageSamples) + 1), all[i]) << "sample " << i + 1;
+    }
+    OpenLoaded();
+    QString why;
+    EXPECT_TRUE(CheckDocumentInvariants(Document, &why, InvariantCaches | InvariantPackedPages)) << why.toStdString();
+}
+
+TEST_F(DocFiles, ReaderRepairsGraphChannelsAndColours) {
+    Bytes image = FixtureImage();
+    qToLittleEndian<std::int16_t>(20, image.data.data() + image.at["graph1"] + 4);
+    qToLittleEndian<std::int16_t>(-14, image.data.data() + image.at["channel3"] + 4);
+    const QString path = dir + "/repair.qmc";
+    WriteAll(path, image.data);
+    ASSERT_TRUE(LoadDocumentFile(path));
+    EXPECT_EQ(LoadDocument.Graphs[1].Channel, -1);
+    EXPECT_EQ(LoadDocument.Channels[3].Color, 2);
+}
+
+TEST_F(DocFiles, MinorAndOlderVersionsAreRead) {
+    for (std::int16_t major : {1, 2}) {
+        Bytes image = FixtureImage();
+        qToLittleEndian<std::int16_t>(major, image.data.data() + image.at["version"]);
+        qToLittleEndian<std::int16_t>(9, image.data.data() + image.at["version"] + 2);
+        const QString path = dir + "/version.qmc";
+        WriteAll(path, image.data);
+        EXPECT_TRUE(LoadDocumentFile(path)) << major;
+    }
+}
+
+struct Damage {
+    const char* name;
+    const char* field;
+    int offset;  // from the field's start
+    int size;    // 1, 2, 4 or 8 bytes
+    double value;
+    bool isFloat;
+};
+
+void Patch(QByteArray& bytes, int at, const Damage& d) {
+    char* p = bytes.data() + at;
+    if (d.isFloat && d.size == 4) {
+        const float f = static_cast<float>(d.value);
+        std::memcpy(p, &f, 4);
+    } else if (d.isFloat) {
+        std::memcpy(p, &d.value, 8);
+    } else if (d.size == 1) {
+        *p = static_cast<char>(d.value);
+    } else if (d.size == 2) {
+        qToLittleEndian(static_cast<std::int16_t>(d.value), p);
+    } else {
+        qToLittleEndian(static_cast<std::int32_t>(d.value), p);
+    }
+}
+
+TEST_F(DocFiles, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const Damage cases[] = {
+        {"bad magic", "magic", 2, 1, 'X', false},
+        {"magic without its zero", "magic", 3, 1, 'Z', false},
+        {"no graph", "GraphCount", 0, 2, 0, false},
+        {"17 graphs", "GraphCount", 0, 2, 17, false},
+        {"current graph beyond", "CurGraph", 0, 2, 2, false},
+        {"negative current graph", "CurGraph", 0, 2, -1, false},
+        {"time scale 11", "TimeScale", 0, 2, 11, false},
+        {"15 channel records", "ChannelCount", 0, 2, 15, false},
+        {"one sample in all", "TotalSamples", 0, 4, 1, false},
+        {"total not the sum", "TotalSamples", 0, 4, 8, false},
+        {"no block", "BlockCount", 0, 2, 0, false},
+        {"more blocks than stored", "BlockCount", 0, 2, 3, false},
+        {"huge block count", "BlockCount", 0, 2, 32767, false},
+        {"current block beyond", "CurBlock", 0, 2, 2, false},
+        {"current block below -1", "CurBlock", 0, 2, -2, false},
+        {"text longer than the file", "ADCName", 0, 2, -1, false},
+        {"pattern 8", "channel4.Pattern", 0, 2, 8, false},
+        {"division index 19", "channel4.DivIndex", 0, 2, 19, false},
+        {"negative division index", "channel4.DivIndex", 0, 2, -1, false},
+        {"0 bits", "b0.Bits", 0, 1, 0, false},
+        {"17 bits", "b0.Bits", 0, 1, 17, false},
+        {"rate 0", "b0.Rate", 0, 4, 0, true},
+        {"rate NaN", "b0.Rate", 0, 4, nan, true},
+        {"rate infinite", "b0.Rate", 0, 4, inf, true},
+        {"no column", "b0.Columns", 0, 2, 0, false},
+        {"17 columns", "b0.Columns", 0, 2, 17, false},
+        {"columns beyond the arrays", "b0.Columns", 0, 2, 4, false},
+        {"channel 16", "b0.ChannelOf2", 0, 2, 16, false},
+        {"negative channel", "b0.ChannelOf2", 0, 2, -1, false},
+        {"two-dimensional channel list", "b0.ChannelOf", 0, 2, 2, false},
+        {"channel list of 2", "b0.ChannelOf", 2, 4, 2, false},
+        {"lower bound 1", "b0.ChannelOf", 6, 4, 1, false},
+        {"scale 0", "b0.Scale0", 0, 4, 0, true},
+        {"scale NaN", "b0.Scale0", 0, 4, nan, true},
+        {"scale infinite", "b0.Scale0", 0, 4, -inf, true},
+        {"start before 1899", "b0.Start", 0, 8, -1, true},
+        {"start NaN", "b0.Start", 0, 8, nan, true},
+        {"start after 9999", "b0.Start", 0, 8, 3.0e6, true},
+        {"samples not the page counts", "b0.Samples", 0, 4, 5, false},
+        {"negative samples", "b0.Samples", 0, 4, -4, false},
+        {"negative page count", "b0.PageCount", 0, 4, -1, false},
+        {"page count beyond the file", "b0.PageCount", 0, 4, 100000000, false},
+        {"page count not the descriptor", "b0.Pages", 2, 4, 2, false},
+        {"page of 16385 samples", "b0.page0.Count", 0, 4, 16385, false},
+        {"negative count in a page", "b0.page0.Count", 0, 4, -1, false},
+        {"page count not the slots", "b0.page0.slots", 0, 4, 4, false},
+        {"page of one dimension", "b0.page0.Data", 0, 2, 1, false},
+        {"page columns not the block's", "b0.page0.Data", 2, 4, 2, false},
+    };
+    MakeFixture();
+    const DocumentRec before = Document;
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        Bytes image = FixtureImage();
+        ASSERT_TRUE(image.at.count(d.field)) << d.field;
+        Patch(image.data, image.at[d.field] + d.offset, d);
+        const QString path = dir + "/damaged.qmc";
+        WriteAll(path, image.data);
+        Forget();
+        LoadDocument.Graphs.assign(1, GraphRec{});
+        EXPECT_FALSE(LoadDocumentFile(path));
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].Text.startsWith("Bad file format!\r\n")) << messages[0].Text.toStdString();
+        EXPECT_EQ(messages[0].Style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_TRUE(LoadDocument.Graphs.empty() && LoadDocument.Channels.empty() && LoadDocument.Blocks.empty());
+        ExpectSameDocument(Document, before);
+    }
+}
+
+TEST_F(DocFiles, ACheckThatFailsAddsAnEmptyDescription) {
+    Bytes image = FixtureImage();
+    Patch(image.data, image.at["b0.Scale0"], {"", "", 0, 4, 0, true});
+    WriteAll(dir + "/scale.qmc", image.data);
+    EXPECT_FALSE(LoadDocumentFile(dir + "/scale.qmc"));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Bad file format!\r\n");
+}
+
+TEST_F(DocFiles, TruncatedFilesAreRefusedAtEveryLength) {
+    const QByteArray full = FixtureImage().data;
+    const DocumentRec before = Document;
+    const QString path = dir + "/short.qmc";
+    for (int size = 0; size < full.size(); ++size) {
+        WriteAll(path, full.left(size));
+        Forget();
+        ASSERT_FALSE(LoadDocumentFile(path)) << size;
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        ASSERT_EQ(messages[0].Text, "Bad file format!\r\nInput past end of file") << size;
+    }
+    ExpectSameDocument(Document, before);
+    WriteAll(path, full);
+    EXPECT_TRUE(LoadDocumentFile(path));
+}
+
+TEST_F(DocFiles, NewerVersionsNameTheVersionNeeded) {
+    Bytes image = FixtureImage();
+    qToLittleEndian<std::int16_t>(3, image.data.data() + image.at["version"]);
+    qToLittleEndian<std::int16_t>(0, image.data.data() + image.at["version"] + 2);
+    WriteAll(dir + "/new.qmc", image.data);
+    EXPECT_FALSE(LoadDocumentFile(dir + "/new.qmc"));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "New version of the program (3.0) is required for this file!");
+    EXPECT_TRUE(LoadDocument.Blocks.empty());
+}
+
+TEST_F(DocFiles, MissingFileGivesTheSystemText) {
+    EXPECT_FALSE(LoadDocumentFile(dir + "/none.qmc"));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Bad file format!\r\nNo such file or directory");
+}
+
+TEST_F(DocFiles, SavingNeedsTwoSamplesForChartsAndTexts) {
+    Document.Header.TotalSamples = 1;
+    bool exported = false;
+    SetTextExport([&exported](QString&) { return exported = true; });
+    EXPECT_FALSE(SaveDocumentFile(dir + "/one.qmc"));
+    EXPECT_FALSE(SaveDocumentFile(dir + "/one.TXT"));
+    EXPECT_FALSE(exported);
+    EXPECT_FALSE(QFile::exists(dir + "/one.qmc"));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(SaveDocumentFile(dir + "/one.qms"));  // a setting regardless of the samples
+}
+
+TEST_F(DocFiles, TextGoesToTheExportAndItsAnswerIsTheResult) {
+    QString seen;
+    for (bool confirmed : {true, false}) {
+        SetTextExport([&seen, confirmed](QString& name) {
+            seen = name;
+            return confirmed;
+        });
+        EXPECT_EQ(SaveDocumentFile(dir + "/data.Txt"), confirmed);
+        EXPECT_EQ(seen, dir + "/data.Txt");
+    }
+    EXPECT_FALSE(QFile::exists(dir + "/data.Txt"));  // the export writes the file, not the router
+}
+
+TEST_F(DocFiles, UnknownExtensionIsRefused) {
+    EXPECT_FALSE(SaveDocumentFile(dir + "/doc.abc"));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Unknown file format for saving!");
+    EXPECT_EQ(messages[0].Title, dir + "/doc.abc");
+}
+
+TEST_F(DocFiles, CalculatedDataQuestion) {
+    struct Case {
+        int answer;
+        bool written;
+        std::int16_t code;
+    };
+    for (const Case c : {Case{IDYES, true, 777}, Case{IDNO, true, 10}, Case{IDCANCEL, false, 0}}) {
+        MakeFixture();
+        for (std::int16_t b = 0; b < 2; ++b) ReloadBlockCaches(b);
+        ChannelCache& cc = Document.Caches[0].Channels[0];
+        cc.Pages[0].Points[1].setY(777);
+        cc.Calculated = true;
+        const QString path = dir + "/calc.qmc";
+        WriteAll(path, "old");
+        Forget();
+        script.AnswerMsgBox(c.answer);
+        EXPECT_EQ(SaveDocumentFile(path), c.written);
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "Save all calculated data in channels?");
+        EXPECT_EQ(messages[0].Style, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (!c.written) {
+            EXPECT_EQ(ReadAll(path), QByteArray("old"));
+            continue;
+        }
+        ASSERT_TRUE(LoadDocumentFile(path));
+        EXPECT_EQ(LoadDocument.Blocks[0].Pages[0].Data(0, 1), c.code);
+    }
+}
+
+TEST_F(DocFiles, OverlongTextsAreRefusedBeforeAnythingIsWritten) {
+    const QString path = dir + "/long.qmc";
+    WriteAll(path, "previous");
+    Document.Blocks[1].Note = QString(70000, 'n');
+    EXPECT_FALSE(SaveDocumentFile(path));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].Text.contains("note of block 2")) << messages[0].Text.toStdString();
+    EXPECT_EQ(ReadAll(path), QByteArray("previous"));
+    EXPECT_TRUE(Modified);
+
+    Document.Blocks[1].Note = QString(65535, 'n');  // the longest a count can hold
+    EXPECT_TRUE(SaveDocumentFile(path));
+    ASSERT_TRUE(LoadDocumentFile(path));
+    EXPECT_EQ(LoadDocument.Blocks[1].Note.size(), 65535);
+}
+
+TEST_F(DocFiles, AFailedSaveKeepsThePreviousFileAndReportsTheSystemReason) {
+    // A big block and a file-size limit make the write fail part way.
+    Document.Blocks[0] = MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(3 * PageSamples, 7)});
+    Document.Blocks[0].Rate = 10.0f;
+    Document.Blocks[0].Bits = 16;
+    Document.Header.TotalSamples = PageSamples + 3;
+    const QString path = dir + "/limit.qmc";
+    WriteAll(path, "previous chart");
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveDocumentFile(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(saved);
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].Text.contains("File too large")) << messages[0].Text.toStdString();
+    EXPECT_EQ(ReadAll(path), QByteArray("previous chart"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"limit.qmc"});  // no temporary file left
+    EXPECT_TRUE(Modified);
+}
+
+TEST_F(DocFiles, AFolderThatCannotBeWrittenIsReported) {
+    EXPECT_FALSE(SaveDocumentFile(dir + "/missing/doc.qmc"));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].Text.isEmpty());
+    EXPECT_EQ(messages[0].Title, "Quillmeter");
+}
+
+}  // namespace

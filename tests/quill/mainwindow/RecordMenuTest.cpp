@@ -1,0 +1,157 @@
+// The main window as it loads: the whole menu tree against a reviewed
+// snapshot, and the load rules that depend on the settings and the platform.
+#include "CreateSelector.h"
+#include "Document.h"
+#include "Formats.h"
+#include "GDIutils.h"
+#include "ProgramSettings.h"
+#include "Record.h"
+#include "mADC.h"
+#include "mMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void StartAsAnalysis(std::int32_t graphCount = 4) {
+    AppTitle = QStringLiteral("Quillmeter");
+    InitFormats(AppTitle);
+    InitGDI();
+    InitDocumentDefaults();
+    ProgramSettings.GCount = graphCount;
+    AnalysisMode = true;
+}
+
+QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+void Dump(QMenu* menu, int depth, QString& out) {
+    for (QAction* action : menu->actions()) {
+        QString line = QString(depth * 2, QLatin1Char(' '));
+        if (action->isSeparator()) {
+            out += line + QStringLiteral("----\n");
+            continue;
+        }
+        QString caption = action->text();
+        caption.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+        line += QStringLiteral("%1 \"%2\"").arg(action->objectName(), caption);
+        if (!action->shortcut().isEmpty()) line += QStringLiteral(" key=") + action->shortcut().toString();
+        line += QStringLiteral(" enabled=") + Flag(action->isEnabled()) + QStringLiteral(" visible=") +
+                Flag(action->isVisible()) + QStringLiteral(" ticked=") + Flag(action->isChecked()) + QLatin1Char('\n');
+        out += line;
+        if (action->menu()) Dump(action->menu(), depth + 1, out);
+    }
+}
+
+QString MenuSnapshot(Record& window) {
+    QString out;
+    for (QAction* top : window.menuBar()->actions()) {
+        out += QStringLiteral("%1 \"%2\" enabled=%3 visible=%4\n")
+                   .arg(top->objectName(), top->text(), Flag(top->isEnabled()), Flag(top->isVisible()));
+        Dump(top->menu(), 1, out);
+    }
+    return out;
+}
+
+QString ToolbarSnapshot(Record& window) {
+    QString out;
+    for (QToolBar* bar : {window.tbMain, window.tbScale, window.tbTime}) {
+        out += bar->objectName() + QLatin1Char('\n');
+        for (QAction* button : bar->actions()) {
+            out += QStringLiteral("  %1 tip=\"%2\" description=\"%3\" enabled=%4 twostate=%5\n")
+                       .arg(button->isSeparator() ? QStringLiteral("|") : button->objectName(), button->toolTip(),
+                            button->property("Description").toString(), Flag(button->isEnabled()),
+                            Flag(button->isCheckable()));
+        }
+    }
+    return out;
+}
+
+QString Golden(const char* name) {
+    QFile file(QStringLiteral(QUILL_TEST_SOURCE_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+TEST(RecordMenuTest, MenusAsLoadedMatchTheSnapshot) {
+    QLocale::setDefault(QLocale::c());
+    StartAsAnalysis();
+    Record window;
+    const QString actual = MenuSnapshot(window);
+    EXPECT_EQ(actual, Golden("RecordMenus.golden")) << actual.toStdString();
+}
+
+TEST(RecordMenuTest, ToolbarsAsLoadedMatchTheSnapshot) {
+    StartAsAnalysis();
+    Record window;
+    const QString actual = ToolbarSnapshot(window);
+    EXPECT_EQ(actual, Golden("RecordToolbars.golden")) << actual.toStdString();
+}
+
+TEST(RecordMenuTest, GraphCountOutsideTheRangeGivesFour) {
+    for (std::int32_t stored : {0, 17, -3, 4}) {
+        StartAsAnalysis(stored);
+        Record window;
+        EXPECT_EQ(Document.Header.GraphCount, 4) << stored;
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(window.mnuGraphCount[i]->isChecked(), i == 3) << stored;
+        for (int g = 0; g < 16; ++g) EXPECT_EQ(window.imgGraph[g]->isVisibleTo(&window), g < 4) << g;
+    }
+    StartAsAnalysis(7);
+    Record window;
+    EXPECT_EQ(Document.Header.GraphCount, 7);
+    EXPECT_TRUE(window.mnuGraphCount[6]->isChecked());
+}
+
+TEST(RecordMenuTest, GraphWithoutChannelShowsMarkerButNoLabel) {
+    StartAsAnalysis();
+    Document.Graphs[0].Channel = -1;
+    Document.Graphs[2].Channel = 9;
+    Record window;
+    EXPECT_TRUE(window.imgGraph[0]->isVisibleTo(&window));
+    EXPECT_FALSE(window.lblGraph[0]->isVisibleTo(&window));
+    EXPECT_EQ(window.lblGraph[2]->text(), QStringLiteral("10"));
+    EXPECT_EQ(Document.Header.CurGraph, 0);
+    // No graph is highlighted when graph 0 shows no channel.
+    for (int g = 0; g < 4; ++g)
+        EXPECT_NE(window.lblGraph[g]->palette().color(QPalette::Window),
+                  QApplication::palette().color(QPalette::Highlight))
+            << g;
+    // Graph 0 could not become current, so the channel items stay as they were.
+    EXPECT_TRUE(window.mnuCh[10]->isEnabled());
+}
+
+TEST(RecordMenuTest, ScaleCaptionsFollowTheDecimalSeparator) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    StartAsAnalysis();
+    Record window;
+    EXPECT_EQ(window.mnuDiv[1]->text(), QStringLiteral("0,5 kV"));
+    EXPECT_EQ(window.mnuDiv[10]->text(), QStringLiteral("0,5 V"));
+    EXPECT_EQ(window.mnuDivAll[10]->text(), QStringLiteral("0,5 V"));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(RecordMenuTest, LayoutStartsFromTheMetrics) {
+    StartAsAnalysis();
+    Record window;
+    EXPECT_EQ(window.Layout.ScaleLeft, window.lblGAll->width() + 2);
+    EXPECT_EQ(window.Layout.GraphLeft, window.Layout.ScaleLeft + 94);
+    EXPECT_EQ(window.Layout.PanelWidth, 120);
+    EXPECT_FLOAT_EQ(window.Layout.ListShare, 0.4f);
+    EXPECT_EQ(window.Layout.StatusHeight, 0);
+    EXPECT_EQ(window.SamplesPerPixel, 1);
+    EXPECT_EQ(window.FirstVisibleBlock, -1);
+    EXPECT_EQ(window.pbMessage->geometry(), QRect(-10, -10, 1, 1));
+    EXPECT_EQ(window.pbGraph->x(), window.Layout.GraphLeft);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmeter - [Untitled]"));
+    EXPECT_EQ(window.lblBlocks->text(), QStringLiteral("Blocks: 0"));
+}

@@ -1,0 +1,80 @@
+// Pictures of Quill's start for review: the splash with the selection
+// dialog over it, and the main window with the generator chosen. Saved as
+// PNG files in the build's "screenshots" folder (not compared).
+#include "DialogScript.h"
+#include "ModalDialogs.h"
+#include "Record.h"
+#include "TestSupport.h"
+#include "dlgADC.h"
+#include "frmSplash.h"
+#include "mADC.h"
+#include "mMain.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Folder() {
+    const QString folder = QStringLiteral(QUILL_BUILD_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath();
+}
+
+// The window as it draws itself; on a real display also the whole screen
+// once the window is there ("<name>-screen.png").
+void Save(QWidget* widget, const QString& name) {
+    EXPECT_TRUE(widget->grab().save(Folder() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(widget->windowHandle() && widget->windowHandle()->isExposed()) && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (QScreen* screen = widget->screen())
+        screen->grabWindow(0).save(Folder() + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
+}
+
+}  // namespace
+
+TEST(ScreenshotTest, SelectionDialogThenMainWindow) {
+    DialogScript script;
+    QStringList listed;
+    WhenShown<dlgADC>([&listed](dlgADC* dialog) {
+        for (int i = 0; i < dialog->lstDevices->count(); ++i) listed << dialog->lstDevices->item(i)->text();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<frmSplash*>(top); splash && splash->isVisible()) Save(splash, QStringLiteral("splash"));
+        Save(dialog, QStringLiteral("select-adc"));
+        const auto found = dialog->lstDevices->findItems(QStringLiteral("Oscillator"), Qt::MatchExactly);
+        if (!found.isEmpty()) dialog->lstDevices->setCurrentItem(found.first());
+        dialog->chkFuture->setChecked(false);
+        dialog->cmdSelect->click();
+    });
+    StartOptions options;
+    options.ProgramFolder = QStringLiteral(QUILL_BUILD_BIN_DIR);
+    options.InstanceName = QStringLiteral("quill-shots-") + QUuid::createUuid().toString(QUuid::Id128);
+    options.CreateMainWindow = [] { return new Record; };
+    QWidget* window = Main(options);
+    ASSERT_NE(window, nullptr);
+    for (const char* name : {"Usage", "Oscillator", "Sound", "Cursor-XY"})
+        EXPECT_TRUE(listed.contains(QLatin1String(name))) << name;
+    auto* record = qobject_cast<Record*>(window);
+    ASSERT_NE(record, nullptr);
+    // Two entries show how the captions line up after the numbers.
+    record->lstBlocks->addItem(QStringLiteral("1.\tWarm-up"));
+    record->lstBlocks->addItem(QStringLiteral("10.\t12:04:31"));
+    window->resize(900, 600);
+    QApplication::processEvents();
+    Save(window, QStringLiteral("main-window"));
+    delete window;
+    SetDriver(nullptr);
+}

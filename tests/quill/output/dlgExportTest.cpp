@@ -1,0 +1,341 @@
+// Text export: cell and time formats, the dialog's checks, golden texts of
+// every mode in two locales, the clipboard, and files written only on Ok.
+#include "BlockStore.h"
+#include "DialogScript.h"
+#include "DocFile.h"
+#include "Document.h"
+#include "ExportFormat.h"
+#include "Formats.h"
+#include "GDIutils.h"
+#include "dlgExport.h"
+#include "mMain.h"
+
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TEST(ExportCells, ValuesKeepOneToEightDecimals) {
+    const QLocale c = QLocale::c();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (const Case k : {Case{0, "0.0"}, Case{1, "1.0"}, Case{-2.5, "-2.5"}, Case{0.125, "0.125"},
+                         Case{1.0 / 3, "0.33333333"}, Case{2.0 / 3, "0.66666667"}, Case{-1e-10, "0.0"},
+                         Case{123456789.5, "123456789.5"}, Case{1e-8, "0.00000001"}, Case{5e-9, "0.00000001"}, Case{32767 / 3276.7, "10.0"}}) {
+        EXPECT_EQ(ExportFormat::ValueCell(k.value, c).toStdString(), k.text) << k.value;
+        EXPECT_EQ(ExportFormat::ValueCell(k.value, de), QString(k.text).replace('.', ',')) << k.value;
+    }
+}
+
+TEST(ExportCells, TimeBandsByRowRate) {
+    const QLocale c = QLocale::c();
+    struct Case {
+        float rate;
+        int row;
+        const char* heading;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {1.0f, 0, "Time", "00:00:00"},     {1.0f, 3725, "Time", "01:02:05"}, {0.5f, 3, "Time", "00:00:06"},
+        {1.0f, 90000, "Time", "01:00:00"},  // hours modulo 24
+        {10.0f, 0, "Time", "0:00:00.0"},   {10.0f, 15, "Time", "0:00:01.5"}, {2.0f, 7201, "Time", "1:00:00.5"},
+        {50.0f, 0, "Time,s", "0.0"},       {50.0f, 1, "Time,s", "0.02"},     {50.0f, 2, "Time,s", "0.04"},
+        {100.0f, 7, "Time,s", "0.07"},     {11.0f, 1, "Time,s", "0.091"},    {1000.0f, 0, "Time,ms", "0"},
+        {1000.0f, 3, "Time,ms", "3"},      {400.0f, 1, "Time,ms", "3"},      {2000.0f, 1, "Time, ms", "0.5"},
+        {3000.0f, 1, "Time, ms", "0.3333"}, {2000.0f, 0, "Time, ms", "0.0"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ExportFormat::TimeHeading(k.rate).toStdString(), k.heading) << k.rate;
+        EXPECT_EQ(ExportFormat::TimeCell(k.rate, k.row, c).toStdString(), k.cell) << k.rate << " row " << k.row;
+    }
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(ExportFormat::TimeCell(2.0f, 7201, de).toStdString(), "1:00:00,5");
+    EXPECT_EQ(ExportFormat::TimeCell(50.0f, 1, de).toStdString(), "0,02");
+}
+
+TEST(ExportCells, ReductionText) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    for (const Case k : {Case{"1", 1}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"0.6", 1}, Case{"1000.5", 1000},
+                         Case{" 20 rows", 20}, Case{"abc", 0}, Case{"", 0}, Case{"0", 0}, Case{"-3", -3},
+                         Case{"40000", 0}, Case{"7,5", 7}}) {
+        EXPECT_EQ(ExportFormat::ParseReduction(k.text), k.value) << k.text;
+    }
+}
+
+// Two blocks: block 0 at 50 Hz with channels 0, 2 and 5; block 1 at 2000 Hz
+// without channel 5. Graphs show channels 0 and 5.
+void MakeDocument() {
+    InitScaleSteps();
+    InitDocumentDefaults();
+    Document.Header.GraphCount = 2;
+    Document.Graphs.resize(2);
+    Document.Graphs[1].Channel = 5;
+    const auto block = [](std::vector<std::int16_t> channels, std::vector<float> scales, std::vector<float> offsets,
+                          std::vector<std::int16_t> codes, float rate, double start, const char* title) {
+        BlockRec b;
+        b.Columns = static_cast<std::int16_t>(channels.size());
+        b.ChannelOf = channels;
+        b.Scale = scales;
+        b.Offset = offsets;
+        b.Rate = rate;
+        b.Bits = 16;
+        b.Start = start;
+        b.Title = QString::fromUtf8(title);
+        PageRec page;
+        page.Count = static_cast<std::int32_t>(codes.size() / channels.size());
+        page.Data.Reset(b.Columns, PageSamples);
+        std::memcpy(page.Data.Frame(1), codes.data(), codes.size() * 2);
+        b.Samples = page.Count;
+        b.Pages = {page};
+        b.PageCount = 1;
+        return b;
+    };
+    Document.Blocks = {
+        block({0, 2, 5}, {3276.7f, 100.0f, -8.0f}, {0.0f, 0.5f, 1.0f},
+              {0, 0, 0, 3277, 10, 8, -32768, 20, 16, 16384, -30, 3, 1, 40, -4, 32767, 50, 0}, 50.0f, 45000.5,
+              "Пуск 1"),
+        block({2, 0}, {10.0f, 1.0f}, {0.0f, -1.5f}, {1, 2, 3, 4, 5, 6, 7, 8}, 2000.0f, 45001.0, "Second"),
+    };
+    Document.Header.BlockCount = 2;
+    Document.Header.CurBlock = 0;
+    Document.Header.TotalSamples = 10;
+    Document.Caches.assign(2, BlockCache{});
+    ReloadBlockCaches(0);
+    ReloadBlockCaches(1);
+}
+
+class TextExportDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppTitle = "Quillmeter";
+        QLocale::setDefault(QLocale::c());
+        InitFormats(AppTitle);
+        MakeDocument();
+        dir = quilltest::TempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir().mkpath(dir);
+    }
+    void TearDown() override {
+        dlgExport::SetAnswer(nullptr);
+        SetTextExport(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+    // Answers the dialog: the reduction text, then Ok.
+    void AnswerOk(const QString& reduction = "1", std::function<void(dlgExport&)> more = {}) {
+        dlgExport::SetAnswer([reduction, more](dlgExport& d) {
+            d.cboReduct->setEditText(reduction);
+            if (more) more(d);
+            d.cmdOk->click();
+        });
+    }
+    void AnswerCancel() {
+        dlgExport::SetAnswer([](dlgExport& d) { d.cmdCancel->click(); });
+    }
+
+    DialogScript script;
+    QString dir;
+};
+
+// Compares with golden/<name> beside this file; QUILL_UPDATE_GOLDEN=1 rewrites it.
+void ExpectGolden(const QByteArray& actual, const QString& name) {
+    const QString path = QStringLiteral(QUILL_GOLDEN_DIR "/") + name;
+    if (qEnvironmentVariableIsSet("QUILL_UPDATE_GOLDEN")) WriteAll(path, actual);
+    const QByteArray expected = ReadAll(path);
+    ASSERT_FALSE(expected.isEmpty()) << "missing golden file " << path.toStdString();
+    EXPECT_EQ(actual.toStdString(), expected.toStdString()) << name.toStdString();
+}
+
+TEST_F(TextExportDialog, GoldenTextOfEveryModeInTwoLocales) {
+    for (const char* localeName : {"C", "de_DE"}) {
+        SCOPED_TRACE(localeName);
+        QLocale::setDefault(QLocale(localeName));
+        InitFormats(AppTitle);
+        const QString suffix = QString("-") + localeName + ".txt";
+        Selection.Present = 1;
+        Selection.Block = 0;
+        Selection.SampleA = 5;
+        Selection.SampleB = 2;
+
+        QString all = dir + "/all.txt";
+        AnswerOk();
+        ASSERT_TRUE(dlgExport::SaveAll(all));
+        ExpectGolden(ReadAll(all), "all" + suffix);
+
+        Document.Header.CurBlock = 1;
+        QString block = dir + "/block.txt";
+        AnswerOk("3");
+        ASSERT_TRUE(dlgExport::SaveBlock(block));
+        ExpectGolden(ReadAll(block), "block" + suffix);
+
+        AnswerOk("2", [](dlgExport& d) { d.chkInfo->setChecked(false); });
+        ASSERT_TRUE(dlgExport::CopyBlock());
+        ExpectGolden(QGuiApplication::clipboard()->text().toUtf8(), "copyblock" + suffix);
+
+        QString selection = dir + "/selection.txt";
+        AnswerOk("1", [](dlgExport& d) { d.chkCh[2]->setChecked(false); });
+        ASSERT_TRUE(dlgExport::SaveSelection(selection));
+        ExpectGolden(ReadAll(selection), "selection" + suffix);
+
+        AnswerOk("1", [](dlgExport& d) {
+            d.chkHead->setChecked(false);
+            d.chkInfo->setChecked(false);
+        });
+        ASSERT_TRUE(dlgExport::CopySelection());
+        ExpectGolden(QGuiApplication::clipboard()->text().toUtf8(), "copyselection" + suffix);
+        Document.Header.CurBlock = 0;
+    }
+    EXPECT_TRUE(script.Dialogs().empty());
+}
+
+TEST_F(TextExportDialog, ClipboardHoldsExactlyTheBlockText) {
+    Selection.Present = 1;
+    Selection.Block = 0;
+    Selection.SampleA = Selection.SampleB = 4;  // equal ends: one row at time zero
+    AnswerOk("1", [](dlgExport& d) {
+        d.chkInfo->setChecked(false);
+        d.chkCh[2]->setChecked(false);
+        d.chkCh[5]->setChecked(false);
+    });
+    ASSERT_TRUE(dlgExport::CopySelection());
+    // 16384 codes at 3276.7 codes per volt (a float scale).
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Time,s\tCh1,V\r\n0.0\t5.00015267");
+}
+
+TEST_F(TextExportDialog, ReductionPicksEveryKthSample) {
+    // 10 samples of one channel whose codes are the sample numbers.
+    BlockRec& b = Document.Blocks[1];
+    b.Columns = 1;
+    b.ChannelOf = {0};
+    b.Scale = {1.0f};
+    b.Offset = {0.0f};
+    b.Pages[0].Data.Reset(1, PageSamples);
+    for (int s = 1; s <= 10; ++s) b.Pages[0].Data(0, s) = static_cast<std::int16_t>(s);
+    b.Pages[0].Count = b.Samples = 10;
+    ReloadBlockCaches(1);
+    Document.Header.CurBlock = 1;
+    struct Case {
+        const char* reduction;
+        const char* rows;
+    };
+    for (const Case k : {Case{"3", "1.0\r\n4.0\r\n7.0\r\n10.0"}, Case{"4", "1.0\r\n5.0\r\n9.0"},
+                         Case{"100", "1.0"}}) {
+        AnswerOk(k.reduction, [](dlgExport& d) {
+            d.chkInfo->setChecked(false);
+            d.chkHead->setChecked(false);
+            d.chkTime->setChecked(false);
+        });
+        ASSERT_TRUE(dlgExport::CopyBlock());
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), k.rows) << k.reduction;
+    }
+}
+
+TEST_F(TextExportDialog, OpeningTicksTheChannelsOfTheMode) {
+    std::array<bool, 16> ticked{}, enabled{};
+    dlgExport::SetAnswer([&](dlgExport& d) {
+        for (int c = 0; c < 16; ++c) {
+            ticked[c] = d.chkCh[c]->isChecked();
+            enabled[c] = d.chkCh[c]->isEnabled();
+        }
+        d.cmdCancel->click();
+    });
+    QString name = dir + "/x.txt";
+    EXPECT_FALSE(dlgExport::SaveAll(name));
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(ticked[c], c == 0 || c == 5) << c;  // the graphs' channels
+        EXPECT_TRUE(enabled[c]);
+    }
+    EXPECT_FALSE(dlgExport::CopyBlock());
+    for (int c = 0; c < 16; ++c) {
+        const bool present = c == 0 || c == 2 || c == 5;  // the block's channels
+        EXPECT_EQ(ticked[c], present) << c;
+        EXPECT_EQ(enabled[c], present) << c;
+    }
+}
+
+TEST_F(TextExportDialog, WrongInputKeepsTheDialogOpen) {
+    struct Case {
+        const char* reduction;
+        bool untickAll;
+        const char* message;
+    };
+    for (const Case k : {Case{"1", true, "Please, select one of the graphs!"},
+                         Case{"0", false, "Please, select number in range 1-1000!"},
+                         Case{"abc", false, "Please, select number in range 1-1000!"},
+                         Case{"1001", false, "Please, select number in range 1-1000!"}}) {
+        bool stillOpen = false;
+        dlgExport::SetAnswer([&](dlgExport& d) {
+            d.cboReduct->setEditText(k.reduction);
+            if (k.untickAll) {
+                for (QCheckBox* box : d.chkCh) box->setChecked(false);
+            }
+            d.cmdOk->click();
+            stillOpen = d.result() == 0 && d.isEnabled();
+            d.cmdCancel->click();
+        });
+        QString file = dir + "/wrong.txt";
+        EXPECT_FALSE(dlgExport::SaveBlock(file));
+        EXPECT_TRUE(stillOpen) << k.reduction;
+        ASSERT_FALSE(script.Dialogs().empty());
+        EXPECT_EQ(script.Dialogs().back().Text.toStdString(), k.message);
+        EXPECT_EQ(script.Dialogs().back().Style, MB_OK | MB_ICONINFORMATION);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+TEST_F(TextExportDialog, CancelLeavesAnExistingFileUnchanged) {
+    const QByteArray previous("previous export\r\n\xff\x00 bytes", 25);
+    QString file = dir + "/existing.txt";
+    WriteAll(file, previous);
+    AnswerCancel();
+    EXPECT_FALSE(dlgExport::SaveBlock(file));
+    EXPECT_FALSE(dlgExport::SaveSelection(file));
+    EXPECT_EQ(ReadAll(file), previous);
+
+    // The chart writer's "txt" route: Cancel gives false and the same file.
+    SetTextExport(&dlgExport::SaveAll);
+    EXPECT_FALSE(SaveDocumentFile(file));
+    EXPECT_EQ(ReadAll(file), previous);
+    AnswerOk();
+    EXPECT_TRUE(SaveDocumentFile(file));
+    EXPECT_TRUE(ReadAll(file).startsWith("Block 1\t"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"existing.txt"});  // no temporary file left
+}
+
+TEST_F(TextExportDialog, UnwritableTargetIsReported) {
+    QString file = dir + "/missing/out.txt";
+    AnswerOk();
+    EXPECT_FALSE(dlgExport::SaveBlock(file));
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_EQ(script.Dialogs()[0].Style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_FALSE(script.Dialogs()[0].Text.isEmpty());
+}
+
+}  // namespace
