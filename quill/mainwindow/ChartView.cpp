@@ -1,0 +1,188 @@
+#include "ChartView.h"
+
+#include "Formats.h"
+#include "GDIutils.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+std::int32_t NearestInt32(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = RoundHalfEven(v);
+    if (r >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (r <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+
+namespace {
+
+std::int32_t Ceiling(std::int32_t samples, std::int32_t perPixel) {
+    if (samples <= 0 || perPixel <= 0) return 0;
+    return samples / perPixel + (samples % perPixel > 0 ? 1 : 0);
+}
+
+std::int32_t Nearest16(double v) { return std::clamp(NearestInt32(v), -32768, 32767); }
+
+}  // namespace
+
+std::int32_t ChartView::BarValue() const { return scTime ? scTime->value() : ScrollValue; }
+std::int32_t ChartView::BarMax() const { return scTime ? scTime->maximum() : ScrollMax; }
+
+void ChartView::SetBarValue(std::int32_t value) {
+    if (scTime) {
+        scTime->setValue(value);
+        ScrollValue = scTime->value();
+    } else {
+        ScrollValue = std::clamp(value, 0, ScrollMax);
+    }
+}
+
+void ChartView::SetTimeScale(std::int16_t timeScale) {
+    timeScale = std::clamp<std::int16_t>(timeScale, 0, 10);
+    const std::int32_t old = SamplesPerPixel;
+    const std::int32_t next = ScaleSteps[18 - timeScale];
+    DocHeader& header = Document.Header;
+    const float ratio = static_cast<float>(old) / static_cast<float>(next);
+    const double centre = GraphWidth / 2.0;
+    header.ViewRight = NearestInt32(static_cast<double>(ratio) * (header.ViewRight - centre) + centre);
+    header.TimeScale = timeScale;
+    SamplesPerPixel = next;
+}
+
+void ChartView::UpdateTimeScroll(bool toEnd) {
+    DocHeader& header = Document.Header;
+    // 1. - 2.
+    std::int64_t width = 0;
+    for (BlockCache& cache : Document.Caches) {
+        BlockView view(cache);
+        view.PixelWidth() = Ceiling(cache.Samples, SamplesPerPixel);
+        width += view.PixelWidth();
+    }
+    ChartWidth = static_cast<std::int32_t>(std::min<std::int64_t>(width, std::numeric_limits<std::int32_t>::max()));
+    ScrollRange = ChartWidth - (GraphWidth - ChartMargin);
+    // 3. - 4.
+    if (toEnd || header.ViewRight > ChartWidth) header.ViewRight = ChartWidth;
+    if (ScrollRange < 2 || (Recording && !FixedChart)) {
+        header.ViewRight = ChartWidth;
+        ScrollEnabled = false;
+        if (scTime) scTime->setEnabled(false);
+        return;
+    }
+    // 5.
+    if (header.ViewRight < GraphWidth - ChartMargin) header.ViewRight = GraphWidth - ChartMargin;
+    ScrollGuard = true;
+    ScrollMax = std::min(ScrollRange, 32767);
+    const float share = static_cast<float>(static_cast<double>(GraphWidth) / ChartWidth);
+    ScrollLargeChange = Nearest16(static_cast<double>(share) * (ScrollMax - 1) + 1);
+    if (ScrollMax * 0.025 > ScrollLargeChange) ScrollLargeChange = Nearest16(ScrollMax * 0.025);
+    if (toEnd) {
+        ScrollValue = ScrollMax;
+    } else {
+        const float at = static_cast<float>(static_cast<double>(header.ViewRight - (GraphWidth - ChartMargin)) / ScrollRange);
+        ScrollValue = std::clamp(Nearest16(static_cast<double>(at) * ScrollMax), 0, ScrollMax);
+    }
+    ScrollEnabled = true;
+    if (scTime) {
+        scTime->setMaximum(ScrollMax);
+        scTime->setPageStep(ScrollLargeChange);
+        scTime->setValue(ScrollValue);
+        scTime->setEnabled(true);
+    }
+    ScrollGuard = false;
+}
+
+void ChartView::ViewFromScroll() {
+    DocHeader& header = Document.Header;
+    const std::int32_t value = BarValue();
+    const std::int32_t max = BarMax();
+    if (value == max || max <= 0 || ScrollRange < 2 || (Recording && !FixedChart)) {
+        header.ViewRight = ChartWidth;
+        return;
+    }
+    header.ViewRight =
+        NearestInt32((GraphWidth - ChartMargin) + static_cast<double>(ScrollRange) * value / max);
+}
+
+void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) {
+    const DocHeader& header = Document.Header;
+    const std::int32_t stripEnd = stripX + stripWidth;
+    // 1.
+    std::int64_t x = stripX;
+    std::int64_t c = static_cast<std::int64_t>(header.ViewRight) - GraphWidth + stripX;
+    if (c < 0) {
+        x -= c;
+        c = 0;
+    }
+    // 2. - 3.
+    FirstViewBlock = -1;
+    LastViewBlock = -1;
+    std::int64_t start = 0;
+    const auto blocks = static_cast<std::int16_t>(std::min(Document.Caches.size(), Document.Blocks.size()));
+    for (std::int16_t b = 0; b < blocks; ++b) {
+        BlockView view(Document.Caches[b]);
+        if (start + view.PixelWidth() >= c) {
+            view.ViewX() = static_cast<std::int32_t>(x);
+            view.FirstPixel() = static_cast<std::int32_t>(c - start);
+            view.VisiblePixels() = view.PixelWidth() - view.FirstPixel();
+            if (view.ViewX() + view.VisiblePixels() > stripEnd) view.VisiblePixels() = stripEnd - view.ViewX();
+            if (FirstViewBlock == -1) FirstViewBlock = b;
+            LastViewBlock = b;
+            c += view.VisiblePixels();
+            x += view.VisiblePixels();
+            if (x >= stripEnd) break;
+        }
+        start += view.PixelWidth();
+    }
+    // 4.
+    for (std::int16_t b = FirstViewBlock; b >= 0 && b <= LastViewBlock; ++b) {
+        BlockView view(Document.Caches[b]);
+        const std::int32_t samples = Document.Caches[b].Samples;
+        view.StepSample() = (view.FirstPixel() / 100) * 100 * SamplesPerPixel;
+        view.StepX() = view.ViewX() - (view.FirstPixel() % 100);
+        view.StepPixels() = view.VisiblePixels() + (view.ViewX() - view.StepX());
+        view.FirstSample() = view.FirstPixel() * SamplesPerPixel + 1;
+        view.VisibleSamples() = (view.VisiblePixels() + 1) * SamplesPerPixel;
+        if (static_cast<std::int64_t>(view.FirstSample()) + view.VisibleSamples() - 1 > samples)
+            view.VisibleSamples() = samples - view.FirstSample() + 1;
+        const BlockRec& block = Document.Blocks[b];
+        std::int32_t r = view.FirstSample();
+        view.FirstPage() = 0;
+        const std::int32_t pages = std::min<std::int32_t>(block.PageCount, block.Pages.size());
+        for (std::int32_t p = 0; p < pages; ++p) {
+            view.FirstPage() = p;
+            if (r <= block.Pages[p].Count) break;
+            r -= block.Pages[p].Count;
+        }
+        view.FirstIndex() = r;
+    }
+}
+
+void ChartView::ClearView() {
+    ScrollEnabled = false;
+    if (scTime) scTime->setEnabled(false);
+    DocHeader& header = Document.Header;
+    header.BlockCount = 0;
+    header.CurBlock = -1;
+    header.TotalSamples = 0;
+    header.ViewRight = 0;
+    Selection.Present = 0;
+    Selection.MarksShown = 0;
+    ChartWidth = 0;
+    ScrollRange = 0;
+    LastViewRight = 0;
+    FirstViewBlock = -1;
+    LastViewBlock = -1;
+}
+
+void ChartView::GrowLastBlock() {
+    if (Document.Caches.empty()) return;
+    BlockCache& cache = Document.Caches.back();
+    BlockView view(cache);
+    ChartWidth -= view.PixelWidth();
+    view.PixelWidth() = Ceiling(cache.Samples, SamplesPerPixel);
+    ChartWidth += view.PixelWidth();
+    ScrollRange = ChartWidth - (GraphWidth - ChartMargin);
+}

@@ -1,0 +1,60 @@
+// Renders the graphs of the main window into a persistent off-screen picture:
+// the grid and block boundaries of every visible block and each graph's curve
+// from its channel caches, combined by AND; a scroll shifts the picture and
+// renders only the uncovered strip.
+#pragma once
+
+#include "ChartView.h"
+#include "CurveSummary.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+class GraphRenderer {
+public:
+    explicit GraphRenderer(ChartView& view) : view_(view) {}
+
+    // The off-screen picture (RGB32, GraphWidth x GraphHeight); its content
+    // always equals the last render.
+    QImage Offscreen;
+    // Source row of the grid for window row 0 (written by the scale drawing),
+    // so that the grid's lines meet the scale's ticks.
+    std::int32_t GridPhase = 41;
+
+    // Sizes the picture to the graph box, cleared white, and sets the view's
+    // GraphWidth and GraphHeight; the next scroll renders everything.
+    void Resize(std::int32_t width, std::int32_t height);
+
+    // The rendering part of Draw: with bFull the view position is first read
+    // from the scroll bar and the visible window computed for the whole
+    // window; then everything is rendered. False (picture unchanged) while the
+    // document holds fewer than 2 samples.
+    bool Render(bool bFull);
+    // Renders for the current visible-window fields: shift 0 the whole window,
+    // > 0 the strip at the right edge after a shift to the left, < 0 the strip
+    // at the left edge after a shift to the right.
+    void RenderGraphs(std::int32_t shift);
+    // After the view may have moved: ViewRight from the scroll bar, the old
+    // picture shifted and the uncovered strip rendered (everything when
+    // nothing was rendered before or the shift nears the window's width), the
+    // visible window recomputed for the whole window and the selection marks
+    // placed. False when the view did not move (nothing to show anew).
+    bool ScrollRedraw();
+
+    // The cached points were replaced or edited (a document loaded or
+    // appended, a block reloaded, cut or deleted, the calculator's results):
+    // the level-of-detail summaries are dropped. Appending while recording
+    // needs no call.
+    void DataChanged() { summary_.Clear(); }
+
+private:
+    void FillRect(std::int32_t x0, std::int32_t x1, QRgb color);
+    void CopyGrid(std::int32_t x, std::int32_t width, std::int32_t sourceX);
+    void DrawCurves();
+    const QImage& GridImage();
+
+    ChartView& view_;
+    CurveSummary summary_;
+    QImage grid_;  // the grid bitmap in picture colours, large enough for the window
+};
