@@ -1,0 +1,33 @@
+// What every reader's fuzz target shares: message boxes answered at once (so
+// nothing blocks or accumulates) and the input bytes as a read-only stream.
+#pragma once
+
+#include "DialogService.h"
+
+#include <QBuffer>
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+class Silent : public DialogHandler {
+public:
+    int MsgBox(const QString&, int, const QString&, QWidget*) override { return IDOK; }
+    FileDialogAnswer FileDialog(const FileDialogRequest&) override { return {}; }
+};
+
+// Runs read(stream) over the bytes with every dialog answered silently.
+template <typename Reader>
+void ReadBytes(const std::uint8_t* data, std::size_t size, Reader read) {
+    static Silent silent;
+    static DialogHandler* const previous = SetDialogHandler(&silent);
+    (void)previous;
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    read(buffer);
+}
+
+}  // namespace fuzz
