@@ -1,4 +1,5 @@
 // Recording-file writer: byte images, head completion, data-only files, failures.
+#include "TestFiles.h"
 #include "mFile.h"
 
 #include "DialogScript.h"
@@ -15,6 +16,9 @@
 
 namespace {
 
+using quilltest::ReadAll;
+using quilltest::WriteAll;
+
 // Lays out little-endian bytes independently of the writer.
 struct Bytes {
     QByteArray data;
@@ -30,11 +34,6 @@ std::vector<std::int16_t> Poll(const std::vector<std::int16_t>& channels, const 
     std::vector<std::int16_t> a(channels);
     a.insert(a.end(), codes.begin(), codes.end());
     return a;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class RecordingFileWriter : public ::testing::Test {

@@ -1,5 +1,6 @@
 // Chart and setting files: the byte image, round trips, the reader's
 // refusals (the open document untouched) and safe saving.
+#include "TestFiles.h"
 #include "BlockStore.h"
 #include "DialogScript.h"
 #include "DocFile.h"
@@ -23,6 +24,9 @@
 #include <string>
 
 namespace {
+
+using quilltest::ReadAll;
+using quilltest::WriteAll;
 
 // Lays out little-endian bytes independently of the writer, remembering
 // where named fields start so the failure cases can damage them.
@@ -167,17 +171,6 @@ Bytes FixtureImage(const char* magic = "QMC", bool withBlocks = true) {
     x.Tag("ADPt").I32(3).I16(2).I32(3).I32(0).I32(4).I32(0);
     for (std::int16_t v : {2, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, -32768}) x.I16(v);
     return x;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 // Every field of two documents but the caches; page codes over slots 0..Count.

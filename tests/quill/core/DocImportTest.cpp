@@ -1,5 +1,6 @@
 // Import of recording files: what the writer records comes back as one
 // block, and every refusal names the file and leaves the document alone.
+#include "TestFiles.h"
 #include "DialogScript.h"
 #include "DocImport.h"
 #include "Document.h"
@@ -18,16 +19,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using quilltest::ReadAll;
+using quilltest::WriteAll;
 
 void SetTitle(int channel, const QByteArray& ansi) {
     ChannelRecords[channel].Title.fill(0);

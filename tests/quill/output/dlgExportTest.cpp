@@ -1,5 +1,6 @@
 // Text export: cell and time formats, the dialog's checks, golden texts of
 // every mode in two locales, the clipboard, and files written only on Ok.
+#include "TestFiles.h"
 #include "BlockStore.h"
 #include "DialogScript.h"
 #include "DocFile.h"
@@ -27,16 +28,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using quilltest::ReadAll;
+using quilltest::WriteAll;
 
 TEST(ExportCells, ValuesKeepOneToEightDecimals) {
     const QLocale c = QLocale::c();
