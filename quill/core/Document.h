@@ -120,8 +120,10 @@ struct BlockCache {
     std::int32_t Reserved = 0;
     std::int32_t Samples = 0;
     float Rate = 0;
-    // The main window's view of the block: View[0] is its left pixel in the
-    // chart, View[1] its width in pixels; the rest is the view computation's.
+    // The main window's view of the block, View[0..10] in record order:
+    // ViewX, PixelWidth, FirstPixel, VisiblePixels, FirstSample,
+    // VisibleSamples, StepX, StepSample, StepPixels, FirstPage, FirstIndex
+    // (ViewX is a window x, not a chart pixel); View[11] is unused.
     std::array<std::int32_t, 12> View{};
     std::array<ChannelCache, DocumentChannels> Channels;
 };

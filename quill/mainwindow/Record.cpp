@@ -2,6 +2,8 @@
 
 #include "Document.h"
 #include "GDIutils.h"
+#include "IADC.h"
+#include "PictureBox.h"
 #include "ProgramSettings.h"
 #include "frmSplash.h"
 #include "mADC.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -24,7 +27,14 @@ Record::Record(QWidget* parent) : QMainWindow(parent) {
     Load();
 }
 
-Record::~Record() = default;
+// A window that goes while recording leaves no driver running.
+Record::~Record() {
+    if (Recording) {
+        tmrGet->stop();
+        if (Driver) Driver->StopRecord();
+        Recording = false;
+    }
+}
 
 QAction* Record::ToolButton(const QString& key) const {
     for (QToolBar* bar : {tbMain, tbScale, tbTime}) {
@@ -45,6 +55,8 @@ void Record::Load() {
     BuildMenus();
     BuildControls();
     BuildToolbars();
+    View.scTime = scTime;
+    Panel.scScale = scScale;
 
     // 1. - 2.
     Modified = false;
@@ -70,18 +82,18 @@ void Record::InitGraphPanel() {
     DocHeader& header = Document.Header;
 
     // 1. View fields.
-    ChartWidth = 0;
-    ScrollRange = 0;
-    FirstVisibleBlock = -1;
-    LastVisibleBlock = -1;
-    LastViewRight = 0;
-    LastViewSamples = 0;
+    View.ChartWidth = 0;
+    View.ScrollRange = 0;
+    View.FirstViewBlock = -1;
+    View.LastViewBlock = -1;
+    View.LastViewRight = 0;
 
     // 2. Time scale 1:1.
     header.TimeScale = 0;
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[0]->setChecked(true);
-    SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
+    View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
+    btnTZoom->setText(mnuTScale[0]->text());
 
     // 3. Layout metrics.
     Layout.ScaleLeft = lblGAll->width() + 2;
@@ -162,30 +174,22 @@ void Record::SelectGraph(std::int16_t g) {
 }
 
 void Record::ResetDocument() {
+    // 1. No blocks.
     Document.Blocks.clear();
     Document.Caches.clear();
-    Document.Header.BlockCount = 0;
-    Document.Header.CurBlock = -1;
+    Renderer.DataChanged();
     lstBlocks->clear();
     lblBlocks->setText(QStringLiteral("Blocks: 0"));
     lblRate->setText(lblRate->property("Tag").toString());
-    ChartWidth = 0;
-    ScrollRange = 0;
-    scTime->setEnabled(false);
+    lblRate->adjustSize();
+    // 2. - 3.
+    ClearView();
+    UpdateDataCommands(false);
+    // 4.
     DocFileName.clear();
     DocFileTitle = QStringLiteral("Untitled");
     setWindowTitle(AppTitle + QStringLiteral(" - [") + DocFileTitle + QStringLiteral("]"));
     Modified = false;
-}
-
-// The graph area is drawn by the rendering routines; until then the boxes
-// show their background.
-void Record::ScaleDraw() { pbScale->update(); }
-
-void Record::Draw(bool bFull) {
-    if (isMinimized()) return;
-    (void)bFull;
-    pbGraph->update();
 }
 
 // ---------------------------------------------------------------------------
@@ -194,7 +198,10 @@ void Record::Draw(bool bFull) {
 // The window's end is the program's end: the exit routine runs once.
 void Record::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && !Terminated) {
+    if (!event->isAccepted()) return;
+    // The recording ends with the window.
+    if (Recording) StopRecording();
+    if (!Terminated) {
         Terminated = true;
         AppExit();
     }
@@ -229,6 +236,45 @@ void Record::ConnectCommands() {
     OnClick(ToolButton(QStringLiteral("ADCSelect")), this, [this] { mnuADCSel_Click(); });
     OnClick(mnuAbout, this, [this] { mnuAbout_Click(); });
     OnClick(mnuExit, this, [this] { mnuExit_Click(); });
+
+    // Recording and the time axis.
+    connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
+    connect(tmrGet, &QTimer::timeout, this, [this] { tmrGet_Timer(); });
+    OnClick(mnuTrigger, this, [this] { mnuTrigger_Click(); });
+    OnClick(mnuFixed, this, [this] { mnuFixed_Click(); });
+    for (int i = 0; i <= 10; ++i) OnClick(mnuTScale[i], this, [this, i] { mnuTScale_Click(i); });
+    for (int i : {1, 3, 4})
+        OnClick(ToolButton(QStringLiteral("tbTime(%1)").arg(i)), this, [this, i] { tbTime_ButtonClick(i); });
+    btnTZoom->setMenu(mnuTime);
+    // Dragging the thumb scrolls (the picture moves along); any other change,
+    // and the thumb's release, redraws in full.
+    connect(scTime, &QScrollBar::valueChanged, this, [this] {
+        if (scTime->isSliderDown())
+            scTime_Scroll();
+        else
+            scTime_Change();
+    });
+    connect(scTime, &QScrollBar::sliderReleased, this, [this] { scTime_Change(); });
+
+    // The graph panel.
+    connect(scScale, &QScrollBar::valueChanged, this, [this] { scScale_Change(); });
+    for (int i = 0; i < 16; ++i) OnClick(mnuGraphCount[i], this, [this, i] { mnuGraphCount_Click(i); });
+    for (int i = 0; i <= 18; ++i) OnClick(mnuDiv[i], this, [this, i] { mnuDiv_Click(i); });
+    for (int i = 0; i < 2; ++i) {
+        OnClick(mnuZoom[i], this, [this, i] { mnuZoom_Click(i); });
+        OnClick(mnuZoomAll[i], this, [this, i] { mnuZoomAll_Click(i); });
+    }
+    OnClick(mnuSetZero, this, [this] { mnuSetZero_Click(); });
+    OnClick(mnuFindZero, this, [this] { mnuFindZero_Click(); });
+    for (int i = 0; i < 3; ++i) OnClick(mnuGAlign[i], this, [this, i] { mnuGAlign_Click(i); });
+    const QList<QAction*> scaleButtons = tbScale->actions();
+    for (int i = 0; i < scaleButtons.size(); ++i) {
+        if (!scaleButtons[i]->isSeparator())
+            OnClick(scaleButtons[i], this, [this, i] { tbScale_ButtonClick(i + 1); });
+    }
+
+    // The blocks list: the entry chosen makes its block the current one.
+    connect(lstBlocks, &QListWidget::currentRowChanged, this, [this] { lstBlocks_Click(); });
 }
 
 void Record::mnuAbout_Click() {
@@ -237,5 +283,3 @@ void Record::mnuAbout_Click() {
 }
 
 void Record::mnuExit_Click() { close(); }
-
-void Record::DrawTimeAxis() { pbTime->update(); }

@@ -2,7 +2,13 @@
 // the information panel, the recording button, three toolbars and the menus.
 #pragma once
 
+#include "ChartView.h"
+#include "GraphPanel.h"
+#include "GraphRenderer.h"
+#include "RecordingControl.h"
+
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -19,6 +25,7 @@ class QSizeGrip;
 class QTimer;
 class QToolBar;
 class QWidget;
+class PictureBox;
 
 // Layout values in pixels, started when the window loads and kept by the
 // layout routine.
@@ -34,6 +41,13 @@ struct LayoutMetrics {
     float ListShare = 0;          // share of the right panel given to the blocks list
 };
 
+// The marks of the cursor readout on the graphs; a render that replaces the
+// picture under them forgets them.
+struct CursorMarksRec {
+    bool Captured = false;  // the graph box holds the mouse
+    bool Shown = false;     // markers and value boxes are displayed
+};
+
 class Record : public QMainWindow {
     Q_OBJECT
 
@@ -45,9 +59,17 @@ public:
     // Public members shared with the other windows.
     QString DocFileName;
     QString DocFileTitle;
+    void BlockUpdateTitle(std::int16_t Index);
     void GraphSetImage(std::int16_t Index);
     void ScaleDraw();
+    // Renders every graph into the off-screen picture and shows it in pbGraph;
+    // bFull first reads the view position from scTime and redraws the time
+    // axis and the selection band. Nothing while minimized.
     void Draw(bool bFull);
+
+    // Recording: the Start/Stop button and the poll timer's handler.
+    void cmdStart_Click();
+    void tmrGet_Timer();
 
     // Converter state (menus and commands that follow the converter).
     void InitAdcUi();
@@ -111,10 +133,10 @@ public:
     QLabel* lblRecord = nullptr;
     QToolBar* tbMain = nullptr;
     QScrollBar* scTime = nullptr;
-    QWidget* pbTime = nullptr;
+    PictureBox* pbTime = nullptr;
     QTimer* tmrGet = nullptr;
-    QWidget* pbGraph = nullptr;
-    QWidget* pbScale = nullptr;
+    PictureBox* pbGraph = nullptr;
+    PictureBox* pbScale = nullptr;
     QScrollBar* scScale = nullptr;
     QToolBar* tbTime = nullptr;
     QPushButton* btnTZoom = nullptr;
@@ -129,21 +151,16 @@ public:
 
     // Window members used by the command routines.
     LayoutMetrics Layout;
-    bool FixedChart = false;
-    std::int16_t AlignMode = 0;
     std::int16_t TargetBlock = 0;
     std::int32_t LastWindowState = 0;  // 0 normal, 1 minimized, 2 maximized
 
-    // View fields.
-    std::int32_t SamplesPerPixel = 1;
-    std::int32_t GraphWidth = 0;
-    std::int32_t GraphHeight = 0;
-    std::int16_t FirstVisibleBlock = -1;
-    std::int16_t LastVisibleBlock = -1;
-    std::int32_t ChartWidth = 0;
-    std::int32_t ScrollRange = 0;
-    std::int32_t LastViewRight = 0;
-    std::int32_t LastViewSamples = 0;
+    // The chart's geometry and time scrolling, the graph pictures, the graph
+    // panel and the recording's course; they share the view.
+    ChartView View;
+    GraphRenderer Renderer{View};
+    GraphPanel Panel{View};
+    RecordingControl Control{View};
+    CursorMarksRec CursorMarks;
 
     // The action that stands for a toolbar key of tbMain, tbScale or tbTime.
     QAction* ToolButton(const QString& key) const;
@@ -166,9 +183,53 @@ private:
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();
     void ConnectCommands();
-    void DrawTimeAxis();
     QAction* AddRateItem(int index, const QString& caption);
     void SetRateLabel();
+
+    // Recording (RecordRecording.cpp).
+    void StartRecording();
+    void RecordTick();
+    void ShowRecordStatus(std::int16_t block, std::int32_t n);
+    void StopRecording();
+    void tbTime_ButtonClick(int index);
+    void mnuFixed_Click();
+    void mnuTScale_Click(int Index);
+    void mnuTrigger_Click();
+
+    // The graph view (RecordView.cpp).
+    void ScrollRedraw();
+    void DrawTimeAxis();
+    void ClearView();
+    void DrawSelectionMarks(bool keep);
+    void InvertSelectionBand();
+    void ShowGraphPicture();
+    void scTime_Change();
+    void scTime_Scroll();
+    void pbGraph_Resize();
+
+    // The graph panel (RecordGraphs.cpp).
+    void pbScale_Resize();
+    void LayoutGraphs(bool keepOffset);
+    void PlaceGraphMarkers();
+    void SetGraphCount(std::int16_t count);
+    void mnuGraphCount_Click(int Index);
+    void mnuDiv_Click(int Index);
+    void mnuZoom_Click(int Index);
+    void mnuZoomAll_Click(int Index);
+    void mnuSetZero_Click();
+    void mnuFindZero_Click();
+    void mnuGAlign_Click(int Index);
+    void tbScale_ButtonClick(int index);
+    void scScale_Change();
+
+    // Command states and blocks (RecordBlocks.cpp).
+    void UpdateAdcCommands(bool enabled);
+    void UpdateDataCommands(bool enabled);
+    void UpdateSelectionCommands();
+    void DeleteBlock(std::int16_t n);
+    void lstBlocks_Click();
+    void SelectBlockEntry(int row);
+    void ShowValues(const QString& text);
 
     void mnuRate_Click(int Index);
     void mnuRateLow_Click(int Index);
@@ -182,4 +243,6 @@ private:
 
     QWidget* Client = nullptr;  // the client area, laid out in pixels
     bool Terminated = false;  // the exit routine has run
+    QSize GraphBoxSize;       // pbGraph's and pbScale's sizes at the last layout
+    QSize ScaleBoxSize;
 };

@@ -181,7 +181,7 @@ void Record::mnuAdjustRate_Click() {
     if (r != old && r > 0) {
         Document.Caches[block].Rate = r;
         Document.Blocks[block].Rate = r;
-        pbValues->setText(BlockInfoText(block));
+        ShowValues(BlockInfoText(block));
         DrawTimeAxis();
     }
 }

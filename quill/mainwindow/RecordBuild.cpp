@@ -5,6 +5,7 @@
 #include "BlockListDelegate.h"
 #include "CreateSelector.h"
 #include "GDIutils.h"
+#include "PictureBox.h"
 #include "ToolImages.h"
 
 #include <QAction>
@@ -336,24 +337,27 @@ void Record::BuildControls() {
 
     scTime = new QScrollBar(Qt::Horizontal, Client);
     scTime->setObjectName(QStringLiteral("scTime"));
-    pbTime = new QWidget(Client);
+    scTime->setEnabled(false);
+    pbTime = new PictureBox(Client);
     pbTime->setObjectName(QStringLiteral("pbTime"));
-    pbTime->setAutoFillBackground(true);
     tmrGet = new QTimer(this);
     tmrGet->setObjectName(QStringLiteral("tmrGet"));
-    pbGraph = new QWidget(Client);
+    pbGraph = new PictureBox(Client);
     pbGraph->setObjectName(QStringLiteral("pbGraph"));
-    pbGraph->setAutoFillBackground(true);
     QPalette white = pbGraph->palette();
     white.setColor(QPalette::Window, Qt::white);
     pbGraph->setPalette(white);
     pbTime->setPalette(white);
-    pbScale = new QWidget(Client);
+    pbScale = new PictureBox(Client);
     pbScale->setObjectName(QStringLiteral("pbScale"));
-    pbScale->setAutoFillBackground(true);
-    pbScale->setPalette(white);
+    QPalette face = pbScale->palette();
+    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    pbScale->setPalette(face);
+    // As designed: 0..30000, the middle for a graph box without offset.
     scScale = new QScrollBar(Qt::Vertical, Client);
     scScale->setObjectName(QStringLiteral("scScale"));
+    scScale->setRange(0, GraphPanel::ScaleMax);
+    scScale->setValue(GraphPanel::ScaleMax / 2);
 
     btnTZoom = new QPushButton(QStringLiteral("1:1"), Client);
     btnTZoom->setObjectName(QStringLiteral("btnTZoom"));

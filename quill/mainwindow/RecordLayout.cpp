@@ -1,8 +1,9 @@
-// The main window's layout in pixels from its layout metrics. The graph
-// area is placed here until its own layout routine takes over.
+// The main window's layout in pixels from its layout metrics; the graph box
+// and the scale box follow their new sizes (picture, view, bands).
 #include "Record.h"
 
 #include "Document.h"
+#include "PictureBox.h"
 
 #include <QAction>
 #include <QLabel>
@@ -79,10 +80,21 @@ void Record::LayoutWindow() {
     pbGraph->setGeometry(Layout.GraphLeft, Layout.GraphTop + 2,
                          std::max(0, W - (Layout.PanelWidth + Layout.GraphLeft + arrowWidth + 4)),
                          std::max(0, Layout.GraphBottom - Layout.GraphTop - 4));
+    if (pbGraph->size() != GraphBoxSize) {
+        GraphBoxSize = pbGraph->size();
+        pbGraph_Resize();
+    }
     scScale->setGeometry(pbGraph->x() + pbGraph->width(), pbGraph->y(), arrowWidth, pbGraph->height());
     const int markerWidth = imgGraph[0]->width();
     pbScale->setGeometry(Layout.ScaleLeft + markerWidth, pbGraph->y() - 1,
                          std::max(0, Layout.GraphLeft - (Layout.ScaleLeft + markerWidth) - 1), pbGraph->height() + 2);
+    if (pbScale->size() != ScaleBoxSize) {
+        ScaleBoxSize = pbScale->size();
+        pbScale_Resize();
+    } else {
+        // The box kept its size but moved with the graph box.
+        PlaceGraphMarkers();
+    }
     pbRight->setGeometry(W - Layout.PanelWidth, pbGraph->y() - 2, Layout.PanelWidth,
                          std::max(0, Layout.GraphBottom - Layout.GraphTop));
     cmdStart->setGeometry(W - Layout.PanelWidth + 2, Layout.GraphBottom + 2, 75,
@@ -96,18 +108,6 @@ void Record::LayoutWindow() {
     tbTime->setGeometry(pbTime->x() - 4 * timeButton - 4, H - Layout.StatusHeight - timeBarHeight - 1,
                         4 * timeButton + 2, timeBarHeight);
 
-    GraphWidth = pbGraph->width();
-    GraphHeight = pbGraph->height();
-
-    // Graph markers and labels at the middle of each graph's band.
-    const int count = std::clamp<int>(Document.Header.GraphCount, 1, 16);
-    const double band = GraphHeight / static_cast<double>(count);
-    for (int i = 0; i < count; ++i) {
-        const int middle = pbGraph->y() + Nearest(band * (i + 0.5));
-        imgGraph[i]->move(Layout.ScaleLeft, middle - imgGraph[i]->height() / 2);
-        lblGraph[i]->adjustSize();
-        lblGraph[i]->setGeometry(1, middle - lblGraph[i]->height() / 2, Layout.ScaleLeft - 2, lblGraph[i]->height());
-    }
     LayoutRightPanel();
     Draw(true);
 }
@@ -116,9 +116,9 @@ void Record::LayoutRightPanel() {
     const int PW = pbRight->width();
     const int PH = pbRight->height();
     Layout.ListHeight = Nearest(Layout.ListShare * (Layout.GraphBottom - Layout.GraphTop));
-    int splitter = Nearest(Layout.ListShare * GraphHeight);
+    int splitter = Nearest(Layout.ListShare * View.GraphHeight);
     if (splitter < 50) splitter = 50;
-    if (splitter > GraphHeight - 80) splitter = GraphHeight - 80;
+    if (splitter > View.GraphHeight - 80) splitter = View.GraphHeight - 80;
     pbValues->setGeometry(3, 1, Layout.PanelWidth - 4, std::max(0, splitter - 2));
     lblRecord->setGeometry(0, pbValues->y() + pbValues->height(), PW, 8);
     const QSize arrow = imgBlocks->pixmap(Qt::ReturnByValue).size();

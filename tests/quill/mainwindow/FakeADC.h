@@ -1,9 +1,9 @@
 // A driver object for tests that need converter values no real plug-in
 // reports (more than 16 channels, a rate of 0 or NaN): IADC with settable
-// answers, reference counted like a real one.
+// answers, reference counted like a real one and owned by the test.
 #pragma once
 
-#include "IADC.h"
+#include "../../support/StubADC.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-class FakeADC final : public IADC {
+class FakeADC final : public StubADC {
 public:
     QString Name = QStringLiteral("Fake");
     bool DetectedValue = true;
@@ -27,7 +27,6 @@ public:
     float RateValue = 100;
     int RateReads = 0;
     int SettingShows = 0;
-    ULONG References = 1;
 
     // n channels named "c<i>", range i mod 2, unit scale 10 * (i + 1).
     void SetChannels(int n) {
@@ -39,27 +38,6 @@ public:
             ChannelRanges.push_back(static_cast<std::int16_t>(i % 2));
             UnitScales.push_back(10 * (i + 1));
         }
-    }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IADC || iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IADC*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++References; }
-    ULONG Release() override { return --References; }  // owned by the test
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     HRESULT get_ADCName(BSTR* value) override {
@@ -113,16 +91,6 @@ public:
         *value = Valid(*Index) ? UnitScales[*Index] : 0;
         return S_OK;
     }
-    HRESULT put_ChannelEnabled(std::int16_t*, VARIANT_BOOL*) override { return S_OK; }
-    HRESULT get_ChannelEnabled(std::int16_t*, VARIANT_BOOL* value) override {
-        *value = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT get_Channels(SAFEARRAY** value) override {
-        *value = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT put_Channels(SAFEARRAY**) override { return E_NOTIMPL; }
     HRESULT get_RateMax(float* value) override {
         *value = RateMaxValue;
         return S_OK;
@@ -136,43 +104,12 @@ public:
         *value = RateValue;
         return S_OK;
     }
-    HRESULT get_Busy(VARIANT_BOOL* value) override {
-        *value = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT StartRecord(VARIANT_BOOL* value) override {
-        *value = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT StopRecord() override { return S_OK; }
-    HRESULT get_InputData(SAFEARRAY** value) override {
-        *value = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_InputCount(std::int32_t* value) override {
-        *value = 0;
-        return S_OK;
-    }
-    HRESULT get_InputSize(std::int32_t* value) override {
-        *value = 0;
-        return S_OK;
-    }
-    HRESULT put_InputSize(std::int32_t*) override { return S_OK; }
-    HRESULT GetChannel(std::int16_t*, std::int16_t* value) override {
-        *value = 0;
-        return S_OK;
-    }
     HRESULT get_LastError(BSTR* value) override {
         *value = BstrFromQString(Error);
         return S_OK;
     }
     HRESULT ShowSetting() override {
         ++SettingShows;
-        return S_OK;
-    }
-    HRESULT get_Parent(IDispatch** value) override {
-        *value = this;
-        AddRef();
         return S_OK;
     }
 

@@ -278,6 +278,7 @@ TEST_F(RecordAdcTest, AdjustRateChangesOnlyTheCurrentBlock) {
     Document.Caches[0].Rate = 100;
     Document.Header.BlockCount = 1;
     Document.Header.CurBlock = 0;
+    window.mnuAdjustRate->setEnabled(true);  // as for a document with data
     const float documentRate = Document.Header.Rate;
     for (const char* typed : {"0", "100", "250"}) {
         WhenShown<dlgRate>([typed](dlgRate* dialog) {

@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "Formats.h"
 #include "GDIutils.h"
+#include "PictureBox.h"
 #include "ProgramSettings.h"
 #include "Record.h"
 #include "mADC.h"
@@ -148,8 +149,8 @@ TEST(RecordMenuTest, LayoutStartsFromTheMetrics) {
     EXPECT_EQ(window.Layout.PanelWidth, 120);
     EXPECT_FLOAT_EQ(window.Layout.ListShare, 0.4f);
     EXPECT_EQ(window.Layout.StatusHeight, 0);
-    EXPECT_EQ(window.SamplesPerPixel, 1);
-    EXPECT_EQ(window.FirstVisibleBlock, -1);
+    EXPECT_EQ(window.View.SamplesPerPixel, 1);
+    EXPECT_EQ(window.View.FirstViewBlock, -1);
     EXPECT_EQ(window.pbMessage->geometry(), QRect(-10, -10, 1, 1));
     EXPECT_EQ(window.pbGraph->x(), window.Layout.GraphLeft);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmeter - [Untitled]"));

@@ -2,6 +2,7 @@
 // dialog over it, and the main window with the generator chosen. Saved as
 // PNG files in the build's "screenshots" folder (not compared).
 #include "DialogScript.h"
+#include "EventWait.h"
 #include "ModalDialogs.h"
 #include "Record.h"
 #include "TestSupport.h"
@@ -47,6 +48,9 @@ void Save(QWidget* widget, const QString& name) {
 }  // namespace
 
 TEST(ScreenshotTest, SelectionDialogThenMainWindow) {
+    const QStringList missing = quilltest::MissingFiles(QStringLiteral(QUILL_BUILD_BIN_DIR), {"convsel.so", "Drivers/oscill.adc"});
+    if (!missing.isEmpty()) GTEST_SKIP() << "not built: " << missing.join(QStringLiteral(", ")).toStdString();
+    quilltest::ModalDeadline deadline;
     DialogScript script;
     QStringList listed;
     WhenShown<dlgADC>([&listed](dlgADC* dialog) {

@@ -1,8 +1,9 @@
 // A driver for the recording tests: IADC whose channel list, scales, rate and
 // polled frames the test sets, and which records what the program asked of it.
+// Owned by the test.
 #pragma once
 
-#include "IADC.h"
+#include "../../support/StubADC.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@
 #include <deque>
 #include <vector>
 
-class ScriptedADC final : public IADC {
+class ScriptedADC final : public StubADC {
 public:
     QString Name = QStringLiteral("Scripted");
     QString Error = QStringLiteral("Device refused");
@@ -41,8 +42,6 @@ public:
             Enabled.push_back(false);
         }
     }
-    ScriptedADC(const ScriptedADC&) = delete;
-    ScriptedADC& operator=(const ScriptedADC&) = delete;
     ~ScriptedADC() {
         for (SAFEARRAY* a : Polls) SafeArrayDestroy(a);
         for (SAFEARRAY* a : AfterStop) SafeArrayDestroy(a);
@@ -77,24 +76,6 @@ public:
             if (Enabled[i]) list.push_back(static_cast<std::int16_t>(i));
         return list;
     }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IADC || iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IADC*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }  // owned by the test
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
     HRESULT get_ADCName(BSTR* value) override {
         *value = BstrFromQString(Name);
@@ -205,27 +186,9 @@ public:
         Polls.pop_front();
         return S_OK;
     }
-    HRESULT get_InputCount(std::int32_t* value) override {
-        *value = 0;
-        return S_OK;
-    }
-    HRESULT get_InputSize(std::int32_t* value) override {
-        *value = 0;
-        return S_OK;
-    }
-    HRESULT put_InputSize(std::int32_t*) override { return S_OK; }
-    HRESULT GetChannel(std::int16_t*, std::int16_t* value) override {
-        *value = 0;
-        return S_OK;
-    }
     HRESULT get_LastError(BSTR* value) override {
         *value = BstrFromQString(Error);
         return S_OK;
-    }
-    HRESULT ShowSetting() override { return S_OK; }
-    HRESULT get_Parent(IDispatch** value) override {
-        *value = nullptr;
-        return E_NOTIMPL;
     }
 
 private:

@@ -5,7 +5,9 @@
 #include "Document.h"
 #include "ModalDialogs.h"
 #include "ProgramSettings.h"
+#include "EventWait.h"
 #include "Record.h"
+#include "TestSupport.h"
 #include "cRegistry.h"
 #include "dlgADC.h"
 #include "mADC.h"
@@ -26,6 +28,11 @@ class SelectADCTest : public ::testing::Test {
 protected:
     // Quill started with the generator stored as the default converter.
     void SetUp() override {
+        // Without the manager and these plug-ins the start would wait at the
+        // selection dialog.
+        const QStringList missing = quilltest::MissingFiles(
+            QStringLiteral(QUILL_BUILD_BIN_DIR), {"convsel.so", "Drivers/oscill.adc", "Drivers/usage.adc"});
+        if (!missing.isEmpty()) GTEST_SKIP() << "not built: " << missing.join(QStringLiteral(", ")).toStdString();
         const QString key = QStringLiteral("Software\\Tesk\\Quillmeter\\2.1");
         cRegistry reg;
         reg.CreateKey(HKEY_CURRENT_USER, key);
@@ -55,6 +62,7 @@ protected:
 
     Record* Window = nullptr;
     DialogScript script;
+    quilltest::ModalDeadline deadline;
 };
 
 }  // namespace

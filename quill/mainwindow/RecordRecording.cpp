@@ -1,0 +1,158 @@
+// The main window around a recording: the Start/Stop button, the poll timer,
+// the live status readout, the time toolbar and scale, Fixed Chart and the
+// start and stop conditions. RecordingControl does the driver's part.
+#include "Record.h"
+
+#include "BlockStore.h"
+#include "Document.h"
+#include "DocumentFormats.h"
+#include "GDIutils.h"
+#include "PictureBox.h"
+#include "dlgTrigger.h"
+#include "mADC.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+void Record::cmdStart_Click() {
+    if (AnalysisMode) return;
+    if (Recording)
+        StopRecording();
+    else
+        StartRecording();
+}
+
+void Record::StartRecording() {
+    if (!Control.StartRecording(this)) {
+        // Refused, or the driver did not start: the document is as it was.
+        lblRate->setText(lblRate->property("Tag").toString());
+        lblRate->adjustSize();
+        return;
+    }
+    // The caches moved with the new block.
+    Renderer.DataChanged();
+    // 10. The channel items carry the names the driver gives now.
+    const int named = std::min<int>(static_cast<int>(ADCInfo.Channels.size()), 16);
+    for (int c = 0; c < named; ++c)
+        mnuCh[c + 1]->setText(QStringLiteral("Ch%1: ").arg(c + 1) + ADCInfo.Channels[c].Name);
+    // 13. A timed or level start is awaited.
+    if (Control.WaitTrigger) ShowValues(QStringLiteral("Wait trigger..."));
+    // 15. and 18.
+    tmrGet->setInterval(Control.PollInterval);
+    cmdStart->setText(QStringLiteral("&Stop"));
+    if (!View.FixedChart) scTime->setEnabled(false);
+    tmrGet->start();
+    UpdateDataCommands(false);
+    UpdateAdcCommands(false);
+    lstBlocks->addItem(QStringLiteral("<Recording>"));
+}
+
+void Record::tmrGet_Timer() {
+    if (!Recording) {
+        tmrGet->stop();
+        return;
+    }
+    RecordTick();
+}
+
+void Record::RecordTick() {
+    const RecordingControl::TickResult tick = Control.RecordTick(this);
+    if (!tick.WaitText.isEmpty()) {
+        lblRate->setText(tick.WaitText);
+        lblRate->adjustSize();
+    }
+    if (tick.Appended >= 1) {
+        switch (tick.View) {
+            case RecordingControl::TickView::Redraw: Draw(true); break;
+            case RecordingControl::TickView::Follow: ScrollRedraw(); break;
+            default: break;  // Fixed Chart: only the scroll range grew
+        }
+        const std::int16_t block = Control.StatusBlock;
+        if (block >= 0 && block < static_cast<int>(Document.Caches.size()))
+            ShowRecordStatus(block, Document.Caches[block].Samples);
+    }
+    if (tick.Stop) StopRecording();
+}
+
+void Record::ShowRecordStatus(std::int16_t block, std::int32_t n) {
+    // 1. A minimized window shows nothing.
+    if (isMinimized()) return;
+    const RecordingControl::RecordStatus status = RecordingControl::StatusOf(block, n);
+    if (!status.Shown) return;
+    // 2. - 5.
+    lblRate->setText(status.Elapsed);
+    lblRate->adjustSize();
+    ShowValues(status.Lines.join(QStringLiteral("\r\n")) + status.Footer);
+}
+
+void Record::StopRecording() {
+    // 1. The driver stops and gives its last frames.
+    tmrGet->stop();
+    const RecordingControl::StopResult stop = Control.StopRecording(this);
+    DocHeader& header = Document.Header;
+    // 2. - 3. The block stays with at least 2 samples.
+    if (stop.Keep) {
+        const QString caption = BlockCaption(stop.Block, true);
+        if (lstBlocks->count() < header.BlockCount)
+            lstBlocks->addItem(caption);
+        else
+            lstBlocks->item(header.BlockCount - 1)->setText(caption);
+        lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
+        SelectBlockEntry(stop.Block);
+    } else {
+        DeleteBlock(stop.Block);
+        pbValues->clear();
+    }
+    // 4. - 5.
+    cmdStart->setText(QStringLiteral("&Start"));
+    lblRate->setText(lblRate->property("Tag").toString());
+    lblRate->adjustSize();
+    UpdateAdcCommands(true);
+    UpdateDataCommands(header.TotalSamples > 2);
+    View.UpdateTimeScroll(!View.FixedChart);
+    Draw(true);
+    Modified = true;
+}
+
+void Record::tbTime_ButtonClick(int index) {
+    const std::int16_t timeScale = Document.Header.TimeScale;
+    switch (index) {
+        case 1: mnuFixed_Click(); break;
+        case 3:
+            if (timeScale > 0) mnuTScale_Click(timeScale - 1);
+            break;
+        case 4:
+            if (timeScale < 10) mnuTScale_Click(timeScale + 1);
+            break;
+        default: break;
+    }
+}
+
+void Record::mnuFixed_Click() {
+    View.FixedChart = !View.FixedChart;
+    mnuFixed->setChecked(View.FixedChart);
+    ToolButton(QStringLiteral("tbTime(1)"))->setChecked(View.FixedChart);
+    View.UpdateTimeScroll(true);
+    Draw(true);
+}
+
+void Record::mnuTScale_Click(int Index) {
+    if (Index < 0 || Index > 10 || Index == Document.Header.TimeScale) return;
+    // 1. - 2. The time at the middle of the graphs stays in the middle.
+    View.SetTimeScale(static_cast<std::int16_t>(Index));
+    // 3.
+    for (QAction* scale : mnuTScale) scale->setChecked(false);
+    mnuTScale[Index]->setChecked(true);
+    btnTZoom->setText(mnuTScale[Index]->text());
+    // 4.
+    if (!Renderer.Offscreen.isNull()) Renderer.Offscreen.fill(Qt::white);
+    View.UpdateTimeScroll(Recording && !View.FixedChart);
+    Draw(true);
+}
+
+void Record::mnuTrigger_Click() { dlgTrigger::ShowTrigger(this); }

@@ -1,0 +1,280 @@
+// The main window around a recording, against a scripted driver whose polls
+// the test hands over one tick at a time: what the window shows while it
+// records and after it stops, a recording too short to keep, Fixed Chart,
+// the time-scale buttons and the graph panel's commands.
+#include "ScriptedADC.h"
+
+#include "DialogScript.h"
+#include "Document.h"
+#include "DocumentFormats.h"
+#include "Formats.h"
+#include "GDIutils.h"
+#include "PictureBox.h"
+#include "ProgramSettings.h"
+#include "Record.h"
+#include "Trigger.h"
+#include "mADC.h"
+#include "mMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class RecordWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale::c());
+        AppTitle = QStringLiteral("Quillmeter");
+        InitFormats(AppTitle);
+        InitGDI();
+        InitDocumentDefaults();
+        ProgramSettings.GCount = 2;  // channels 0 and 1
+        Recording = false;
+        Trigger = TriggerSettings{};
+        adc.AddRef();
+        SetDriver(&adc);
+        AnalysisMode = false;
+        ReadADCInfo();
+        Document.Header.Rate = 1000;
+        OpenWindow();
+    }
+    void TearDown() override {
+        window.reset();
+        SetDriver(nullptr);
+        Recording = false;
+    }
+
+    // A new main window (with an empty document).
+    void OpenWindow() {
+        window.reset();
+        window = std::make_unique<Record>();
+        window->show();
+        window->resize(800, 500);
+        QApplication::processEvents();
+    }
+
+    // One poll of n frames of the recorded channels, codes base + k.
+    void Tick(int n, int base = 0) {
+        adc.Polls.push_back(ScriptedADC::Generated(adc.RecordList(), n, [base](int, int k) { return base + k; }));
+        window->tmrGet_Timer();
+    }
+
+    QAction* Button(const char* key) const { return window->ToolButton(QLatin1String(key)); }
+
+    static bool Blank(const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != qRgb(255, 255, 255)) return false;
+        return true;
+    }
+
+    ScriptedADC adc{4};
+    DialogScript dialogs;
+    std::unique_ptr<Record> window;
+};
+
+}  // namespace
+
+TEST_F(RecordWindowTest, WhileRecordingAndAfterTheStop) {
+    Modified = false;
+    window->cmdStart->click();
+    ASSERT_TRUE(Recording);
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("&Stop"));
+    EXPECT_TRUE(window->tmrGet->isActive());
+    EXPECT_EQ(window->tmrGet->interval(), 20);
+    ASSERT_EQ(window->lstBlocks->count(), 1);
+    EXPECT_EQ(window->lstBlocks->item(0)->text(), QStringLiteral("<Recording>"));
+    EXPECT_EQ(window->mnuCh[2]->text(), QStringLiteral("Ch2: In2"));
+    // Converter and data commands wait for the end of the recording.
+    for (QAction* command : {window->mnuNew, window->mnuOpen, window->mnuADCSetup, window->mnuSave,
+                             window->mnuBDelete, Button("ADCSelect"), Button("BDup")})
+        EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+    EXPECT_FALSE(window->scTime->isEnabled());
+
+    // Each poll: the block grows, the view follows, the status shows the newest frame.
+    for (int i = 0; i < 5; ++i) Tick(300, 100 * i);
+    EXPECT_EQ(Document.Blocks[0].Samples, 1500);
+    EXPECT_EQ(Document.Header.ViewRight, window->View.ChartWidth);
+    EXPECT_EQ(window->View.LastViewRight, window->View.ChartWidth);
+    EXPECT_FALSE(Blank(window->pbGraph->Image));
+    EXPECT_EQ(window->lblRate->text(), QStringLiteral("1.499 s"));
+    const QStringList values = window->pbValues->text().split(QLatin1Char('\n'));
+    ASSERT_GE(values.size(), 2);
+    EXPECT_EQ(values[0], QStringLiteral("Ch1: \t") + FormatVolts(700.0f / 100));
+    EXPECT_EQ(values[1], QStringLiteral("Ch2: \t") + FormatVolts(700.0f / 200));
+    EXPECT_TRUE(window->pbValues->text().contains(QStringLiteral("Samples: 1500")));
+
+    // The stop takes the driver's last frames and keeps the block.
+    adc.AfterStop.push_back(ScriptedADC::Generated(adc.RecordList(), 20, [](int, int k) { return k; }));
+    window->cmdStart->click();
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(adc.Stops, 1);
+    EXPECT_FALSE(window->tmrGet->isActive());
+    EXPECT_EQ(Document.Blocks[0].Samples, 1520);
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("&Start"));
+    ASSERT_EQ(window->lstBlocks->count(), 1);
+    EXPECT_EQ(window->lstBlocks->item(0)->text(), BlockCaption(0, true));
+    EXPECT_EQ(window->lblBlocks->text(), QStringLiteral("Blocks: 1"));
+    EXPECT_EQ(window->lstBlocks->currentRow(), 0);
+    EXPECT_EQ(Document.Header.CurBlock, 0);
+    EXPECT_TRUE(window->pbValues->text().startsWith(QStringLiteral("Block 1")));
+    EXPECT_EQ(window->lblRate->text(), window->lblRate->property("Tag").toString());
+    for (QAction* command : {window->mnuNew, window->mnuADCSetup, window->mnuSave, window->mnuBDelete, Button("BDup")})
+        EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+    // The chart is wider than the window: the bar is usable, at its end.
+    EXPECT_TRUE(window->scTime->isEnabled());
+    EXPECT_EQ(window->scTime->value(), window->scTime->maximum());
+    EXPECT_TRUE(Modified);
+    EXPECT_TRUE(dialogs.Dialogs().empty());
+}
+
+TEST_F(RecordWindowTest, ARecordingOfFewerThanTwoSamplesIsDropped) {
+    // A first recording stays.
+    window->cmdStart->click();
+    Tick(50);
+    window->cmdStart->click();
+    ASSERT_EQ(Document.Header.BlockCount, 1);
+
+    // A timed start that never fired: "Wait trigger...", then nothing kept.
+    Trigger.StartSource = 1;
+    Trigger.StartTime = 10.0 / 86400;
+    Modified = false;
+    window->cmdStart->click();
+    ASSERT_TRUE(Recording);
+    EXPECT_EQ(window->pbValues->text(), QStringLiteral("Wait trigger..."));
+    EXPECT_EQ(window->lstBlocks->count(), 2);
+    Tick(100);
+    EXPECT_TRUE(window->lblRate->text().endsWith(QStringLiteral(" s")));
+    window->cmdStart->click();
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(Document.Header.BlockCount, 1);
+    EXPECT_EQ(Document.Blocks.size(), 1u);
+    EXPECT_EQ(Document.Header.TotalSamples, 50);
+    ASSERT_EQ(window->lstBlocks->count(), 1);
+    EXPECT_EQ(window->lstBlocks->item(0)->text(), BlockCaption(0, true));
+    EXPECT_EQ(window->lblBlocks->text(), QStringLiteral("Blocks: 1"));
+    EXPECT_EQ(Document.Header.CurBlock, 0);
+    EXPECT_TRUE(window->mnuSave->isEnabled());
+    EXPECT_TRUE(Modified);
+    EXPECT_FALSE(Trigger.Waiting);
+
+    // The only block of one sample: the document is empty again.
+    OpenWindow();
+    Trigger = TriggerSettings{};
+    window->cmdStart->click();
+    Tick(1);
+    window->cmdStart->click();
+    EXPECT_EQ(Document.Header.BlockCount, 0);
+    EXPECT_EQ(window->lstBlocks->count(), 0);
+    EXPECT_EQ(window->lblBlocks->text(), QStringLiteral("Blocks: 0"));
+    EXPECT_FALSE(window->mnuSave->isEnabled());
+    EXPECT_FALSE(window->scTime->isEnabled());
+    EXPECT_TRUE(Blank(window->pbGraph->Image));
+}
+
+TEST_F(RecordWindowTest, FixedChartKeepsTheViewOnceTheChartOutgrowsTheWindow) {
+    Button("tbTime(1)")->trigger();
+    EXPECT_TRUE(window->View.FixedChart);
+    EXPECT_TRUE(window->mnuFixed->isChecked());
+    EXPECT_TRUE(Button("tbTime(1)")->isChecked());
+    window->cmdStart->click();
+    const std::int32_t width = window->View.GraphWidth;
+    // Up to 20 pixels beyond the window's chart span the view still follows.
+    Tick(width - ChartMargin + 20);
+    EXPECT_EQ(Document.Header.ViewRight, window->View.ChartWidth);
+    const std::int32_t kept = Document.Header.ViewRight;
+    Tick(500);
+    Tick(500);
+    EXPECT_EQ(Document.Header.ViewRight, kept);
+    EXPECT_TRUE(window->scTime->isEnabled());
+    // The bar moves the view while recording: at its start the chart begins at the margin.
+    window->scTime->setValue(0);
+    EXPECT_EQ(Document.Header.ViewRight, width - ChartMargin);
+    EXPECT_EQ(window->View.LastViewRight, width - ChartMargin);
+    window->cmdStart->click();
+    // Fixed Chart off again: the view goes to the end of the chart.
+    window->mnuFixed->trigger();
+    EXPECT_FALSE(window->View.FixedChart);
+    EXPECT_EQ(Document.Header.ViewRight, window->View.ChartWidth);
+}
+
+TEST_F(RecordWindowTest, TimeScaleButtonsAndMenu) {
+    window->cmdStart->click();
+    Tick(4000);
+    window->cmdStart->click();
+    // The finer button at 1 sample per pixel does nothing.
+    Button("tbTime(3)")->trigger();
+    EXPECT_EQ(Document.Header.TimeScale, 0);
+    // The coarser one keeps the time at the window's middle in the middle.
+    window->scTime->setValue(window->scTime->maximum() / 2);
+    const std::int32_t width = window->View.GraphWidth;
+    const std::int32_t before = Document.Header.ViewRight;
+    ASSERT_LT(before, 3000);
+    Button("tbTime(4)")->trigger();
+    EXPECT_EQ(Document.Header.TimeScale, 1);
+    EXPECT_EQ(window->View.SamplesPerPixel, 2);
+    EXPECT_TRUE(window->mnuTScale[1]->isChecked());
+    EXPECT_FALSE(window->mnuTScale[0]->isChecked());
+    EXPECT_EQ(window->btnTZoom->text(), QStringLiteral("2:1"));
+    EXPECT_EQ(window->View.ChartWidth, 2000);
+    EXPECT_NEAR(Document.Header.ViewRight, (before - width / 2.0) / 2 + width / 2.0, 1.0);
+    // The menu to the coarsest scale; the coarser button then does nothing.
+    window->mnuTScale[10]->trigger();
+    EXPECT_EQ(window->View.SamplesPerPixel, 2000);
+    EXPECT_EQ(window->View.ChartWidth, 2);
+    EXPECT_EQ(Document.Header.ViewRight, 2);  // a short chart lies flush right
+    Button("tbTime(4)")->trigger();
+    EXPECT_EQ(Document.Header.TimeScale, 10);
+    EXPECT_EQ(window->btnTZoom->text(), QStringLiteral("2k:1"));
+}
+
+TEST_F(RecordWindowTest, GraphPanelCommandsRescaleAndRedraw) {
+    window->cmdStart->click();
+    Tick(600, 1000);
+    window->cmdStart->click();
+    const QImage before = window->pbGraph->Image;
+    const float volts = Document.Graphs[0].VoltsPerDiv;
+    // Zoom in on the current graph: one step smaller, scale and graphs redrawn.
+    const QImage scale = window->pbScale->Image;
+    Button("GZoom+")->trigger();
+    EXPECT_FLOAT_EQ(Document.Graphs[0].VoltsPerDiv, volts / 2);
+    EXPECT_FLOAT_EQ(Document.Graphs[1].VoltsPerDiv, volts);
+    EXPECT_NE(window->pbScale->Image, scale);
+    EXPECT_NE(window->pbGraph->Image, before);
+    // Zoom out on every graph.
+    window->mnuZoomAll[1]->trigger();
+    EXPECT_FLOAT_EQ(Document.Graphs[0].VoltsPerDiv, volts);
+    EXPECT_FLOAT_EQ(Document.Graphs[1].VoltsPerDiv, volts * 2);
+    // Aligning the baselines presses its button and moves them to the middle.
+    Button("GAlign1")->trigger();
+    EXPECT_TRUE(Button("GAlign1")->isChecked());
+    EXPECT_TRUE(window->mnuGAlign[1]->isChecked());
+    EXPECT_EQ(Document.Graphs[0].Position + Document.Graphs[0].Zero,
+              Document.Graphs[1].Position + Document.Graphs[1].Zero);
+    Button("GAlign0")->trigger();
+    EXPECT_FALSE(Button("GAlign1")->isChecked());
+    // The vertical bar moves every baseline together.
+    window->scScale->setValue(window->scScale->maximum());
+    EXPECT_EQ(Document.Header.ViewOffset, window->Panel.VerticalExtent);
+    // Four graphs: the new ones get bands, markers and labels.
+    window->mnuGraphCount[3]->trigger();
+    EXPECT_EQ(Document.Header.GraphCount, 4);
+    EXPECT_TRUE(window->mnuGraphCount[3]->isChecked());
+    EXPECT_TRUE(window->imgGraph[3]->isVisible());
+    EXPECT_EQ(window->lblGraph[3]->text(), QStringLiteral("4"));
+    EXPECT_EQ(Document.Header.ViewOffset, 0);
+    const int top = window->imgGraph[3]->y() + window->imgGraph[3]->height() / 2 - window->pbGraph->y();
+    EXPECT_NEAR(top, Document.Graphs[3].Position, 1);
+}
