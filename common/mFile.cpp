@@ -148,10 +148,15 @@ void CloseRecordingFile() {
         Output->seek(ByteCountPos);
         Output->write(image + 4, 4);
     }
-    if (!BinaryOutput && DataHeader.ByteCount < static_cast<std::uint32_t>(RecordingHeaderSize)) {
-        // No byte of the provisional header may stay in a data-only file.
-        Output->flush();
-        Output->resize(DataHeader.ByteCount);
+    if (!BinaryOutput) {
+        // The frames of a data-only file start at 0, so the position is their
+        // byte count (ByteCount has 32 bits and wraps on long recordings).
+        const qint64 sampleBytes = Output->pos();
+        if (sampleBytes < RecordingHeaderSize) {
+            // No byte of the provisional header may stay in a data-only file.
+            Output->flush();
+            Output->resize(sampleBytes);
+        }
     }
     CloseOutput();
 }

@@ -38,6 +38,32 @@ bool HasDriverMark(ITypeInfo* info) {
     return TakeBstr(found) == DriverMark;
 }
 
+// The entry of a driver class; false, with nothing to add, when the class is
+// no driver or any of its names or its identifier cannot be read.
+bool ReadDriverClass(ITypeLib* library, ITypeInfo* info, const QString& path, DriverEntry& entry) {
+    if (!HasDriverMark(info)) return false;
+    BSTR text = nullptr;
+    if (FAILED(info->GetDocumentation(MEMBERID_NIL, &text, nullptr, nullptr, nullptr))) return false;
+    entry.ClassName = TakeBstr(text);
+    text = nullptr;
+    if (FAILED(library->GetDocumentation(-1, &text, nullptr, nullptr, nullptr))) return false;
+    entry.LibName = TakeBstr(text);
+    entry.Path = path;
+    entry.Name = QString(entry.ClassName).replace('_', '-');
+    entry.ProgId = entry.LibName + '.' + entry.ClassName;
+
+    // A registered class is created as registered; an unregistered one keeps
+    // the identifier its type library declares. Discovery never runs a
+    // plug-in's self-registration: that would execute every file dropped
+    // into Drivers and rewrite the class registry at each start.
+    if (SUCCEEDED(CLSIDFromProgID(entry.ProgId, &entry.Clsid))) return true;
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&attributes)) || !attributes) return false;
+    entry.Clsid = attributes->guid;
+    info->ReleaseTypeAttr(attributes);
+    return true;
+}
+
 }  // namespace
 
 std::int32_t DriverCount() { return static_cast<std::int32_t>(DriverList.size()); }
@@ -95,34 +121,8 @@ void ScanTypeLib(ITypeLib* library, const QString& path) {
 void AddDriverClass(ITypeLib* library, UINT index, const QString& path) {
     ITypeInfo* info = nullptr;
     if (FAILED(library->GetTypeInfo(index, &info)) || !info) return;
-    if (!HasDriverMark(info)) {
-        info->Release();
-        return;
-    }
-
     DriverEntry entry;
-    BSTR text = nullptr;
-    if (SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &text, nullptr, nullptr, nullptr)))
-        entry.ClassName = TakeBstr(text);
-    text = nullptr;
-    if (SUCCEEDED(library->GetDocumentation(-1, &text, nullptr, nullptr, nullptr))) entry.LibName = TakeBstr(text);
-    entry.Path = path;
-    entry.Name = QString(entry.ClassName).replace('_', '-');
-    entry.ProgId = entry.LibName + '.' + entry.ClassName;
-
-    // A registered class is created as registered; an unregistered one keeps
-    // the identifier its type library declares. Discovery never runs a
-    // plug-in's self-registration: that would execute every file dropped
-    // into Drivers and rewrite the class registry at each start.
-    bool known = SUCCEEDED(CLSIDFromProgID(entry.ProgId, &entry.Clsid));
-    if (!known) {
-        TYPEATTR* attributes = nullptr;
-        if (SUCCEEDED(info->GetTypeAttr(&attributes)) && attributes) {
-            entry.Clsid = attributes->guid;
-            info->ReleaseTypeAttr(attributes);
-            known = true;
-        }
-    }
+    const bool found = ReadDriverClass(library, info, path, entry);
     info->Release();
-    if (known) DriverList.push_back(std::move(entry));
+    if (found) DriverList.push_back(std::move(entry));
 }

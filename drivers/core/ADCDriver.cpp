@@ -262,8 +262,9 @@ HRESULT ADCDriver::get_Channels(SAFEARRAY** value) {
 HRESULT ADCDriver::put_Channels(SAFEARRAY** Enabled) {
     if (!Enabled) return E_POINTER;
     std::int32_t lower = 0, upper = 0;
-    // The flags are read from index 0 on; an array that does not start there has no flag 0.
-    if (!VectorOf(*Enabled, VT_BOOL, &lower, &upper) || (lower > 0 && upper >= lower)) return DISP_E_TYPEMISMATCH;
+    // The flags are read from index 0 on; an array that starts above 0, even
+    // an empty one, has no flag 0.
+    if (!VectorOf(*Enabled, VT_BOOL, &lower, &upper) || lower > 0) return DISP_E_TYPEMISMATCH;
     if (input_.Busy.load(std::memory_order_acquire)) return S_OK;
     const auto* flags = static_cast<const VARIANT_BOOL*>((*Enabled)->pvData);
     input_.ChannelList.clear();
@@ -527,7 +528,11 @@ bool ADCDriver::StartAcquisition() {
     return true;
 }
 
-void ADCDriver::StopAcquisition() { state_.Engine.Stop(); }
+void ADCDriver::StopAcquisition() {
+    state_.Engine.Stop();
+    // No frame is written any more: a size set during the recording applies now.
+    if (input_.SizesDeferred && RecomputesSizes()) ComputeBufferSizes(input_, false);
+}
 
 void ADCDriver::AcquireFrame(std::int64_t, const std::int16_t*, std::int32_t count, std::int16_t* frame) {
     std::fill(frame, frame + count, std::int16_t(0));

@@ -23,8 +23,12 @@ bool IsEmpty(const InputState& s) {
 }
 
 std::int32_t ComputeBufferSizes(InputState& s, bool reduce) {
-    // The running recording's ring keeps its shape; a new size applies at the next start.
-    if (s.Busy.load(std::memory_order_acquire)) return s.InputSizeKadrs;
+    // The running recording's ring keeps its shape; the sizes follow once it has ended.
+    if (s.Busy.load(std::memory_order_acquire)) {
+        s.SizesDeferred = true;
+        return s.InputSizeKadrs;
+    }
+    s.SizesDeferred = false;
     if (reduce && s.ListCount > 0) {
         int k = 0;
         while ((2 << k) <= s.ListCount) ++k;

@@ -28,6 +28,8 @@ struct InputState {
     std::int32_t InputSize = 0;
     std::int32_t InputSizeData = 0;
     std::int32_t InputSizeKadrs = 0;
+    // A size computation asked for while Busy, still to be made once the recording has ended.
+    bool SizesDeferred = false;
     std::atomic<bool> Busy{false};
 
     // The ring as the last start allocated it: RingChannels x (RingFrames + 1)
@@ -55,8 +57,9 @@ std::int32_t ReadPos(const InputState& s);
 std::int32_t WritePos(const InputState& s);  // 0 before the first frame
 bool IsEmpty(const InputState& s);
 
-// Sets InputSizeKadrs and InputSizeData from InputSize (while Busy the sizes
-// of the running recording stay) and returns InputSizeKadrs.
+// Sets InputSizeKadrs and InputSizeData from InputSize and returns
+// InputSizeKadrs. While Busy the sizes of the running recording stay and
+// SizesDeferred is set; the skeleton computes them when the recording ends.
 std::int32_t ComputeBufferSizes(InputState& s, bool reduce);
 // A new zero-filled ring for the current list and InputSizeKadrs (at least
 // one frame); false when the memory cannot be had.

@@ -19,7 +19,9 @@ QString ProcessorPath(const QString& instance) {
 QStringList PerfCounterPaths() {
     QStringList paths;
     const std::vector<ProcessorTimes> times = ReadProcessorTimes();
-    for (std::size_t i = 1; i < times.size(); ++i) paths << ProcessorPath(QString::number(i - 1));
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (times[i].online) paths << ProcessorPath(QString::number(i - 1));
+    }
     if (!times.empty()) paths << ProcessorPath(QStringLiteral("_Total"));
     MemoryStatus memory;
     if (GlobalMemoryStatus(&memory)) paths << MemoryPath << SwapPath;
@@ -54,7 +56,9 @@ bool PerfCounter::Open(const QString& path) {
         bool number = false;
         const int processor = e.Instance.toInt(&number);
         if (e.Instance.compare(QLatin1String("_Total"), Qt::CaseInsensitive) == 0) line = 0;
-        else if (number && processor >= 0 && std::size_t(processor) + 1 < times.size()) line = processor + 1;
+        else if (number && processor >= 0 && std::size_t(processor) + 1 < times.size() &&
+                 times[std::size_t(processor) + 1].online)
+            line = processor + 1;
         else return false;
         if (times.empty()) return false;
         kind = Kind::Processor;

@@ -3,21 +3,35 @@
 #include <QFile>
 #include <QList>
 
+namespace {
+// Far above any processor count; a larger number is not a processor line.
+constexpr int MaxProcessors = 65536;
+}  // namespace
+
 std::vector<ProcessorTimes> ParseProcStat(const QByteArray& text) {
     std::vector<ProcessorTimes> result;
     for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("cpu")) continue;
+        // The processor lines are one block: "cpu", then "cpuN" in ascending
+        // order with gaps where a processor is offline.
+        if (!line.startsWith("cpu")) {
+            if (result.empty()) continue;
+            break;
+        }
         const QList<QByteArray> fields = line.simplified().split(' ');
         const QByteArray name = fields.value(0);
+        std::size_t entry = 0;
         if (name != "cpu") {
-            // "cpuN" must follow in order; anything else ends the processor lines.
             bool ok = false;
-            const int index = name.mid(3).toInt(&ok);
-            if (!ok || index != int(result.size()) - 1) break;
+            const int number = name.mid(3).toInt(&ok);
+            if (!ok || result.empty() || number < 0 || number >= MaxProcessors ||
+                std::size_t(number) + 1 < result.size())
+                break;
+            entry = std::size_t(number) + 1;
         } else if (!result.empty()) {
             break;
         }
         ProcessorTimes times;
+        times.online = true;
         for (qsizetype i = 1; i < fields.size(); ++i) {
             bool ok = false;
             const std::uint64_t value = fields[i].toULongLong(&ok);
@@ -28,6 +42,7 @@ std::vector<ProcessorTimes> ParseProcStat(const QByteArray& text) {
             times.total += value;
             if (i != 4 && i != 5) times.busy += value;
         }
+        result.resize(entry);  // offline processors in between stay as empty entries
         result.push_back(times);
     }
     return result;

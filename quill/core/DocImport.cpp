@@ -60,6 +60,9 @@ GraphRec DefaultGraph(std::int16_t channel, const ChannelRec& rec) {
     return g;
 }
 
+// Reads the fields in file order and checks each one as soon as it is read,
+// so a damaged field is named even in a file cut short after it. A failed
+// read returns false with failure empty: the reader's own reason is shown.
 bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& failure) {
     const auto fail = [&failure](const QString& text) {
         failure = text;
@@ -67,28 +70,38 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     };
     if (in.Remaining() < 4) return fail(kNotEnoughData);
 
-    char head[RecordingHeaderSize];
-    if (!in.Bytes(head, 4)) return fail(kNotEnoughData);
-    if (!SameTag(head, "ABIN")) return fail(QStringLiteral("Load \"DAT\" files unsupported in this version!"));
-    if (!in.Bytes(head + 4, RecordingHeaderSize - 4)) return fail(kNotEnoughData);
-    const RecordingFileHeader header = DecodeRecordingFileHeader(head);
-    if (header.VersionMajor != VersionMajor || header.VersionMinor < 0 || header.VersionMinor > VersionMinor) {
-        return fail(QStringLiteral("Unknown format of the binary file!"));
+    char tag[4];
+    if (!in.Bytes(tag, 4)) return false;
+    if (!SameTag(tag, "ABIN")) return fail(QStringLiteral("Load \"DAT\" files unsupported in this version!"));
+    const QString unknownFormat = QStringLiteral("Unknown format of the binary file!");
+    std::int16_t major = 0, minor = 0;
+    if (!in.I16(major)) return false;
+    if (major != VersionMajor) return fail(unknownFormat);
+    if (!in.I16(minor)) return false;
+    if (minor < 0 || minor > VersionMinor) return fail(unknownFormat);
+    SystemTime t;
+    for (std::uint16_t* field : {&t.Year, &t.Month, &t.DayOfWeek, &t.Day, &t.Hour, &t.Minute, &t.Second,
+                                 &t.Milliseconds}) {
+        if (!in.U16(*field)) return false;
     }
-    if (!(header.SampleRate > 0) || !std::isfinite(header.SampleRate)) return fail(kBadFormat);
-    if (header.SampleFormat != SampleFormatInt16) {
-        return fail(QStringLiteral("Unsupport \"%1\" data format!").arg(FormatName(header.SampleFormat)));
-    }
-    const std::int32_t n = header.ChannelCount;
-    if (n < 1 || n > DocumentChannels) return fail(QStringLiteral("Wrong number of Channels!"));
-    const SystemTime& t = header.StartTime;
     const QDate date(t.Year, t.Month, t.Day);
     const QTime time(t.Hour, t.Minute, t.Second);
     if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 30)) return fail(kBadFormat);
+    float rate = 0.0f;
+    if (!in.F32(rate)) return false;
+    if (!(rate > 0) || !std::isfinite(rate)) return fail(kBadFormat);
+    std::int32_t format = 0;
+    if (!in.I32(format)) return false;
+    if (format != SampleFormatInt16) {
+        return fail(QStringLiteral("Unsupport \"%1\" data format!").arg(FormatName(format)));
+    }
+    std::int32_t n = 0;
+    if (!in.I32(n)) return false;
+    if (n < 1 || n > DocumentChannels) return fail(QStringLiteral("Wrong number of Channels!"));
 
     doc.Blocks.assign(1, BlockRec{});
     BlockRec& block = doc.Blocks[0];
-    block.Rate = header.SampleRate;
+    block.Rate = rate;
     block.Columns = static_cast<std::int16_t>(n);
     block.ChannelOf.assign(n, 0);
     block.Scale.assign(n, 0.0f);
@@ -98,33 +111,37 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     doc.Graphs.resize(n);
 
     for (int i = 0; i < n; ++i) {
-        char image[RecordingChannelSize];
-        if (!in.Bytes(image, RecordingChannelSize)) return fail(kNotEnoughData);
-        if (!SameTag(image, "ADCh")) return fail(kBadFormat);
-        const RecordingChannelRecord record = DecodeRecordingChannelRecord(image);
+        if (!in.Bytes(tag, 4)) return false;
+        if (!SameTag(tag, "ADCh")) return fail(kBadFormat);
+        std::int32_t channel = 0;
+        if (!in.I32(channel)) return false;
         // Channel numbers only name the document's 16 channel records.
-        const auto ch = static_cast<std::int16_t>(std::llabs(static_cast<long long>(record.Channel)) % 256);
+        const auto ch = static_cast<std::int16_t>(std::llabs(static_cast<long long>(channel)) % 256);
         if (ch >= DocumentChannels) return fail(kBadFormat);
         block.ChannelOf[i] = ch;
         doc.Graphs[i] = i < static_cast<int>(Document.Graphs.size()) ? Document.Graphs[i]
                                                                       : DefaultGraph(ch, doc.Channels[ch]);
         doc.Graphs[i].Channel = ch;
-        const auto* end = static_cast<const char*>(std::memchr(record.Title.data(), 0, RecordingTitleSize));
-        doc.Channels[ch].Title = FromAnsi(record.Title.data(), end ? end - record.Title.data() : RecordingTitleSize);
-        const float codesPerUnit = 1.0f / record.Scale;
-        if (record.Scale == 0.0f || !std::isfinite(record.Scale) || !std::isfinite(codesPerUnit) ||
-            codesPerUnit == 0.0f) {
+        char title[RecordingTitleSize];
+        if (!in.Bytes(title, RecordingTitleSize)) return false;
+        const auto* end = static_cast<const char*>(std::memchr(title, 0, RecordingTitleSize));
+        doc.Channels[ch].Title = FromAnsi(title, end ? end - title : RecordingTitleSize);
+        float scale = 0.0f;
+        if (!in.F32(scale)) return false;
+        const float codesPerUnit = 1.0f / scale;
+        if (scale == 0.0f || !std::isfinite(scale) || !std::isfinite(codesPerUnit) || codesPerUnit == 0.0f) {
             return fail(kBadFormat);
         }
         block.Scale[i] = codesPerUnit;
         block.Offset[i] = 0.0f;
     }
 
-    char dataHeader[RecordingDataHeaderSize];
-    if (!in.Bytes(dataHeader, RecordingDataHeaderSize)) return fail(kNotEnoughData);
-    if (!SameTag(dataHeader, "data")) return fail(kBadFormat);
-
+    if (!in.Bytes(tag, 4)) return false;
+    if (!SameTag(tag, "data")) return fail(kBadFormat);
     // The frames run to the end of the file; ByteCount is not needed.
+    std::uint32_t byteCount = 0;
+    if (!in.U32(byteCount)) return false;
+
     const qint64 frames = in.Remaining() / (2 * n);
     if (frames < 2) return fail(kNotEnoughData);
     if (frames > std::numeric_limits<std::int32_t>::max()) return fail(kBadFormat);

@@ -106,6 +106,7 @@ dlgExport::dlgExport(std::int16_t mode, const QString& target) : QDialog(nullptr
     lblStatus = new QLabel(QStringLiteral("&Status:"), this);
     pbStatus = new QProgressBar(this);
     pbStatus->setTextVisible(false);
+    lblStatus->setBuddy(pbStatus);
 
     cmdOk = new QPushButton(QStringLiteral("Ok"), this);
     cmdOk->setDefault(true);

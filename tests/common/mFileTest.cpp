@@ -139,8 +139,10 @@ TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
         int frames;
         bool started;
         int size;
+        std::uint32_t counterShortBy;  // the 32-bit counter lags the bytes written, as after a wrap
     };
-    for (const Case c : {Case{10, true, 20}, Case{5, true, 10}, Case{40, true, 80}, Case{0, false, 0}}) {
+    for (const Case c : {Case{10, true, 20, 0}, Case{5, true, 10, 0}, Case{40, true, 80, 0}, Case{0, false, 0, 0},
+                         Case{20, true, 40, 36}}) {
         SCOPED_TRACE(c.frames);
         BytesPerFrame = 0;  // the main window zeroes the counters before each start
         DataHeader.ByteCount = 0;
@@ -153,6 +155,8 @@ TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
         if (c.started) {
             ASSERT_TRUE(WriteRecordingBlock(poll.data(), 1, c.frames));
         }
+        // The last row's counter reads 4 after 40 bytes, as it would after 4 GiB + 4.
+        DataHeader.ByteCount -= c.counterShortBy;
         CloseRecordingFile();
         const QByteArray bytes = ReadAll(OutputFile);
         ASSERT_EQ(bytes.size(), c.size);

@@ -4,13 +4,68 @@
 #include "mDrivers.h"
 
 #include "ClassRegistry.h"
+#include "TypeLib.h"
 #include "cRegistry.h"
 
 #include <QFile>
 
+#include <memory>
+#include <vector>
+
 using namespace convseltest;
 
 namespace {
+
+// A class description whose own name cannot be read; the rest is the real one.
+class NamelessClass final : public ITypeInfo {
+public:
+    explicit NamelessClass(ITypeInfo* real) : real_(real) {}
+    ~NamelessClass() { real_->Release(); }
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override { return --refs_; }
+    HRESULT GetTypeAttr(TYPEATTR** a) override { return real_->GetTypeAttr(a); }
+    HRESULT GetNames(MEMBERID id, BSTR* n, UINT max, UINT* count) override { return real_->GetNames(id, n, max, count); }
+    HRESULT GetImplTypeFlags(UINT i, std::int32_t* f) override { return real_->GetImplTypeFlags(i, f); }
+    HRESULT GetIDsOfNames(LPOLESTR* n, UINT count, MEMBERID* ids) override { return real_->GetIDsOfNames(n, count, ids); }
+    HRESULT GetDocumentation(MEMBERID, BSTR*, BSTR*, std::uint32_t*, BSTR*) override { return E_FAIL; }
+    HRESULT GetContainingTypeLib(ITypeLib** l, UINT* i) override { return real_->GetContainingTypeLib(l, i); }
+    void ReleaseTypeAttr(TYPEATTR* a) override { real_->ReleaseTypeAttr(a); }
+
+private:
+    ITypeInfo* real_;
+    ULONG refs_ = 1;
+};
+
+// A real type library whose own name, or whose classes' names, cannot be read.
+class FailingNames final : public ITypeLib {
+public:
+    FailingNames(ITypeLib* real, bool libraryName, bool className)
+        : real_(real), libraryName_(libraryName), className_(className) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    UINT GetTypeInfoCount() override { return real_->GetTypeInfoCount(); }
+    HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override {
+        const HRESULT hr = real_->GetTypeInfo(index, info);
+        if (FAILED(hr) || !className_) return hr;
+        classes_.push_back(std::make_unique<NamelessClass>(*info));
+        *info = classes_.back().get();
+        return hr;
+    }
+    HRESULT GetTypeInfoType(UINT index, TYPEKIND* kind) override { return real_->GetTypeInfoType(index, kind); }
+    HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** info) override { return real_->GetTypeInfoOfGuid(guid, info); }
+    HRESULT GetLibAttr(TLIBATTR** a) override { return real_->GetLibAttr(a); }
+    HRESULT GetDocumentation(std::int32_t index, BSTR* name, BSTR* doc, std::uint32_t* context, BSTR* file) override {
+        return libraryName_ ? E_FAIL : real_->GetDocumentation(index, name, doc, context, file);
+    }
+    void ReleaseTLibAttr(TLIBATTR* a) override { real_->ReleaseTLibAttr(a); }
+
+private:
+    ITypeLib* real_;
+    bool libraryName_, className_;
+    std::vector<std::unique_ptr<NamelessClass>> classes_;
+};
 
 class mDriversTest : public ConvselTest {
 protected:
@@ -97,6 +152,29 @@ TEST_F(mDriversTest, RegisteredProgIdGivesTheClassIdWithoutSelfRegistration) {
     CLSID clsid;
     EXPECT_NE(CLSIDFromProgID("FixtureLib.Alpha", &clsid), S_OK);
     EXPECT_NE(CLSIDFromProgID("TwinLib.Demo_Board", &clsid), S_OK);
+}
+
+TEST_F(mDriversTest, AClassWhoseNamesCannotBeReadIsLeftOut) {
+    struct Case {
+        bool libraryName, className;  // which name fails
+        int count;
+    };
+    const QString path = Fixture("alpha");
+    for (const Case c : {Case{false, false, 1}, Case{true, false, 0}, Case{false, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.libraryName << c.className);
+        ITypeLib* real = nullptr;
+        ASSERT_EQ(LoadTypeLib(OleStr(path), &real), S_OK);
+        {
+            FailingNames library(real, c.libraryName, c.className);
+            DriverList.clear();
+            ScanTypeLib(&library, path);
+        }
+        real->Release();
+        ASSERT_EQ(DriverCount(), c.count);
+        if (c.count) {
+            EXPECT_EQ(DriverList[0].ProgId, "FixtureLib.Alpha");
+        }
+    }
 }
 
 TEST_F(mDriversTest, ManagerKeyIsWrittenUnlessTheMarkerIsExactlyConvsel) {

@@ -200,12 +200,21 @@ TEST_P(Conformance, RecordListSettersFollowTheirRules) {
     const std::vector<std::int16_t> got = Int16s(array);
     EXPECT_EQ(got, (L{0, VARIANT_TRUE, 0, VARIANT_TRUE}));
 
-    // A flag array that does not start at 0 has no flag 0: refused, list kept.
-    const SAFEARRAYBOUND shifted{2, 1};
-    SafeArrayPtr odd(SafeArrayCreate(VT_BOOL, 1, &shifted));
-    SAFEARRAY* raw = odd.get();
-    EXPECT_TRUE(FAILED(adc->put_Channels(&raw)));
-    EXPECT_EQ(List(adc3), (L{1, 3}));
+    // A flag array that starts above 0 has no flag 0: refused, list kept,
+    // also when it is empty. An empty array from 0 lists nothing.
+    struct Bounds {
+        SAFEARRAYBOUND bound;
+        bool accepted;
+        L list;
+    };
+    for (const Bounds& b : {Bounds{{2, 1}, false, {1, 3}}, Bounds{{0, 5}, false, {1, 3}}, Bounds{{0, 0}, true, {}}}) {
+        SCOPED_TRACE(b.bound.lLbound);
+        SafeArrayPtr odd(SafeArrayCreate(VT_BOOL, 1, &b.bound));
+        ASSERT_TRUE(odd);
+        SAFEARRAY* raw = odd.get();
+        EXPECT_EQ(SUCCEEDED(adc->put_Channels(&raw)), b.accepted);
+        EXPECT_EQ(List(adc3), b.list);
+    }
 }
 
 TEST_P(Conformance, BufferSizesFollowTheListAndTheRequestedSize) {
@@ -224,6 +233,19 @@ TEST_P(Conformance, BufferSizesFollowTheListAndTheRequestedSize) {
     SetList(adc3, {});
     ASSERT_EQ(adc->get_InputSize(&perChannel), S_OK);
     EXPECT_EQ(perChannel, 1000);
+
+    // A size set during a recording leaves its ring alone and applies once it has ended.
+    SetList(adc3, {1});
+    SetRate(ListRate());
+    ASSERT_TRUE(Start()) << LastError(adc).toStdString();
+    SetSize(77);
+    adc3->get_InputSizeKadrs(&frames);
+    EXPECT_EQ(frames, 1000);
+    ASSERT_EQ(adc->StopRecord(), S_OK);
+    adc3->get_InputSizeKadrs(&frames);
+    adc3->get_InputSizeData(&samples);
+    EXPECT_EQ(frames, 77);
+    EXPECT_EQ(samples, 77);
 }
 
 TEST_P(Conformance, StartChecksComeInOrderWithTheirTexts) {

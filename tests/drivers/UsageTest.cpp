@@ -42,6 +42,21 @@ TEST(UsageSources, ProcessorTimesAreDeltaBasedPerLine) {
     EXPECT_TRUE(ParseProcStat("intr 1\n").empty());
 }
 
+TEST(UsageSources, OfflineProcessorsKeepTheOthersAtTheirOwnNumbers) {
+    // Only online processors are listed: cpu1 is offline here.
+    const auto t = ParseProcStat("cpu  30 0 0 30 0\ncpu0 10 0 0 10 0\ncpu2 20 0 0 0 0\ncpu3 0 0 0 20 0\nintr 1\n");
+    ASSERT_EQ(t.size(), 5u) << "total, then cpu0 .. cpu3";
+    EXPECT_EQ(t[1].busy, 10u);
+    EXPECT_FALSE(t[2].online);
+    EXPECT_EQ(t[2].total, 0u);
+    EXPECT_EQ(t[3].busy, 20u) << "cpu2";
+    EXPECT_EQ(t[4].total, 20u) << "cpu3";
+    for (std::size_t i : {0u, 1u, 3u, 4u}) EXPECT_TRUE(t[i].online) << i;
+    // A line out of order, or a number no processor has, ends the processor lines.
+    EXPECT_EQ(ParseProcStat("cpu  1 1\ncpu1 1 1\ncpu0 1 1\n").size(), 3u);
+    EXPECT_EQ(ParseProcStat("cpu  1 1\ncpu0 1 1\ncpu4000000000 1 1\n").size(), 2u);
+}
+
 TEST(UsageSources, MemoryFiguresUse64BitCounts) {
     MemoryStatus m;
     ASSERT_TRUE(ParseMemInfo("MemTotal:       33554432 kB\nMemFree: 1 kB\nMemAvailable:    8388608 kB\n"

@@ -210,6 +210,13 @@ TEST_F(RecordingImport, DamagedFilesAreRefusedWithTheirReason) {
 
 TEST_F(RecordingImport, ShortAndForeignFiles) {
     const QByteArray bytes = ReadAll(Record("short.bin", 4));
+    // Each field is checked as soon as it is read, before the cut is reached.
+    const auto damaged = [&bytes](int at, std::int32_t value, int size) {
+        QByteArray d = bytes;
+        if (size == 2) qToLittleEndian(static_cast<std::int16_t>(value), d.data() + at);
+        if (size == 4) qToLittleEndian(value, d.data() + at);
+        return d;
+    };
     struct Case {
         const char* name;
         QByteArray content;
@@ -221,6 +228,17 @@ TEST_F(RecordingImport, ShortAndForeignFiles) {
         {"one frame", bytes.left(kFrames + 4), "Not enough data in the file!"},
         {"one frame and an odd byte", bytes.left(kFrames + 5), "Not enough data in the file!"},
         {"no frame", bytes.left(kFrames), "Not enough data in the file!"},
+        {"version 3.0 cut after the version", damaged(kVersionMajor, 3, 2).left(kVersionMinor + 1),
+         "Unknown format of the binary file!"},
+        {"Single samples cut after the format", damaged(kFormat, 2, 4).left(kFormat + 4),
+         "Unsupport \"Single\" data format!"},
+        {"channel tag cut inside its record", damaged(kChannel1, 0x41414141, 4).left(kChannel1 + 6),
+         "Error binary file format!"},
+        {"data tag cut before the byte count", damaged(kData, 0x41414141, 4).left(kData + 4),
+         "Error binary file format!"},
+        {"cut inside the start time", bytes.left(kMonth + 1), "Input past end of file"},
+        {"cut inside a channel record", bytes.left(kChannel1 + 20), "Input past end of file"},
+        {"cut inside the data header", bytes.left(kData + 6), "Input past end of file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,12 +248,15 @@ TEST_F(RecordingImport, ShortAndForeignFiles) {
         ASSERT_FALSE(script.Dialogs().empty());
         EXPECT_EQ(script.Dialogs().back().Text, "Error loading \"" + path + "\"!\r\n\r\n" + c.text);
     }
-    // Every cut inside the head is refused, whatever field it splits.
+    // Every cut is refused, whatever field it splits: inside the head the
+    // reader's own reason, after it too few frames.
     for (int size = 4; size < kFrames + 8; ++size) {
         QString path = quilltest::TempRoot() + "/cut.bin";
         WriteAll(path, bytes.left(size));
         ASSERT_FALSE(ImportBinaryFile(path)) << size;
-        EXPECT_TRUE(script.Dialogs().back().Text.endsWith("Not enough data in the file!")) << size;
+        EXPECT_TRUE(script.Dialogs().back().Text.endsWith(size < kFrames ? "Input past end of file"
+                                                                         : "Not enough data in the file!"))
+            << size;
     }
     // Two frames and a trailing odd byte are read; the byte is ignored.
     QString path = quilltest::TempRoot() + "/odd.bin";

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,23 @@ TEST_F(TextExportDialog, OpeningTicksTheChannelsOfTheMode) {
         EXPECT_EQ(ticked[c], present) << c;
         EXPECT_EQ(enabled[c], present) << c;
     }
+}
+
+TEST_F(TextExportDialog, EveryMnemonicLabelHasABuddy) {
+    // A label without a buddy shows its "&" instead of underlining the key.
+    std::vector<QString> unbound;
+    QWidget* statusBuddy = nullptr;
+    QWidget* statusBar = nullptr;
+    dlgExport::SetAnswer([&](dlgExport& d) {
+        for (QLabel* label : d.findChildren<QLabel*>())
+            if (label->text().contains('&') && !label->buddy()) unbound.push_back(label->text());
+        statusBuddy = d.lblStatus->buddy();
+        statusBar = d.pbStatus;
+        d.cmdCancel->click();
+    });
+    EXPECT_FALSE(dlgExport::CopyBlock());
+    EXPECT_TRUE(unbound.empty()) << unbound.front().toStdString();
+    EXPECT_EQ(statusBuddy, statusBar);
 }
 
 TEST_F(TextExportDialog, WrongInputKeepsTheDialogOpen) {
