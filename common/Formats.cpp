@@ -171,6 +171,12 @@ char16_t FilterPositiveKey(char16_t& key) {
     return key;
 }
 
+char16_t TypedCharacter(const QString& keyText) {
+    if (keyText.size() != 1) return 0;
+    const char16_t c = keyText.at(0).unicode();
+    return c < 32 || c == 127 ? 0 : c;
+}
+
 QString FormatVolts(float volts) {
     const float a = std::fabs(volts);
     if (!(a >= 0.00001f)) return QStringLiteral("0 V");

@@ -20,6 +20,9 @@ void InitFormats(const QString& title);
 // Key filters of numeric text boxes: the key (a UTF-16 unit) or 0 when refused.
 char16_t FilterNumberKey(char16_t& key);
 char16_t FilterPositiveKey(char16_t& key);
+// The character a key press typed, for the filters above; 0 for keys that type
+// none (editing keys, control characters and Delete, which X11 sends as 127).
+char16_t TypedCharacter(const QString& keyText);
 
 QString FormatVolts(float volts);
 QString FormatRate(float rate);

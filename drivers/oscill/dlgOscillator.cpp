@@ -1,5 +1,7 @@
 #include "dlgOscillator.h"
 
+#include "Formats.h"
+
 #include "DialogService.h"
 #include "DriverState.h"
 #include "TabStopDelegate.h"
@@ -49,11 +51,11 @@ QString FormatDecimals(double value, int minDecimals, int maxDecimals) {
         text.truncate(keep);
     }
     if (text == "-0") text = "0";
-    return text.replace('.', DecimalSep.isEmpty() ? QString('.') : DecimalSep);
+    return text.replace('.', mFormats::DecimalSep.isEmpty() ? QString('.') : mFormats::DecimalSep);
 }
 
 // Shortest text of a number, as the range message shows min and max.
-QString ShortNumber(double value) { return QString::number(value, 'g', 15).replace('.', DecimalSep); }
+QString ShortNumber(double value) { return QString::number(value, 'g', 15).replace('.', mFormats::DecimalSep); }
 
 // The number in a text box, read with the user's separators; false when it is none.
 bool ReadNumber(const QString& text, double* number) {
@@ -73,7 +75,7 @@ dlgOscillator::SliderFactory dlgOscillator::CreateSlider = MakeSlider;
 dlgOscillator::dlgOscillator(const QString& caption, DriverState& state) : cSetupDialog(caption), state_(state) {
     setObjectName("dlgOscillator");
     setFixedSize(5805 / 15, 5115 / 15);
-    if (DecimalSep.isEmpty()) InitSeparators();
+    if (mFormats::DecimalSep.isEmpty()) InitSeparators();
 
     auto place = [](QWidget* widget, const char* name, QRect rect) {
         widget->setObjectName(name);
@@ -501,11 +503,10 @@ bool dlgOscillator::eventFilter(QObject* watched, QEvent* event) {
                 LeaveText(box);
                 return true;
             }
-            const QString typed = key->text();
-            if (typed.size() == 1 && typed.at(0).unicode() >= 32) {
-                const QChar passed = FilterNumericKey(typed.at(0), box == txtAmplitude);
+            if (const char16_t typed = TypedCharacter(key->text())) {
+                const QChar passed = FilterNumericKey(QChar(typed), box == txtAmplitude);
                 if (passed.isNull()) return true;
-                if (passed != typed.at(0)) {
+                if (passed != QChar(typed)) {
                     box->insert(QString(passed));
                     return true;
                 }

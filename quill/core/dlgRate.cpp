@@ -73,11 +73,8 @@ void dlgRate::GetCustomRate(float& sNewRate, bool ADCMax, QWidget* owner) {
 
 bool dlgRate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtRate && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        // Control keys and editing keys carry no printable text and pass.
-        if (!text.isEmpty() && text.at(0).unicode() >= 32) {
-            char16_t code = text.at(0).unicode();
+        // Control keys and editing keys type no character and pass.
+        if (char16_t code = TypedCharacter(static_cast<QKeyEvent*>(event)->text())) {
             if (FilterPositiveKey(code) == 0) return true;
         }
     }
@@ -94,7 +91,8 @@ void dlgRate::cmdOk_Click() {
         return;
     }
     if (optTime[1]->isChecked()) r = r / 60.0f;
-    if (ADCMax && !(r >= 0.01 / 60 && r <= ADCInfo.RateMax)) {
+    // The lower bound in single precision, as r is, so the limit the message names is accepted.
+    if (ADCMax && !(r >= 0.01f / 60.0f && r <= ADCInfo.RateMax)) {
         MsgBox(QStringLiteral("\"Sampling Rate\" must be in range from 0,01 /min to ") + FormatRate(ADCInfo.RateMax) +
                         QStringLiteral("!"), MB_OK, AppTitle, this);
         RefuseEntry();

@@ -64,6 +64,7 @@ TEST_F(dlgRateTest, OkReadsTheEntryInItsUnit) {
         float expected;
     } cases[] = {
         {"6", true, true, 0.1f},      // 6 per minute
+        {"0.01", true, true, 0.01f / 60.0f},  // the lower limit the range message names
         {"1000", false, true, 1000},  // the maximum itself
         {"0", false, false, 0},       // any number without the converter's limit
         {"5000", false, false, 5000},
@@ -117,6 +118,12 @@ TEST_F(dlgRateTest, KeyFilterRefusesWhatIsNoPositiveNumber) {
         QApplication::sendEvent(dialog.txtRate, &press);
     }
     EXPECT_EQ(dialog.txtRate->text(), QStringLiteral("1.5"));
+
+    // Delete types no character (X11 sends it as the text 127): it must edit, not be refused.
+    dialog.txtRate->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QApplication::sendEvent(dialog.txtRate, &del);
+    EXPECT_EQ(dialog.txtRate->text(), QStringLiteral(".5"));
 }
 
 TEST_F(dlgRateTest, GetCustomRateGivesTheStartingValueAfterCancel) {
