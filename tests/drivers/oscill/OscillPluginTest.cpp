@@ -82,9 +82,13 @@ TEST(OscillThroughConvsel, RecordsEightChannelsAtTenKilohertzForOneSecond) {
         return clock.elapsed() >= 1000;
     });
     adc->StopRecord();
+    // The generator paces frames from the start: 10 per millisecond up to the stop, which a loaded
+    // machine may reach a little after the second is up.
+    const double expected = 10.0 * double(clock.elapsed());
     take();
     EXPECT_FALSE(Busy(adc));
-    EXPECT_NEAR(double(frames.size()), 10000.0, 100.0);
+    EXPECT_GE(frames.size(), 9900u);
+    EXPECT_NEAR(double(frames.size()), expected, 0.01 * expected);
 
     const double pi = 3.14159265358979;
     for (std::size_t k = 0; k < frames.size(); ++k) {
