@@ -11,6 +11,7 @@
 #include "mADC.h"
 #include "mMain.h"
 
+#include <limits>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -109,7 +110,12 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         MsgBox(QStringLiteral("No ADC channels selected!"), MB_ICONEXCLAMATION, AppTitle, owner);
         return false;
     }
-    // 6. The recording's block, last.
+    // 6. The recording's block, last (the count is 16-bit: a full document takes no more).
+    if (header.BlockCount >= std::numeric_limits<std::int16_t>::max()) {
+        Trigger.Waiting = false;
+        MsgBox(QStringLiteral("The document cannot hold more blocks!"), MB_ICONEXCLAMATION, AppTitle, owner);
+        return false;
+    }
     header.BlockCount = static_cast<std::int16_t>(header.BlockCount + 1);
     StatusBlock = static_cast<std::int16_t>(header.BlockCount - 1);
     Document.Blocks.resize(header.BlockCount);

@@ -179,6 +179,22 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveTheDocumentAsItWas) {
     EXPECT_EQ(Document.Blocks[0].Samples, 10);
 }
 
+TEST_F(RecordingControlTest, AFullDocumentRefusesTheStart) {
+    // A chart file may hold 32767 blocks; one more would wrap the 16-bit count.
+    Document.Header.BlockCount = std::numeric_limits<std::int16_t>::max();
+    Document.Blocks.resize(std::size_t(Document.Header.BlockCount));
+    Document.Caches.resize(std::size_t(Document.Header.BlockCount));
+    Trigger.Waiting = true;
+    EXPECT_FALSE(control.StartRecording());
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(Document.Header.BlockCount, std::numeric_limits<std::int16_t>::max());
+    EXPECT_EQ(Document.Blocks.size(), std::size_t(Document.Header.BlockCount));
+    EXPECT_EQ(adc.Starts, 0);
+    ASSERT_FALSE(dialogs.Dialogs().empty());
+    EXPECT_EQ(dialogs.Dialogs().back().Text, QStringLiteral("The document cannot hold more blocks!"));
+    EXPECT_FALSE(Trigger.Waiting);
+}
+
 TEST_F(RecordingControlTest, TicksFollowTheDataAndTheStopTakesTheLastFrames) {
     view.SamplesPerPixel = 1;
     ASSERT_TRUE(control.StartRecording());
