@@ -11,9 +11,9 @@
 #include "mADC.h"
 #include "mMain.h"
 
-#include <limits>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
