@@ -328,7 +328,12 @@ SliceLayout SliceSizes(std::int32_t inputSize, double rate) {
 
 bool CheckWaveResult(SoundDevice& d, MMRESULT status, const QString& operation) {
     if (status == MMSYSERR_NOERROR) return true;
-    d.Driver.Device.LastError = "Error In \"" + operation + "\":\r\n\r\n" + WaveErrorText(status);
+    const WaveInError cause = WaveInGetLastError();
+    QString& error = d.Driver.Device.LastError;
+    error = "Error In \"" + operation + "\":\r\n\r\n" + WaveErrorText(status);
+    if (cause.code != 0)
+        error += "\r\n LastDllError: " + QString::number(cause.code, 16).toUpper() + "\r\n Source: \"" +
+                 QString::fromStdString(cause.source) + "\"\r\n";
     return false;
 }
 

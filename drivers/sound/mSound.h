@@ -105,6 +105,7 @@ void PollWaveBuffers(SoundDevice& d);
 // Moves one completed slice (SliceFrames frames) into the ring; drops the
 // oldest waiting slice when the caller has fallen HeaderCount - 1 slices behind.
 void PublishSlice(SoundDevice& d, const std::int16_t* samples);
+// A failed status becomes LastError, naming the operation and the OS error behind it, if any.
 bool CheckWaveResult(SoundDevice& d, MMRESULT status, const QString& operation);
 QString WaveErrorText(MMRESULT status);
 // Waits (at most 3000 ms) until the flags hold mask, or are exactly prepared or 0.

@@ -75,12 +75,18 @@ struct WAVEHDR {
 // The capture devices of the system: every ALSA capture PCM of every sound
 // card, opened through ALSA's format conversion. The environment variable
 // QUILLMETER_SOUND_DEVICES, when set, replaces that list by its comma-separated
-// ALSA PCM names ("null", "default", "" for none).
+// ALSA PCM names ("null", "default", "" for none); a name written
+// "exclusive:NAME" lets one handle at a time hold NAME, as a hardware capture
+// device does (any other open fails busy).
 QUILL_PLATFORM_API std::uint32_t WaveInGetNumDevs();
+// A device that is busy (held by this process or another) is described by
+// what was learnt when it was last opened; nothing learnt gives
+// MMSYSERR_ALLOCATED. Re-reading the device list forgets devices that left it.
 QUILL_PLATFORM_API MMRESULT WaveInGetDevCaps(std::uint32_t deviceId, WAVEINCAPS* caps);
 
 // Opens device deviceId for recording format, or with WAVE_FORMAT_QUERY only
-// answers whether it could (handle may then be null). Only 16-bit PCM is known.
+// answers whether it could (handle may then be null); a busy device answers a
+// query as WaveInGetDevCaps does. Only 16-bit PCM is known.
 QUILL_PLATFORM_API MMRESULT WaveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                                        std::uint32_t flags);
 QUILL_PLATFORM_API MMRESULT WaveInPrepareHeader(HWAVEIN handle, WAVEHDR* header);
@@ -95,3 +101,12 @@ QUILL_PLATFORM_API MMRESULT WaveInReset(HWAVEIN handle);
 QUILL_PLATFORM_API MMRESULT WaveInClose(HWAVEIN handle);
 // English text of a result; the empty text for an unknown code.
 QUILL_PLATFORM_API std::string WaveInGetErrorText(MMRESULT result);
+
+// The OS error number (errno) behind the calling thread's latest wave-input
+// call and the system call that reported it; code 0 when that call failed
+// without one or did not fail.
+struct WaveInError {
+    std::uint32_t code = 0;
+    std::string source;
+};
+QUILL_PLATFORM_API WaveInError WaveInGetLastError();

@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 using namespace harness;
 
@@ -181,6 +183,89 @@ TEST_F(SoundPlugin, TheChosenDevicePersistsAndCancelKeepsIt) {
     });
     ASSERT_EQ(adc->ShowSetting(), S_OK);
     EXPECT_EQ(shown, 1);
+
+    driver.reset();
+    cRegistry settings;
+    qint32 device = -1;
+    ASSERT_TRUE(settings.GetDWORDValue(HKEY_CURRENT_USER, "Software\\Tesk\\ADC\\ZurozuZUZ\\Sound", "DeviceID", device));
+    EXPECT_EQ(device, 1);
+}
+
+TEST_F(SoundPlugin, ADeviceHeldBySingleReadingsARecordingOrAnotherProgramStillAnswers) {
+    if (!NullDeviceOpens()) GTEST_SKIP() << "ALSA cannot open its null device here";
+    // The second device lets one handle hold it at a time, as a sound card does.
+    Open("null,exclusive:null");
+    ASSERT_TRUE(Test());
+    quilltest::OnNextModal([&](QWidget* dialog) {
+        dialog->findChild<QListWidget*>("lstSound")->setCurrentRow(1);
+        dialog->findChild<QPushButton*>("cmdOk")->click();
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    float rate = 5000.4f;
+    adc->put_Rate(&rate);
+    const WAVEFORMATEX mono = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16};
+    auto held = [&] {
+        HWAVEIN other = nullptr;
+        const bool busy = WaveInOpen(&other, 1, &mono, 0) == MMSYSERR_ALLOCATED;
+        if (other) WaveInClose(other);
+        return busy;
+    };
+    auto detected = [&] {
+        VARIANT_BOOL found = VARIANT_FALSE;
+        std::int16_t port = 0;
+        adc->get_Detected(&found);
+        adc->get_BasePort(&port);
+        return found != VARIANT_FALSE && port == -1;
+    };
+    struct Seen {
+        int row = -1;
+        QString entry, properties;
+    };
+    auto showSetting = [&] {
+        Seen seen;
+        quilltest::OnNextModal([&](QWidget* dialog) {
+            auto* list = dialog->findChild<QListWidget*>("lstSound");
+            seen.row = list->currentRow();
+            seen.entry = list->item(1)->text();
+            seen.properties = dialog->findChild<QPlainTextEdit*>("txtProp")->toPlainText();
+            dialog->findChild<QPushButton*>("cmdCancel")->click();
+        });
+        EXPECT_EQ(adc->ShowSetting(), S_OK);
+        return seen;
+    };
+
+    // Single readings hold the device until the event loop closes it 100 ms after the last.
+    std::int16_t channel = 0, value = 1;
+    adc->GetChannel(&channel, &value);
+    ASSERT_TRUE(held());
+    EXPECT_EQ(Rate(), 5000.0f);  // snapped, though the device cannot be opened now
+    const Seen seen = showSetting();
+    EXPECT_EQ(seen.row, 1);
+    EXPECT_EQ(seen.entry, "2.   null");
+    EXPECT_TRUE(seen.properties.contains("Channels: 2\n\nRate\tMono\tStereo\n8000\tYes\tYes\n"))
+        << seen.properties.toStdString();
+    EXPECT_TRUE(seen.properties.endsWith("96000\tYes\tYes"));
+    EXPECT_EQ(LastError(adc), "");
+    adc->GetChannel(&channel, &value);
+    ASSERT_TRUE(held());
+    EXPECT_TRUE(Test());
+    EXPECT_TRUE(detected());
+
+    ASSERT_TRUE(Start()) << LastError(adc).toStdString();
+    ASSERT_TRUE(held());
+    EXPECT_TRUE(Test());
+    EXPECT_TRUE(detected());
+    adc->StopRecord();
+    EXPECT_EQ(showSetting().row, 1);
+
+    // Held elsewhere: the probe still answers, and a recording says why it cannot start.
+    HWAVEIN other = nullptr;
+    ASSERT_EQ(WaveInOpen(&other, 1, &mono, 0), MMSYSERR_NOERROR);
+    EXPECT_TRUE(Test());
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(LastError(adc), "Error In \"WaveInOpen\":\r\n\r\n" + QString::fromLocal8Bit(std::strerror(EBUSY)) +
+                                  "\r\n LastDllError: 10\r\n Source: \"snd_pcm_open\"\r\n");
+    EXPECT_EQ(WaveInClose(other), MMSYSERR_NOERROR);
 
     driver.reset();
     cRegistry settings;

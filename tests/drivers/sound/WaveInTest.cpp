@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -102,4 +103,64 @@ TEST(WaveIn, TheNullDeviceFillsQueuedBuffersInOrderAtItsRate) {
     for (WAVEHDR& header : headers) EXPECT_EQ(WaveInUnprepareHeader(handle, &header), MMSYSERR_NOERROR);
     EXPECT_EQ(WaveInClose(handle), MMSYSERR_NOERROR);
     EXPECT_EQ(WaveInStart(handle), MMSYSERR_INVALHANDLE);
+}
+
+TEST(WaveIn, AHeldDeviceAnswersFromWhatItsLastOpenLearnt) {
+    // A converting device over "null" (rates from 4000 up) that one handle holds at a time.
+    setenv("QUILLMETER_SOUND_DEVICES", "exclusive:plug:null", 1);
+    const WAVEFORMATEX mono = Pcm16(1, 8000);
+    if (WaveInOpen(nullptr, 0, &mono, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "ALSA cannot open its null device here";
+    WAVEINCAPS free;
+    ASSERT_EQ(WaveInGetDevCaps(0, &free), MMSYSERR_NOERROR);
+
+    HWAVEIN holder = nullptr, second = nullptr;
+    ASSERT_EQ(WaveInOpen(&holder, 0, &mono, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInOpen(&second, 0, &mono, 0), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(WaveInGetLastError().code, std::uint32_t(EBUSY));
+    EXPECT_EQ(WaveInGetLastError().source, "snd_pcm_open");
+
+    WAVEINCAPS held;
+    ASSERT_EQ(WaveInGetDevCaps(0, &held), MMSYSERR_NOERROR);
+    EXPECT_EQ(held.szPname, "plug:null");
+    EXPECT_EQ(held.dwFormats, free.dwFormats);
+    EXPECT_EQ(held.wChannels, 2);
+    struct Case {
+        std::uint16_t channels;
+        std::uint32_t rate;
+        MMRESULT held, free;
+    };
+    const Case cases[] = {
+        {1, 1000, WAVERR_BADFORMAT, WAVERR_BADFORMAT},
+        {1, 4000, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
+        {1, 12345, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
+        {2, 96000, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
+        {8, 44100, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
+        {10001, 8000, WAVERR_BADFORMAT, WAVERR_BADFORMAT},
+        // Counts beyond those learnt in full are not guessed.
+        {9, 44100, MMSYSERR_ALLOCATED, MMSYSERR_NOERROR},
+    };
+    for (const Case& c : cases) {
+        const WAVEFORMATEX format = Pcm16(c.channels, c.rate);
+        EXPECT_EQ(WaveInOpen(nullptr, 0, &format, WAVE_FORMAT_QUERY), c.held) << c.channels << " x " << c.rate;
+    }
+
+    // A device that left the list and came back is a stranger until it can be opened.
+    setenv("QUILLMETER_SOUND_DEVICES", "", 1);
+    EXPECT_EQ(WaveInGetNumDevs(), 0u);
+    setenv("QUILLMETER_SOUND_DEVICES", "exclusive:plug:null", 1);
+    EXPECT_EQ(WaveInGetDevCaps(0, &held), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(WaveInGetLastError().code, std::uint32_t(EBUSY));
+    EXPECT_EQ(WaveInOpen(nullptr, 0, &mono, WAVE_FORMAT_QUERY), MMSYSERR_ALLOCATED);
+
+    ASSERT_EQ(WaveInClose(holder), MMSYSERR_NOERROR);
+    for (const Case& c : cases) {
+        const WAVEFORMATEX format = Pcm16(c.channels, c.rate);
+        EXPECT_EQ(WaveInOpen(nullptr, 0, &format, WAVE_FORMAT_QUERY), c.free) << c.channels << " x " << c.rate;
+    }
+    EXPECT_EQ(WaveInGetDevCaps(0, &held), MMSYSERR_NOERROR);
+    ASSERT_EQ(WaveInOpen(&second, 0, &mono, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInGetLastError().code, 0u);
+    EXPECT_EQ(WaveInClose(second), MMSYSERR_NOERROR);
 }
