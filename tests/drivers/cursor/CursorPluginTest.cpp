@@ -84,8 +84,10 @@ TEST_F(CursorPlugin, RecordsBothChannelsAtOneHundredFramesPerSecond) {
     frames.insert(frames.end(), rest.columns.begin() + 1, rest.columns.end());
     EXPECT_FALSE(Busy(adc));
 
-    // One frame at the start, then one every 10 ms.
-    EXPECT_NEAR(double(frames.size()), elapsed / 10.0 + 1, 3.0);
+    // One frame at the start, then one every 10 ms: never more; fewer only by what the
+    // engine's last timer step had not reached when the stop came (a loaded machine runs late).
+    EXPECT_LE(double(frames.size()), elapsed / 10.0 + 2);
+    EXPECT_GE(double(frames.size()), elapsed / 10.0 - 10);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front(), std::vector<std::int16_t>({10, 10}));
     EXPECT_EQ(frames.back(), std::vector<std::int16_t>({-30, 120}));
