@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -74,7 +73,7 @@ void Record::Load() {
     LastWindowState = StateCode(windowState());
     if (!HelpFile.isEmpty()) mnuHelp->setEnabled(true);
 
-    setWindowTitle(AppTitle + QStringLiteral(" - [") + DocFileTitle + QStringLiteral("]"));
+    SetDocumentCaption(DocFileTitle);
     resize(760, 540);
 }
 
@@ -188,23 +187,8 @@ void Record::ResetDocument() {
     // 4.
     DocFileName.clear();
     DocFileTitle = QStringLiteral("Untitled");
-    setWindowTitle(AppTitle + QStringLiteral(" - [") + DocFileTitle + QStringLiteral("]"));
+    SetDocumentCaption(DocFileTitle);
     Modified = false;
-}
-
-// ---------------------------------------------------------------------------
-// Closing
-
-// The window's end is the program's end: the exit routine runs once.
-void Record::closeEvent(QCloseEvent* event) {
-    QMainWindow::closeEvent(event);
-    if (!event->isAccepted()) return;
-    // The recording ends with the window.
-    if (Recording) StopRecording();
-    if (!Terminated) {
-        Terminated = true;
-        AppExit();
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -236,6 +220,19 @@ void Record::ConnectCommands() {
     OnClick(ToolButton(QStringLiteral("ADCSelect")), this, [this] { mnuADCSel_Click(); });
     OnClick(mnuAbout, this, [this] { mnuAbout_Click(); });
     OnClick(mnuExit, this, [this] { mnuExit_Click(); });
+
+    // The File commands; the toolbar's Open lets pending events run once more first.
+    OnClick(mnuNew, this, [this] { mnuNew_Click(); });
+    OnClick(ToolButton(QStringLiteral("New")), this, [this] { mnuNew_Click(); });
+    OnClick(mnuOpen, this, [this] { mnuOpen_Click(); });
+    OnClick(ToolButton(QStringLiteral("Open")), this, [this] {
+        QApplication::processEvents();
+        mnuOpen_Click();
+    });
+    OnClick(mnuAppend, this, [this] { mnuAppend_Click(); });
+    OnClick(mnuSave, this, [this] { mnuSave_Click(); });
+    OnClick(ToolButton(QStringLiteral("Save")), this, [this] { mnuSave_Click(); });
+    OnClick(mnuSaveAs, this, [this] { mnuSaveAs_Click(); });
 
     // Recording and the time axis.
     connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });

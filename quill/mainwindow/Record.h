@@ -61,6 +61,9 @@ public:
     QString DocFileTitle;
     void BlockUpdateTitle(std::int16_t Index);
     void GraphSetImage(std::int16_t Index);
+    // Adds the blocks of LoadDocument behind the document's blocks and goes
+    // to the first of them.
+    void BlocksAppend();
     void ScaleDraw();
     // Renders every graph into the off-screen picture and shows it in pbGraph;
     // bFull first reads the view position from scTime and redraws the time
@@ -179,6 +182,7 @@ private:
     void InitGraphPanel();
     void SelectGraph(std::int16_t g);
     void ResetDocument();
+    void SetDocumentCaption(const QString& name);
     void LayoutWindow();
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();
@@ -227,6 +231,7 @@ private:
     void UpdateDataCommands(bool enabled);
     void UpdateSelectionCommands();
     void DeleteBlock(std::int16_t n);
+    void GoToBlock(std::int16_t n);
     void lstBlocks_Click();
     void SelectBlockEntry(int row);
     void ShowValues(const QString& text);
@@ -240,6 +245,20 @@ private:
     void mnuADCSel_Click();
     void mnuAbout_Click();
     void mnuExit_Click();
+
+    // Document commands (RecordDocument.cpp). The two saves return true when
+    // a file was written.
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuAppend_Click();
+    bool mnuSave_Click();
+    bool mnuSaveAs_Click();
+    void ApplyDocument();
+
+    // Closing (RecordClose.cpp): the save question (false: the caller stops)
+    // and what the window gives up when it goes.
+    bool ConfirmSaveChanges();
+    void Unload();
 
     QWidget* Client = nullptr;  // the client area, laid out in pixels
     bool Terminated = false;  // the exit routine has run

@@ -59,6 +59,25 @@ void Record::BlockUpdateTitle(std::int16_t Index) {
     lstBlocks->item(Index)->setText(BlockCaption(Index, true));
 }
 
+// Places block n's first sample at the chart margin, as far as the chart's
+// end allows, and redraws.
+void Record::GoToBlock(std::int16_t n) {
+    DocHeader& header = Document.Header;
+    if (header.BlockCount < 1 || n < 0 || n >= header.BlockCount || n >= static_cast<int>(Document.Caches.size()))
+        return;
+    TargetBlock = n;
+    Control.StatusBlock = n;
+    std::int64_t before = 0;
+    for (std::int16_t k = 0; k < n; ++k) before += Document.Caches[k].Samples;
+    const std::int32_t perPixel = std::max(View.SamplesPerPixel, 1);
+    const std::int64_t x =
+        std::min<std::int64_t>(before + static_cast<std::int64_t>(View.GraphWidth - ChartMargin) * perPixel,
+                               header.TotalSamples);
+    header.ViewRight = static_cast<std::int32_t>(x / perPixel);
+    View.UpdateTimeScroll(false);
+    Draw(true);
+}
+
 void Record::lstBlocks_Click() {
     const int row = lstBlocks->currentRow();
     if (row < 0) return;

@@ -1,0 +1,60 @@
+// Closing the main window: the question before unsaved work is dropped (also
+// asked by New and Open), the refusal while recording, and what the window
+// hands back when it goes.
+#include "Record.h"
+
+#include "BlockStore.h"
+#include "DialogService.h"
+#include "Document.h"
+#include "IADC.h"
+#include "ProgramSettings.h"
+#include "cFileDlg.h"
+#include "mADC.h"
+#include "mMain.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+bool Record::ConfirmSaveChanges() {
+    if (!Modified && !HasCalculatedData()) return true;
+    const QString name = DocFileName.size() < 5 ? QStringLiteral("Untitled") : DocFileName;
+    const int answer = MsgBox(QStringLiteral("Save changes in \"") + name + QStringLiteral("\"?"),
+                              MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle, this);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) {
+        // A save that wrote nothing (its dialog cancelled, the file refused)
+        // must not let the document go unasked.
+        if (!mnuSave_Click() && Document.Header.TotalSamples >= 2) return false;
+    }
+    return true;
+}
+
+// The query-unload check, then the unload; the window's end is the
+// program's end, so the exit routine runs once.
+void Record::closeEvent(QCloseEvent* event) {
+    if (Recording || !ConfirmSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    Unload();
+    if (!Terminated) {
+        Terminated = true;
+        AppExit();
+    }
+}
+
+void Record::Unload() {
+    // 1. No driver keeps recording for a window that is gone.
+    if (Recording) {
+        tmrGet->stop();
+        if (Driver) Driver->StopRecord();
+        Recording = false;
+    }
+    // 2. The off-screen picture of the graphs.
+    Renderer.Offscreen = QImage();
+    // 3. Kept for the settings, which the exit routine writes.
+    ProgramSettings.FilePath = ProgramFileDialog().InitDir();
+    ProgramSettings.GCount = Document.Header.GraphCount;
+}

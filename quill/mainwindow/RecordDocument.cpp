@@ -1,0 +1,307 @@
+// The main window's File commands: New, Open, Append, Save and Save As, and
+// the routines that make what a reader put into LoadDocument the current
+// document (ApplyDocument) or add its blocks to it (BlocksAppend).
+#include "Record.h"
+
+#include "BlockStore.h"
+#include "DialogService.h"
+#include "DocFile.h"
+#include "DocImport.h"
+#include "Document.h"
+#include "DocumentFormats.h"
+#include "Formats.h"
+#include "GDIutils.h"
+#include "PictureBox.h"
+#include "ProgramSettings.h"
+#include "cFileDlg.h"
+#include "mADC.h"
+#include "mMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// The file filters of one dialog: the entries of FileFilters, in that order.
+QString Filters(std::initializer_list<int> indexes) {
+    QStringList parts;
+    for (int i : indexes) parts << FileFilters[i];
+    return parts.join(QLatin1Char('|'));
+}
+
+// The file type is the name's last three characters, whatever the dialog's filter.
+QString FileType(const QString& name) { return name.right(3).toLower(); }
+
+bool IsImport(const QString& type) {
+    return type == QLatin1String("txt") || type == QLatin1String("wav") || type == QLatin1String("bin") ||
+           type == QLatin1String("dat");
+}
+
+// Runs the importer of a recording, text or sound file into LoadDocument.
+bool Import(const QString& type, const QString& name) {
+    if (type == QLatin1String("txt")) return ImportTextFile(name);
+    if (type == QLatin1String("wav")) return ImportSoundFile(name);
+    QString file = name;
+    return ImportBinaryFile(file);
+}
+
+void PaintGraphLabel(QLabel* label, bool current) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window,
+                     QApplication::palette().color(current ? QPalette::Highlight : QPalette::Button));
+    palette.setColor(QPalette::WindowText,
+                     QApplication::palette().color(current ? QPalette::HighlightedText : QPalette::ButtonText));
+    label->setPalette(palette);
+}
+
+// The hourglass for as long as it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void Record::SetDocumentCaption(const QString& name) {
+    setWindowTitle(AppTitle + QStringLiteral(" - [") + name + QStringLiteral("]"));
+}
+
+void Record::mnuNew_Click() {
+    if (Recording) return;
+    if (!ConfirmSaveChanges()) return;
+    // The header, graphs and channel settings stay; only the blocks go.
+    ResetDocument();
+}
+
+void Record::mnuOpen_Click() {
+    // 1.
+    if (Recording) return;
+    if (!ConfirmSaveChanges()) return;
+    // 2.
+    cFileDlg& dialog = ProgramFileDialog();
+    dialog.SethwndOwner(this);
+    dialog.SetFilter(Filters({0, 1, 2, 3, 4, 5}));
+    if (!dialog.ShowOpen()) return;
+    const QString name = dialog.Filename();
+    const QString title = dialog.FileTitle();
+    QApplication::processEvents();  // the dialog leaves the screen before the work starts
+    const QString type = FileType(name);
+    // 3.
+    if (type == QLatin1String("qmc") || type == QLatin1String("qms")) {
+        if (!LoadDocumentFile(name)) return;
+        ApplyDocument();
+        // A setting file keeps the caption of the new document it gave.
+        if (type == QLatin1String("qmc")) {
+            DocFileName = name;
+            SetDocumentCaption(name);
+        }
+    } else if (IsImport(type)) {
+        if (!Import(type, name)) return;
+        ApplyDocument();
+        DocFileName.clear();
+        DocFileTitle = title.size() > 4 ? title.left(title.size() - 4) : QString();
+        SetDocumentCaption(DocFileTitle);
+    } else {
+        MsgBox(QStringLiteral("Unknown file format: \"") + type + QStringLiteral("\"!"), MB_OK | MB_ICONEXCLAMATION,
+               AppTitle, this);
+    }
+}
+
+void Record::mnuAppend_Click() {
+    if (Recording) return;
+    cFileDlg& dialog = ProgramFileDialog();
+    dialog.SethwndOwner(this);
+    dialog.SetFilter(Filters({0, 1, 3, 4, 5}));
+    if (!dialog.ShowOpen()) return;
+    const QString name = dialog.Filename();
+    QApplication::processEvents();
+    const QString type = FileType(name);
+    bool read = false;
+    if (type == QLatin1String("qmc")) {
+        read = LoadDocumentFile(name);
+    } else if (IsImport(type)) {
+        read = Import(type, name);
+    } else {
+        MsgBox(QStringLiteral("Unknown file format!"), MB_OK | MB_ICONINFORMATION, AppTitle, this);
+        return;
+    }
+    if (read) BlocksAppend();
+}
+
+bool Record::mnuSave_Click() {
+    if (Recording || Document.Header.TotalSamples < 2) return false;
+    if (DocFileName.size() < 5) return mnuSaveAs_Click();
+    return SaveDocumentFile(DocFileName);
+}
+
+bool Record::mnuSaveAs_Click() {
+    if (Recording) return false;
+    cFileDlg& dialog = ProgramFileDialog();
+    dialog.SethwndOwner(pbGraph);
+    // Without data only the settings can be saved.
+    dialog.SetFilter(Document.Header.TotalSamples >= 2 ? Filters({1, 2, 4}) : Filters({2}));
+    dialog.SetCustomName(DocFileTitle);
+    if (!dialog.ShowSave()) return false;
+    const QString name = dialog.Filename();
+    // The writer picks chart, setting file or text export by the name; the
+    // chart writer clears Modified.
+    const bool ok = SaveDocumentFile(name);
+    if (ok && FileType(name) == QLatin1String("qmc")) {
+        DocFileName = name;
+        SetDocumentCaption(name);
+    }
+    return ok;
+}
+
+void Record::ApplyDocument() {
+    DocHeader& header = Document.Header;
+    // 1. - 2.
+    const bool isChart = LoadDocument.Header.Magic == Tag4{'Q', 'M', 'C', '\0'};
+    const WaitCursor hourglass;
+
+    // 3.
+    if (header.CurGraph >= 0 && header.CurGraph <= 15) PaintGraphLabel(lblGraph[header.CurGraph], false);
+    header = LoadDocument.Header;
+    if (header.CurGraph >= 0 && header.CurGraph <= 15) PaintGraphLabel(lblGraph[header.CurGraph], true);
+
+    // 4. The rate the converter can give.
+    if (!AnalysisMode && Driver) {
+        CheckCurrentRate();
+        SetRateLabel();
+    }
+
+    // 5.
+    for (QAction* scale : mnuTScale) scale->setChecked(false);
+    mnuTScale[header.TimeScale]->setChecked(true);
+    btnTZoom->setText(mnuTScale[header.TimeScale]->text());
+    View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
+
+    // 6.
+    if (!isChart) {
+        header.Magic = Tag4{'Q', 'M', 'C', '\0'};
+        header.Notes.clear();
+    }
+
+    // 7. The window keeps all 16 graph records; the loaded ones replace theirs.
+    if (Document.Graphs.size() < LoadDocument.Graphs.size()) Document.Graphs.resize(LoadDocument.Graphs.size());
+    for (std::size_t g = 0; g < LoadDocument.Graphs.size(); ++g) Document.Graphs[g] = LoadDocument.Graphs[g];
+    if (Document.Channels.size() < LoadDocument.Channels.size())
+        Document.Channels.resize(LoadDocument.Channels.size());
+    for (std::size_t c = 0; c < LoadDocument.Channels.size(); ++c) Document.Channels[c] = LoadDocument.Channels[c];
+    header.ChannelCount = DocumentChannels;
+
+    // 8. - 9.
+    for (int g = 0; g < 16; ++g) {
+        const bool shown = g < header.GraphCount;
+        imgGraph[g]->setVisible(shown);
+        if (!shown) {
+            lblGraph[g]->hide();
+            continue;
+        }
+        imgGraph[g]->setToolTip(QStringLiteral("Graph%1").arg(g + 1));
+        const std::int16_t channel = Document.Graphs[g].Channel;
+        if (channel >= 0) {
+            lblGraph[g]->setText(QString::number(channel + 1));
+            lblGraph[g]->show();
+        } else {
+            lblGraph[g]->hide();
+        }
+    }
+    for (QAction* count : mnuGraphCount) count->setChecked(false);
+    mnuGraphCount[header.GraphCount - 1]->setChecked(true);
+
+    // 10.
+    for (std::int16_t g = 0; g < header.GraphCount; ++g) GraphSetImage(g);
+    LayoutGraphs(true);
+
+    if (isChart) {
+        // 11.1. - 11.2.
+        View.LastViewRight = header.ViewRight;
+        View.FirstViewBlock = -1;
+        View.LastViewBlock = -1;
+        Selection.Present = 0;
+        Selection.MarksShown = 0;
+        Selection.Block = -1;
+        // 11.3. The pages change hands, nothing is copied.
+        std::swap(Document.Blocks, LoadDocument.Blocks);
+        Document.Caches.assign(Document.Blocks.size(), BlockCache{});
+        Renderer.DataChanged();
+        // 11.4. - 11.5.
+        {
+            const QSignalBlocker quiet(lstBlocks);
+            lstBlocks->clear();
+        }
+        for (std::int16_t k = 0; k < header.BlockCount; ++k) {
+            ReloadBlockCaches(k);
+            lstBlocks->addItem(BlockCaption(k, true));
+        }
+        lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
+        if (header.CurBlock >= 0) {
+            SelectBlockEntry(header.CurBlock);
+        } else {
+            pbValues->clear();
+        }
+        // 11.6.
+        if (Panel.GraphAlign != 0) {
+            Panel.ApplyGraphAlign();
+            ScaleDraw();
+        }
+        // 11.7.
+        View.UpdateTimeScroll(false);
+        UpdateDataCommands(true);
+        Draw(true);
+        Modified = false;
+    } else {
+        // 12. The settings of a new, empty document.
+        ResetDocument();
+    }
+
+    // 13.
+    LoadDocument.Graphs.clear();
+    LoadDocument.Channels.clear();
+    LoadDocument.Blocks.clear();
+    LoadDocument.Caches.clear();
+}
+
+void Record::BlocksAppend() {
+    DocHeader& header = Document.Header;
+    // A file without blocks adds nothing and changes nothing.
+    if (LoadDocument.Blocks.empty()) return;
+    // 1. - 2.
+    const auto first = static_cast<std::int16_t>(Document.Blocks.size());
+    const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
+    Document.Blocks.resize(n);
+    Document.Caches.resize(n);
+    // 3. Full copies: LoadDocument keeps what it holds.
+    for (std::size_t k = first; k < n; ++k) {
+        const auto block = static_cast<std::int16_t>(k);
+        Document.Blocks[k] = LoadDocument.Blocks[k - first];
+        ReloadBlockCaches(block);
+        lstBlocks->addItem(BlockCaption(block, true));
+        header.TotalSamples += Document.Blocks[k].Samples;
+        header.BlockCount += 1;
+    }
+    Renderer.DataChanged();
+    // 4.
+    lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
+    header.CurBlock = first;
+    SelectBlockEntry(first);
+    // The data commands were off while the document had no blocks.
+    if (first == 0) UpdateDataCommands(true);
+    // 5.
+    View.UpdateTimeScroll(false);
+    GoToBlock(first);
+    Modified = true;
+}
