@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -17,8 +20,17 @@ bool ReadAt(QFile& file, quint64 offset, void* data, qint64 size) {
 }  // namespace
 
 std::optional<QByteArray> ReadElfSection(const QString& path, const char* section, qint64 maxSize) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Anything may lie in a plug-in folder: never block opening a FIFO or a device behind a
+    // link, and read only regular files.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     Elf64_Ehdr header;
     if (!ReadAt(file, 0, &header, sizeof header)) return std::nullopt;
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||

@@ -36,8 +36,9 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) 
     if (!size || dims < 1 || dims > 2 || !bounds) return nullptr;
     std::size_t count = 1;
     for (UINT d = 0; d < dims; ++d) {
-        // The upper bound lLbound + cElements - 1 must stay a 32-bit number.
-        if (std::int64_t(bounds[d].lLbound) + bounds[d].cElements - 1 > std::numeric_limits<std::int32_t>::max())
+        // The upper bound lLbound + cElements - 1 must stay a 32-bit number, both ways.
+        const std::int64_t upper = std::int64_t(bounds[d].lLbound) + bounds[d].cElements - 1;
+        if (upper > std::numeric_limits<std::int32_t>::max() || upper < std::numeric_limits<std::int32_t>::min())
             return nullptr;
         if (bounds[d].cElements && count > MaxArrayBytes / bounds[d].cElements) return nullptr;
         count *= bounds[d].cElements;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(Guid, FormatsUpperCaseAndParsesEitherCase) {
     constexpr GUID iadc = MakeGuid("{F7388FAE-85F1-11D6-B688-444553540001}");
     EXPECT_EQ(iadc.Data1, 0xF7388FAEu);
@@ -98,6 +100,8 @@ TEST(SafeArray, RefusesBadShapesAndSizes) {
     EXPECT_EQ(SafeArrayCreate(VT_DISPATCH, 1, &one), nullptr);
     const SAFEARRAYBOUND wraps{2, 0x7FFFFFFF};  // upper bound past 32 bits
     EXPECT_EQ(SafeArrayCreate(VT_I2, 1, &wraps), nullptr);
+    // Bounds INT32_MIN .. INT32_MIN - 1: the upper bound cannot be stored either.
+    EXPECT_EQ(SafeArrayCreateVector(VT_BOOL, std::numeric_limits<std::int32_t>::min(), 0), nullptr);
     // An array without elements: bounds 0 .. -1.
     SafeArrayPtr empty(SafeArrayCreateVector(VT_BSTR, 0, 0));
     ASSERT_TRUE(empty);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace {
@@ -129,6 +131,12 @@ TEST(TypeLib, FilesWithoutAnImageAreRefused) {
     const QString platform = ModuleFileNameOfAddress(reinterpret_cast<const void*>(&LoadTypeLib));
     ASSERT_FALSE(platform.isEmpty());
     EXPECT_EQ(LoadTypeLib(OleStr(platform), &lib), TYPE_E_CANTLOADLIBRARY);
+    // A link to a FIFO (nobody writes to it): refused at once instead of blocking the caller.
+    const QString fifo = quilltest::TempRoot() + "/fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = quilltest::TempRoot() + "/fifo.adc";
+    ASSERT_TRUE(QFile::link(fifo, link));
+    EXPECT_EQ(LoadTypeLib(OleStr(link), &lib), TYPE_E_CANTLOADLIBRARY);
 }
 
 TEST(TypeLib, EveryTruncatedOrDamagedImageIsRefused) {
