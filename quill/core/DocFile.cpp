@@ -22,8 +22,9 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 namespace {
 
 constexpr int kGraphImageSize = 24;
-// Latest Date the reader takes: 31 December 9999.
-constexpr double kLastDate = 2958465.0;
+// The first Date the reader refuses: 1 January 10000 (all of 31 December
+// 9999 is taken, as the importer takes it).
+constexpr double kDateAfterLastDay = 2958466.0;
 
 TextExportFunction& TextExport() {
     static TextExportFunction exporter;
@@ -191,12 +192,14 @@ bool WriteDocument(const QString& fileName, bool chart) {
 bool SaveChart(const QString& fileName) {
     DocHeader& h = Document.Header;
     if (h.TotalSamples < 2) return false;
+    bool committed = false;
     if (HasCalculatedData()) {
         const int answer =
             MsgBox(QStringLiteral("Save all calculated data in channels?"), MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) {
             for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) CommitCalculatedChannel(ch);
+            committed = true;
         }
     }
     h.ChannelCount = DocumentChannels;
@@ -206,7 +209,12 @@ bool SaveChart(const QString& fileName) {
             if (page.Data.LastSlot() > page.Count) page.Data.ResizeSlots(page.Count);
         }
     }
-    if (!WriteDocument(fileName, true)) return false;
+    if (!WriteDocument(fileName, true)) {
+        // The committed codes are in no file yet, and no Calculated flag
+        // remembers them any more.
+        if (committed) Modified = true;
+        return false;
+    }
     Modified = false;
     return true;
 }
@@ -274,7 +282,7 @@ bool ReadBlock(ByteReader& in, BlockRec& b) {
     }
     if (b.Bits < 1 || b.Bits > 16) return false;
     if (!(b.Rate > 0) || !std::isfinite(b.Rate)) return false;
-    if (!(b.Start >= 0) || !(b.Start <= kLastDate)) return false;
+    if (!(b.Start >= 0) || !(b.Start < kDateAfterLastDay)) return false;
     if (b.Samples < 0) return false;
     if (b.Columns < 1 || b.Columns > DocumentChannels) return false;
     const int columns = b.Columns;

@@ -86,7 +86,9 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     }
     const QDate date(t.Year, t.Month, t.Day);
     const QTime time(t.Hour, t.Minute, t.Second);
-    if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 30)) return fail(kBadFormat);
+    // The chart reader's range of dates, so what is imported can be saved and opened again.
+    if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 30) || date > QDate(9999, 12, 31))
+        return fail(kBadFormat);
     float rate = 0.0f;
     if (!in.F32(rate)) return false;
     if (!(rate > 0) || !std::isfinite(rate)) return fail(kBadFormat);

@@ -22,9 +22,14 @@ bool Record::ConfirmSaveChanges() {
                               MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle, this);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {
-        // A save that wrote nothing (its dialog cancelled, the file refused)
-        // must not let the document go unasked.
-        if (!mnuSave_Click() && Document.Header.TotalSamples >= 2) return false;
+        // Only a chart written in full clears Modified, so the flag, not the
+        // save's result, tells whether the work is safe: a cancelled dialog, a
+        // setting file or text export, a failed write all leave it set.
+        // Calculated data not written back counts as unsaved work too.
+        if (HasCalculatedData()) Modified = true;
+        mnuSave_Click();
+        // Save does nothing below 2 samples: there is nothing to keep.
+        if (Modified && Document.Header.TotalSamples >= 2) return false;
     }
     return true;
 }

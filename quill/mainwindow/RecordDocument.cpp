@@ -98,21 +98,32 @@ void Record::mnuOpen_Click() {
     const QString title = dialog.FileTitle();
     QApplication::processEvents();  // the dialog leaves the screen before the work starts
     const QString type = FileType(name);
+    // A document without a chart to save to is shown by its file title.
+    const auto nameByTitle = [this, &title] {
+        DocFileName.clear();
+        DocFileTitle = title.size() > 4 ? title.left(title.size() - 4) : QString();
+        SetDocumentCaption(DocFileTitle);
+    };
     // 3.
     if (type == QLatin1String("qmc") || type == QLatin1String("qms")) {
         if (!LoadDocumentFile(name)) return;
+        // The reader goes by the file's magic, not its name: the name follows
+        // what was read.
+        const bool chart = LoadDocument.Header.Magic == Tag4{'Q', 'M', 'C', '\0'};
         ApplyDocument();
         // A setting file keeps the caption of the new document it gave.
+        if (!chart) return;
         if (type == QLatin1String("qmc")) {
             DocFileName = name;
             SetDocumentCaption(name);
+        } else {
+            // Save would write a setting file over the chart under this name.
+            nameByTitle();
         }
     } else if (IsImport(type)) {
         if (!Import(type, name)) return;
         ApplyDocument();
-        DocFileName.clear();
-        DocFileTitle = title.size() > 4 ? title.left(title.size() - 4) : QString();
-        SetDocumentCaption(DocFileTitle);
+        nameByTitle();
     } else {
         MsgBox(QStringLiteral("Unknown file format: \"") + type + QStringLiteral("\"!"), MB_OK | MB_ICONEXCLAMATION,
                AppTitle, this);

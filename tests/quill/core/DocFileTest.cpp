@@ -425,6 +425,7 @@ TEST_F(DocFiles, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
         {"start before 1899", "b0.Start", 0, 8, -1, true},
         {"start NaN", "b0.Start", 0, 8, nan, true},
         {"start after 9999", "b0.Start", 0, 8, 3.0e6, true},
+        {"start on 1 January 10000", "b0.Start", 0, 8, 2958466.0, true},
         {"samples not the page counts", "b0.Samples", 0, 4, 5, false},
         {"negative samples", "b0.Samples", 0, 4, -4, false},
         {"negative page count", "b0.PageCount", 0, 4, -1, false},
@@ -563,6 +564,28 @@ TEST_F(DocFiles, CalculatedDataQuestion) {
         }
         ASSERT_TRUE(LoadDocumentFile(path));
         EXPECT_EQ(LoadDocument.Blocks[0].Pages[0].Data(0, 1), c.code);
+    }
+}
+
+TEST_F(DocFiles, ACommitThatIsNotWrittenLeavesTheDocumentModified) {
+    // Saved before, changed since only by a calculated channel.
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "committed" : "not committed");
+        MakeFixture();
+        for (std::int16_t b = 0; b < 2; ++b) ReloadBlockCaches(b);
+        ChannelCache& cc = Document.Caches[0].Channels[0];
+        cc.Pages[0].Points[1].setY(777);
+        cc.Calculated = true;
+        Modified = false;
+        Forget();
+        script.AnswerMsgBox(answer);
+        EXPECT_FALSE(SaveDocumentFile(dir + "/missing/calc.qmc"));
+        ASSERT_EQ(Messages().size(), 2u);  // the question, then the failure
+        // The committed codes are the document's now and in no file: the save
+        // question must still come; without a commit nothing changed.
+        EXPECT_EQ(HasCalculatedData(), answer == IDNO);
+        EXPECT_EQ(Document.Blocks[0].Pages[0].Data(0, 1), answer == IDYES ? 777 : 10);
+        EXPECT_EQ(Modified, answer == IDYES);
     }
 }
 

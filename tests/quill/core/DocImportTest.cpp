@@ -2,10 +2,12 @@
 // block, and every refusal names the file and leaves the document alone.
 #include "TestFiles.h"
 #include "DialogScript.h"
+#include "DocFile.h"
 #include "DocImport.h"
 #include "Document.h"
 #include "GDIutils.h"
 #include "mFile.h"
+#include "mMain.h"
 
 #include "TestSupport.h"
 
@@ -145,7 +147,7 @@ TEST_F(RecordingImport, MoreChannelsThanGraphsGetDefaultGraphs) {
 
 // Byte positions in a two-channel recording file.
 enum : int {
-    kVersionMajor = 4, kVersionMinor = 6, kMonth = 10, kHour = 16, kRate = 24, kFormat = 28, kCount = 32,
+    kVersionMajor = 4, kVersionMinor = 6, kYear = 8, kMonth = 10, kDay = 14, kHour = 16, kMinute = 18, kSecond = 20, kRate = 24, kFormat = 28, kCount = 32,
     kChannel0 = 36, kChannel1 = 80, kData = 124, kFrames = 132
 };
 
@@ -183,6 +185,7 @@ TEST_F(RecordingImport, DamagedFilesAreRefusedWithTheirReason) {
         {"rate infinite", kRate, 0, HUGE_VAL, "Error binary file format!"},
         {"month 13", kMonth, 2, 13, "Error binary file format!"},
         {"hour 24", kHour, 2, 24, "Error binary file format!"},
+        {"year 10000", kYear, 2, 10000, "Error binary file format!"},
     };
     const DocumentRec before = Document;
     for (const Damage& d : cases) {
@@ -206,6 +209,29 @@ TEST_F(RecordingImport, DamagedFilesAreRefusedWithTheirReason) {
         EXPECT_EQ(Document.Header.ADCName, before.Header.ADCName);
         EXPECT_EQ(Document.Graphs.size(), before.Graphs.size());
     }
+}
+
+TEST_F(RecordingImport, TheLastSecondOf9999IsImportedAndItsChartOpensAgain) {
+    QByteArray bytes = ReadAll(Record("last.bin", 4));
+    for (const auto& [at, value] : {std::pair{kYear, 9999}, {kMonth, 12}, {kDay, 31}, {kHour, 23}, {kMinute, 59},
+                                    {kSecond, 59}}) {
+        qToLittleEndian(static_cast<std::uint16_t>(value), bytes.data() + at);
+    }
+    QString path = quilltest::TempRoot() + "/last.bin";
+    WriteAll(path, bytes);
+    ASSERT_TRUE(ImportBinaryFile(path));
+    const Date start = LoadDocument.Blocks[0].Start;
+    EXPECT_EQ(start, DateFromDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))));
+
+    AppTitle = "Quillmeter";
+    Document = LoadDocument;
+    Document.Caches.assign(1, BlockCache{});
+    const QString chart = quilltest::TempRoot() + "/last.qmc";
+    ASSERT_TRUE(SaveDocumentFile(chart));
+    LoadDocument = DocumentRec{};
+    ASSERT_TRUE(LoadDocumentFile(chart));
+    EXPECT_EQ(LoadDocument.Blocks[0].Start, start);
+    EXPECT_TRUE(script.Dialogs().empty());
 }
 
 TEST_F(RecordingImport, ShortAndForeignFiles) {

@@ -121,3 +121,54 @@ TEST_F(RecordCloseTest, ClosingWhileRecordingIsRefusedSilently) {
     window->cmdStart->click();
     EXPECT_FALSE(Recording);
 }
+
+TEST_F(RecordCloseTest, YesGoesOnOnlyWhenAChartWasWritten) {
+    struct Case {
+        const char* what;
+        bool calculatedOnly;  // saved and unchanged but for a calculated channel
+        const char* saveAs;   // the name Save As is given; nullptr: the document has its chart
+        int commit;           // answer to the calculated-data question; 0: not asked
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"setting file", false, "view.qms", 0, false},
+        {"text export", false, "blocks.txt", 0, false},
+        {"chart in a missing folder", false, "missing/run.qmc", 0, false},
+        {"chart", false, "run.qmc", 0, true},
+        {"calculated, setting file", true, "view.qms", 0, false},
+        {"calculated, commit cancelled", true, nullptr, IDCANCEL, false},
+        {"calculated, chart without them", true, nullptr, IDNO, true},
+        {"calculated, committed", true, nullptr, IDYES, true},
+    };
+    SetTextExport([](QString&) { return true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordBlock(100, 3);
+        if (c.calculatedOnly) {
+            Modified = false;
+            Document.Caches[0].Channels[1].Calculated = true;
+        }
+        if (!c.saveAs) window->DocFileName = File("calculated.qmc");
+        const auto before = Images();
+
+        dialogs.AnswerMsgBox(IDYES);
+        if (c.saveAs) AnswerSave(File(c.saveAs));
+        if (c.commit) dialogs.AnswerMsgBox(c.commit);
+        if (QByteArray(c.what).contains("missing")) dialogs.AnswerMsgBox(IDOK);  // the write's failure
+        window->mnuNew->trigger();
+        EXPECT_EQ(dialogs.Unanswered(), 0);
+
+        if (c.goesOn) {
+            EXPECT_TRUE(Document.Blocks.empty());
+            continue;
+        }
+        EXPECT_TRUE(Images() == before);
+        // Still unsaved: the next New asks again; No lets the blocks go.
+        const std::size_t shown = dialogs.Dialogs().size();
+        dialogs.AnswerMsgBox(IDNO);
+        window->mnuNew->trigger();
+        ASSERT_EQ(dialogs.Dialogs().size(), shown + 1);
+        EXPECT_TRUE(Document.Blocks.empty());
+    }
+    SetTextExport({});
+}

@@ -423,3 +423,59 @@ TEST_F(RecordDocumentTest, OpenedChartIsDrawnFromItsOwnCodes) {
     window->Draw(true);
     EXPECT_TRUE(shown == window->pbGraph->Image);
 }
+
+TEST_F(RecordDocumentTest, OpenNamesTheDocumentByWhatWasReadNotByTheExtension) {
+    RecordBlock(400, 1);
+    const QString first = File("first.qmc");
+    AnswerSave(first);
+    window->mnuSaveAs->trigger();
+    const auto firstBlocks = Images();
+    const QByteArray firstBytes = quilltest::ReadAll(first);
+    window->mnuNew->trigger();
+    RecordBlock(300, 2);
+    const QString second = File("second.qmc");
+    AnswerSave(second);
+    window->mnuSaveAs->trigger();
+    const auto secondBlocks = Images();
+    // The same chart and a setting file under each other's extension.
+    const QString chartAsSetting = File("chart.qms");
+    ASSERT_TRUE(QFile::copy(second, chartAsSetting));
+    const QString setting = File("view.qms");
+    AnswerSave(setting);
+    window->mnuSaveAs->trigger();
+    const QString settingAsChart = File("view.qmc");
+    ASSERT_TRUE(QFile::copy(setting, settingAsChart));
+
+    dialogs.AnswerFile(first);
+    window->mnuOpen->trigger();
+    ASSERT_EQ(window->DocFileName, first);
+
+    // A chart named .qms: its blocks, and no name that Save would write a
+    // setting file to; Save asks for a name and the chart opened before is
+    // not touched.
+    dialogs.AnswerFile(chartAsSetting);
+    window->mnuOpen->trigger();
+    EXPECT_TRUE(Images() == secondBlocks);
+    EXPECT_TRUE(window->DocFileName.isEmpty());
+    EXPECT_EQ(window->DocFileTitle, QStringLiteral("chart"));
+    EXPECT_EQ(window->windowTitle(), Caption(QStringLiteral("chart")));
+    EXPECT_FALSE(Modified);
+    dialogs.CancelFile();
+    window->mnuSave->trigger();
+    ASSERT_NE(LastDialog(), nullptr);
+    EXPECT_TRUE(LastDialog()->IsFileDialog);
+    EXPECT_EQ(quilltest::ReadAll(first), firstBytes);
+    EXPECT_EQ(quilltest::ReadAll(chartAsSetting), quilltest::ReadAll(second));
+
+    // A setting file named .qmc: the settings of a new document, no name.
+    dialogs.AnswerFile(first);
+    window->mnuOpen->trigger();
+    ASSERT_TRUE(Images() == firstBlocks);
+    dialogs.AnswerFile(settingAsChart);
+    window->mnuOpen->trigger();
+    EXPECT_TRUE(Document.Blocks.empty());
+    EXPECT_TRUE(window->DocFileName.isEmpty());
+    EXPECT_EQ(window->windowTitle(), Caption(QStringLiteral("Untitled")));
+    EXPECT_FALSE(window->mnuSave->isEnabled());
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
