@@ -3,7 +3,7 @@
 // document against its invariants and against an earlier copy.
 #pragma once
 
-#include "ScriptedADC.h"
+#include "ScriptedWindow.h"
 
 #include "DialogScript.h"
 #include "Document.h"
@@ -28,34 +28,8 @@
 #include <memory>
 #include <vector>
 
-class DocumentWindow : public ::testing::Test {
+class DocumentWindow : public ScriptedWindow {
 protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale::c());
-        AppTitle = QStringLiteral("Quillmeter");
-        InitFormats(AppTitle);
-        InitGDI();
-        InitDocumentDefaults();
-        LoadDocument = DocumentRec{};
-        ProgramSettings.GCount = 2;  // graphs of channels 0 and 1
-        Recording = false;
-        Trigger = TriggerSettings{};
-        adc.AddRef();
-        SetDriver(&adc);
-        AnalysisMode = false;
-        ReadADCInfo();
-        Document.Header.Rate = 1000;
-        window = std::make_unique<Record>();
-        window->show();
-        window->resize(800, 500);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        window.reset();
-        SetDriver(nullptr);
-        Recording = false;
-    }
-
     // A file in this test's folder.
     static QString File(const char* name) { return quilltest::TempRoot() + QLatin1Char('/') + QLatin1String(name); }
 
@@ -139,8 +113,4 @@ protected:
     }
 
     QString Caption(const QString& name) const { return QStringLiteral("Quillmeter - [") + name + QLatin1Char(']'); }
-
-    ScriptedADC adc{4};
-    DialogScript dialogs;
-    std::unique_ptr<Record> window;
 };

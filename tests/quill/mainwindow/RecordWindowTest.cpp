@@ -2,7 +2,7 @@
 // the test hands over one tick at a time: what the window shows while it
 // records and after it stops, a recording too short to keep, Fixed Chart,
 // the time-scale buttons and the graph panel's commands.
-#include "ScriptedADC.h"
+#include "ScriptedWindow.h"
 
 #include "DialogScript.h"
 #include "Document.h"
@@ -32,39 +32,8 @@
 
 namespace {
 
-class RecordWindowTest : public ::testing::Test {
+class RecordWindowTest : public ScriptedWindow {
 protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale::c());
-        AppTitle = QStringLiteral("Quillmeter");
-        InitFormats(AppTitle);
-        InitGDI();
-        InitDocumentDefaults();
-        ProgramSettings.GCount = 2;  // channels 0 and 1
-        Recording = false;
-        Trigger = TriggerSettings{};
-        adc.AddRef();
-        SetDriver(&adc);
-        AnalysisMode = false;
-        ReadADCInfo();
-        Document.Header.Rate = 1000;
-        OpenWindow();
-    }
-    void TearDown() override {
-        window.reset();
-        SetDriver(nullptr);
-        Recording = false;
-    }
-
-    // A new main window (with an empty document).
-    void OpenWindow() {
-        window.reset();
-        window = std::make_unique<Record>();
-        window->show();
-        window->resize(800, 500);
-        QApplication::processEvents();
-    }
-
     // One poll of n frames of the recorded channels, codes base + k.
     void Tick(int n, int base = 0) {
         adc.Polls.push_back(ScriptedADC::Generated(adc.RecordList(), n, [base](int, int k) { return base + k; }));
@@ -79,10 +48,6 @@ protected:
                 if (picture.pixel(x, y) != qRgb(255, 255, 255)) return false;
         return true;
     }
-
-    ScriptedADC adc{4};
-    DialogScript dialogs;
-    std::unique_ptr<Record> window;
 };
 
 }  // namespace
