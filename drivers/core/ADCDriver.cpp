@@ -377,14 +377,18 @@ HRESULT ADCDriver::get_InputSize(std::int32_t* value) {
     return S_OK;
 }
 
+// A negative size is refused and the stored one kept; a size too large for
+// the ring is kept and refused by the next start, which says why.
 HRESULT ADCDriver::put_InputSize(std::int32_t* NewSize) {
     if (!NewSize) return E_POINTER;
+    if (*NewSize < 0) return E_INVALIDARG;
     input_.InputSize = *NewSize;
     return S_OK;
 }
 
 HRESULT ADCDriver::put_InputSizeData(std::int32_t* NewSize) {
     if (!NewSize) return E_POINTER;
+    if (*NewSize < 0) return E_INVALIDARG;
     input_.InputSize = *NewSize;
     if (RecomputesSizes()) ComputeBufferSizes(input_, false);
     return S_OK;
@@ -510,6 +514,10 @@ bool ADCDriver::CheckStart() {
 
 bool ADCDriver::StartAcquisition() {
     if (!CheckStart()) return false;
+    if (const QString tooLarge = RingSizeError(input_); !tooLarge.isEmpty()) {
+        device_.LastError = tooLarge;
+        return false;
+    }
     if (!AllocateRingBuffer(input_)) {
         device_.LastError = SystemErrorText(ENOMEM);
         return false;
