@@ -4,11 +4,16 @@
 #include "Formats.h"
 #include "mUtils.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+// Why a driver refused what a caller asked of it, for the people who run the programs.
+Q_LOGGING_CATEGORY(lcDriver, "drivers.core")
 
 namespace {
 
@@ -515,6 +520,7 @@ bool ADCDriver::CheckStart() {
 bool ADCDriver::StartAcquisition() {
     if (!CheckStart()) return false;
     if (const QString tooLarge = RingSizeError(input_); !tooLarge.isEmpty()) {
+        qCWarning(lcDriver) << device_.ADCName << "refused to start:" << tooLarge;
         device_.LastError = tooLarge;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "RegistryStore.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <fcntl.h>
@@ -13,10 +14,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+// What happened to the store file (damaged, unreadable, read-only) for the
+// people who run the programs; every such event is told once.
+Q_LOGGING_CATEGORY(lcRegistry, "platform.registry")
 
 namespace {
 
@@ -354,10 +358,9 @@ LONG RegistryStore::Open(const std::string& path) {
     reportedPath_.clear();
     if (readOnlyStore_ && reportedReadOnly_ != path) {
         reportedReadOnly_ = path;
-        std::fprintf(stderr,
-                     "Quillmeter: the settings file %s cannot be written; settings are read from it but changes "
-                     "will not be kept.\n",
-                     path.c_str());
+        qCWarning(lcRegistry,
+                  "the settings file %s cannot be written; settings are read from it but changes will not be kept.",
+                  path.c_str());
     }
     return ERROR_SUCCESS;
 }
@@ -366,8 +369,7 @@ LONG RegistryStore::OpenFailed(const std::string& path, const char* reason) {
     Close();
     if (reportedPath_ != path) {
         reportedPath_ = path;
-        std::fprintf(stderr, "Quillmeter: cannot open the settings file %s (%s); using defaults.\n", path.c_str(),
-                     reason);
+        qCWarning(lcRegistry, "cannot open the settings file %s (%s); using defaults.", path.c_str(), reason);
     }
     return ERROR_REGISTRY_IO_FAILED;
 }
@@ -442,17 +444,16 @@ void RegistryStore::SetAside() {
             // The journal belongs to the damaged file, never to the fresh one.
             ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
             ::unlink((path + "-shm").c_str());
-            std::fprintf(stderr,
-                         "Quillmeter: the settings file %s is damaged; it was moved to %s and the settings "
-                         "start again from their defaults.\n",
-                         path.c_str(), aside.c_str());
+            qCWarning(lcRegistry,
+                      "the settings file %s is damaged; it was moved to %s and the settings start again from their "
+                      "defaults.",
+                      path.c_str(), aside.c_str());
         } else {
             damaged_ = true;
             damagedDevice_ = device;
             damagedInode_ = inode;
-            std::fprintf(stderr, "Quillmeter: the settings file %s is damaged and cannot be moved aside (%s); "
-                                 "using defaults.\n",
-                         path.c_str(), std::strerror(errno));
+            qCWarning(lcRegistry, "the settings file %s is damaged and cannot be moved aside (%s); using defaults.",
+                      path.c_str(), std::strerror(errno));
         }
     }
     StoreLock::Take(lock, LOCK_SH);  // the operation's own lock, released when it ends
