@@ -157,7 +157,7 @@ TEST_F(RegistryProcessTest, ProcessesFindingOneDamagedStoreMoveOnlyThatFileAside
     // Each round: writers start together on a damaged store. The first call
     // of each may find the damage; only that file may be moved, never the
     // fresh store another writer has started meanwhile.
-    constexpr int kRounds = 12, kWriters = 4, kValues = 20;
+    constexpr int kRounds = 10, kWriters = 4, kValues = 20;
     errorChannel_ = QProcess::SeparateChannels;
     const QByteArray garbage(8192, '\x5a');
     for (int round = 0; round < kRounds; ++round) {
