@@ -113,21 +113,8 @@ void SetRate(NorvikState& s, float sRate) {
 
 bool StartAcquisition(NorvikState& s) {
     BuildRecordList(s);
-    QString error;
     const float rate = s.Input.Rate;
-    if (!(rate > 0))
-        error = QStringLiteral("No Sampling Rate selected!");
-    else if (s.Input.ListCount < 1)
-        error = QStringLiteral("No one channel selected!");
-    else if (rate > s.Input.RateMax)
-        error = QStringLiteral("Reduce Sampling Rate!");
-    else if (double(s.Input.ListCount) * rate > s.Input.RateMax)
-        error = QStringLiteral("Reduce numbers of Channels or Sampling Rate!");
-    if (!error.isEmpty()) {
-        s.LastError = error;
-        s.Input.Busy.store(false, std::memory_order_release);
-        return false;
-    }
+    if (!CheckStart(s, double(s.Input.ListCount) * rate, true)) return false;
     // A buffer freed by another object's destruction needs a new probe.
     if (!s.Lib || !s.Dma.Address) {
         s.LastError = "No found " + s.ADCName + " on valid base ports!";
@@ -148,6 +135,7 @@ bool StartAcquisition(NorvikState& s) {
     s.LastError.clear();
 
     if (rate >= 1) {
+        QString error;
         if (s.DmaEngine.Start([&s] { DmaAcquisitionThread(s); }, &error)) return true;
         s.LastError = QStringLiteral("Unable run thread for data reading!");
         return false;
