@@ -1,6 +1,8 @@
 // Block store: sample lookup, cache reloads, cuts, packing and commits on
 // blocks whose every frame carries a code derived from its sample number.
 #include "BlockStore.h"
+#include "CalculatedPoints.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "GDIutils.h"
 
@@ -95,8 +97,9 @@ void SyncTotal() {
     Document.Header.TotalSamples = total;
 }
 
-// Caches equal in what a polyline draws: points 0..Count of every page.
-::testing::AssertionResult SameCaches(const BlockCache& a, const BlockCache& b) {
+// Caches of one block equal in what a polyline draws (points 0..Count of
+// every page) and in their summaries.
+::testing::AssertionResult SameCaches(const BlockRec& block, const BlockCache& a, const BlockCache& b) {
     if (a.Samples != b.Samples) return ::testing::AssertionFailure() << "block cache Samples differ";
     for (int ch = 0; ch < DocumentChannels; ++ch) {
         const ChannelCache& x = a.Channels[ch];
@@ -107,10 +110,14 @@ void SyncTotal() {
         for (int p = 0; p < x.PagesLoaded; ++p) {
             if (x.Pages[p].Count != y.Pages[p].Count)
                 return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " counts differ";
-            for (int k = 0; k <= x.Pages[p].Count; ++k) {
-                if (x.Pages[p].Points[k] != y.Pages[p].Points[k])
+            for (int k = 1; k <= x.Pages[p].Count; ++k) {
+                if (ChannelPoints::PageY(block.Pages[p], x.Pages[p], x.Column, k) !=
+                    ChannelPoints::PageY(block.Pages[p], y.Pages[p], y.Column, k))
                     return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " point " << k;
             }
+            if (x.Pages[p].Summarised != y.Pages[p].Summarised || x.Pages[p].Runs != y.Pages[p].Runs ||
+                x.Pages[p].Runs2 != y.Pages[p].Runs2)
+                return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " summaries differ";
         }
     }
     return ::testing::AssertionSuccess();
@@ -121,7 +128,7 @@ void SyncTotal() {
     const BlockCache kept = Document.Caches[b];
     Document.Caches[b] = BlockCache{};
     ReloadBlockCaches(b);
-    auto result = SameCaches(kept, Document.Caches[b]);
+    auto result = SameCaches(Document.Blocks[b], kept, Document.Caches[b]);
     Document.Caches[b] = kept;
     return result;
 }
@@ -260,7 +267,7 @@ TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
     EXPECT_EQ(Document.Caches[b].Channels[4].Column, -1);
     EXPECT_TRUE(Document.Caches[b].Channels[4].Pages.empty());
     EXPECT_EQ(Document.Caches[b].Channels[7].Column, 1);
-    EXPECT_EQ(Document.Caches[b].Channels[7].Pages[0].Points[3], QPoint(2, Code(3, 1)));
+    EXPECT_EQ(ChannelPoints(b, 7).PagePoint(0, 3), QPoint(2, Code(3, 1)));
     EXPECT_EQ(Document.Caches[b].Rate, 1000.0f);
     EXPECT_TRUE(DocumentValid());
 }
@@ -377,7 +384,9 @@ TEST_F(BlockStoreTest, RepackTable) {
         EXPECT_TRUE(HoldsSamples(block, 1, block.Samples));
         QString why;
         EXPECT_TRUE(CheckBlockInvariants(block, &why, true)) << why.toStdString();
-        for (const PageRec& page : block.Pages) EXPECT_EQ(page.Data.LastSlot(), PageSamples);
+        // A last page holds what it was read with or the frames left to place,
+        // never a full page for a few frames.
+        for (std::size_t p = 0; p + 1 < block.Pages.size(); ++p) EXPECT_EQ(block.Pages[p].Data.LastSlot(), PageSamples);
         EXPECT_EQ(block.Pages[0].Data(2, 0), 11);
     }
 }
@@ -411,15 +420,17 @@ TEST_F(BlockStoreTest, CommitWritesCalculatedPointsSaturated) {
     AppendBlock(MakeBlock({0}, {5}));
     EXPECT_FALSE(HasCalculatedData());
     // The calculator leaves channel 12, which block b does not hold, in the cache.
-    ChannelCache& cache = Document.Caches[b].Channels[12];
-    cache = Document.Caches[b].Channels[0];
-    cache.Column = -1;
-    cache.Scale = -2.5f;
-    cache.Offset = 1.0f;
-    cache.Calculated = true;
-    cache.Pages[0].Points[1].setY(40000);
-    cache.Pages[0].Points[2].setY(-40000);
-    cache.Pages[1].Points[3].setY(123);
+    CalculatedPoints calc(b, 12);
+    std::vector<std::int32_t> codes(calc.Samples());
+    ASSERT_EQ(ChannelPoints(b, 0).Read(1, calc.Samples(), codes.data()), calc.Samples());
+    calc.Write(1, calc.Samples(), codes.data());
+    calc.SetScale(-2.5f, 1.0f);
+    calc.Set(1, 40000);
+    calc.Set(2, -40000);
+    calc.Set(PageSamples + 3, 123);
+    ASSERT_TRUE(calc.Commit());
+    EXPECT_EQ(ChannelPoints(b, 12).Y(1), 40000) << "the cache keeps values beyond 16 bits";
+    EXPECT_EQ(ChannelPoints(b, 12).Y(PageSamples + 3), 123);
     EXPECT_TRUE(HasCalculatedData());
     EXPECT_TRUE(ChannelHasCalculatedData(12));
     EXPECT_FALSE(ChannelHasCalculatedData(0));
