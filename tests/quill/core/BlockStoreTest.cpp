@@ -255,6 +255,84 @@ TEST_F(BlockStoreTest, IncrementalReloadsWhileRecordingEqualAFullLoad) {
     EXPECT_TRUE(HoldsSamples(Document.Blocks[0], 1, 16404));
 }
 
+// What the accessor yields against the points' definition: point of sample s
+// is expected[s - 1]; bulk reads, ranges and point 0 of each page agree.
+::testing::AssertionResult AccessorGives(std::int16_t b, std::int16_t ch, const std::vector<std::int32_t>& expected) {
+    const ChannelPoints points(b, ch);
+    if (points.Samples() != static_cast<std::int32_t>(expected.size()))
+        return ::testing::AssertionFailure() << points.Samples() << " points for " << expected.size();
+    std::vector<std::int32_t> read(expected.size() + 5, 12345);
+    if (points.Read(1, static_cast<std::int32_t>(read.size()), read.data()) != points.Samples())
+        return ::testing::AssertionFailure() << "bulk read count";
+    for (std::int32_t s = 1; s <= points.Samples(); ++s) {
+        if (points.Y(s) != expected[s - 1] || read[s - 1] != expected[s - 1])
+            return ::testing::AssertionFailure() << "sample " << s << ": " << points.Y(s) << " / " << read[s - 1]
+                                                 << " for " << expected[s - 1];
+    }
+    for (std::int32_t p = 0, start = 0; p < points.PageCount(); start += points.PagePoints(p), ++p) {
+        const std::int32_t joined = p == 0 ? expected[0] : expected[start - 1];
+        if (points.PagePoint(p, 0) != QPoint(p == 0 ? 0 : -1, joined) || points.PagePoint(p, 1) != QPoint(0, expected[start]))
+            return ::testing::AssertionFailure() << "page " << p << " point 0 or 1";
+    }
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        std::int32_t a = 1 + static_cast<std::int32_t>(random() % expected.size());
+        std::int32_t z = 1 + static_cast<std::int32_t>(random() % expected.size());
+        if (i % 3 == 0) z = std::min<std::int32_t>(a + static_cast<std::int32_t>(random() % 200), expected.size());
+        if (a > z) std::swap(a, z);
+        const auto [lo, hi] = std::minmax_element(expected.begin() + (a - 1), expected.begin() + z);
+        std::int32_t l = 0, h = 0;
+        points.Range(a, z, l, h);
+        if (l != *lo || h != *hi) return ::testing::AssertionFailure() << "range " << a << ".." << z;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(BlockStoreTest, AccessorYieldsThePointsOfRecordedCutAndCalculatedBlocks) {
+    const auto codes = [](std::int32_t first, std::int32_t last, int column) {
+        std::vector<std::int32_t> y;
+        for (std::int32_t id = first; id <= last; ++id) y.push_back(Code(id, column));
+        return y;
+    };
+    const std::int32_t n = 2 * PageSamples + 5000;
+    const auto b = AppendBlock(MakeBlock({4, 9, 2}, {PageSamples, PageSamples, 5000}));
+    EXPECT_TRUE(AccessorGives(b, 9, codes(1, n, 1)));
+    EXPECT_FALSE(ChannelPoints(b, 5).Loaded());
+
+    // Calculated values beyond 16 bits on one page, 16-bit ones on the others.
+    CalculatedPoints calc(b, 2);
+    std::vector<std::int32_t> wide = codes(1, n, 2);
+    for (std::int32_t s = PageSamples + 1; s <= 2 * PageSamples; ++s) wide[s - 1] *= 3;
+    calc.Write(1, n, wide.data());
+    ASSERT_TRUE(calc.Commit());
+    EXPECT_TRUE(AccessorGives(b, 2, wide));
+    EXPECT_TRUE(Document.Caches[b].Channels[2].Pages[0].Wide.empty());
+    EXPECT_FALSE(Document.Caches[b].Channels[2].Pages[1].Wide.empty());
+    EXPECT_TRUE(DocumentValid());
+
+    const std::uint64_t before = ChannelPoints(b, 9).Revision();
+    CutBlockBefore(b, 20000);
+    EXPECT_NE(ChannelPoints(b, 9).Revision(), before);
+    EXPECT_TRUE(AccessorGives(b, 9, codes(20000, n, 1)));
+    EXPECT_TRUE(AccessorGives(b, 2, std::vector<std::int32_t>(wide.begin() + 19999, wide.end())));
+    CutBlockAfter(b, 10000);
+    SyncTotal();
+    EXPECT_TRUE(AccessorGives(b, 4, codes(20000, 29999, 0)));
+    EXPECT_TRUE(AccessorGives(b, 2, std::vector<std::int32_t>(wide.begin() + 19999, wide.begin() + 29999)));
+    EXPECT_TRUE(DocumentValid());
+
+    // A duplicate reads its own copy.
+    InsertBlockSlot(b);
+    SyncTotal();
+    EXPECT_TRUE(AccessorGives(static_cast<std::int16_t>(b + 1), 4, codes(20000, 29999, 0)));
+    // Committing writes the saturated codes; the points then are those codes.
+    CommitChannelInBlock(b, 2);
+    std::vector<std::int32_t> saturated(wide.begin() + 19999, wide.begin() + 29999);
+    for (std::int32_t& y : saturated) y = std::clamp(y, -32768, 32767);
+    EXPECT_TRUE(AccessorGives(b, 2, saturated));
+    EXPECT_TRUE(DocumentValid());
+}
+
 TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
     const auto b = AppendBlock(MakeBlock({2, 7}, {10}));
     ChannelCache& stale = Document.Caches[b].Channels[4];
