@@ -61,7 +61,7 @@ void WriteHeader(ByteWriter& out, const DocHeader& h, const Tag4& magic) {
     out.I16(h.CurBlock);
     out.I32(h.TotalSamples);
     out.I16(h.TimeScale);
-    out.Zeros(2);
+    out.Bytes(h.Gap.data(), h.Gap.size());
     out.I32(h.ViewRight);
     out.I32(h.ViewOffset);
     out.F32(h.Rate);
@@ -73,7 +73,7 @@ void WriteHeader(ByteWriter& out, const DocHeader& h, const Tag4& magic) {
 void WriteGraph(ByteWriter& out, const GraphRec& g) {
     WriteTag(out, g.Tag);
     out.I16(g.Channel);
-    out.Zeros(2);
+    out.Bytes(g.Gap.data(), g.Gap.size());
     out.I32(g.Position);
     out.I32(g.Zero);
     out.F32(g.VoltsPerDiv);
@@ -87,7 +87,7 @@ void WriteChannel(ByteWriter& out, const ChannelRec& c) {
     out.I16(c.DivIndex);
     out.I16(c.Reserved1);
     out.I16(c.RangeIndex);
-    out.Zeros(2);
+    out.Bytes(c.Gap.data(), c.Gap.size());
     out.F32(c.Gain);
     out.F32(c.Offset);
     out.F32(c.PrintA);
@@ -116,14 +116,14 @@ void WriteBlock(ByteWriter& out, const BlockRec& b) {
     out.I32(b.Samples);
     out.F32(b.Rate);
     out.U8(b.Bits);
-    out.Zeros(3);
+    out.Bytes(b.Gap.data(), b.Gap.size());
     out.Text(b.ADCName);
     out.Text(b.Title);
     out.Text(b.Note);
     out.F64(b.Start);
     out.Bytes(b.Reserved.data(), b.Reserved.size());
     out.I16(b.Columns);
-    out.Zeros(2);
+    out.Bytes(b.Gap2.data(), b.Gap2.size());
     WriteDescriptor(out, {static_cast<std::int32_t>(b.ChannelOf.size())});
     for (std::int16_t ch : b.ChannelOf) out.I16(ch);
     WriteDescriptor(out, {static_cast<std::int32_t>(b.Scale.size())});
@@ -257,19 +257,19 @@ bool ReadDescriptor(ByteReader& in, std::initializer_list<std::int32_t> counts, 
 bool ReadHeader(ByteReader& in, DocHeader& h) {
     return ReadTag(in, h.Magic) && in.I16(h.VerMajor) && in.I16(h.VerMinor) && in.I16(h.VerRevision) &&
            in.I16(h.ChannelCount) && in.I16(h.GraphCount) && in.I16(h.CurGraph) && in.I16(h.BlockCount) &&
-           in.I16(h.CurBlock) && in.I32(h.TotalSamples) && in.I16(h.TimeScale) && in.Skip(2) &&
+           in.I16(h.CurBlock) && in.I32(h.TotalSamples) && in.I16(h.TimeScale) && in.Bytes(h.Gap.data(), h.Gap.size()) &&
            in.I32(h.ViewRight) && in.I32(h.ViewOffset) && in.F32(h.Rate) && in.Text(h.ADCName) &&
            in.Text(h.Notes) && in.Bytes(h.Reserved.data(), h.Reserved.size());
 }
 
 bool ReadGraph(ByteReader& in, GraphRec& g) {
-    return ReadTag(in, g.Tag) && in.I16(g.Channel) && in.Skip(2) && in.I32(g.Position) && in.I32(g.Zero) &&
+    return ReadTag(in, g.Tag) && in.I16(g.Channel) && in.Bytes(g.Gap.data(), g.Gap.size()) && in.I32(g.Position) && in.I32(g.Zero) &&
            in.F32(g.VoltsPerDiv) && in.Bytes(g.Reserved.data(), g.Reserved.size());
 }
 
 bool ReadChannel(ByteReader& in, ChannelRec& c) {
     return ReadTag(in, c.Tag) && in.I16(c.Color) && in.I16(c.Pattern) && in.I16(c.DivIndex) &&
-           in.I16(c.Reserved1) && in.I16(c.RangeIndex) && in.Skip(2) && in.F32(c.Gain) && in.F32(c.Offset) &&
+           in.I16(c.Reserved1) && in.I16(c.RangeIndex) && in.Bytes(c.Gap.data(), c.Gap.size()) && in.F32(c.Gain) && in.F32(c.Offset) &&
            in.F32(c.PrintA) && in.F32(c.PrintB) && in.Text(c.Title) && in.Text(c.Spare) &&
            in.Bytes(c.Reserved2.data(), c.Reserved2.size());
 }
@@ -286,9 +286,9 @@ bool ReadPage(ByteReader& in, PageRec& page, int columns) {
 
 // A block image, checked field by field before anything is allocated.
 bool ReadBlock(ByteReader& in, BlockRec& b) {
-    if (!ReadTag(in, b.Tag) || !in.I32(b.Samples) || !in.F32(b.Rate) || !in.U8(b.Bits) || !in.Skip(3) ||
+    if (!ReadTag(in, b.Tag) || !in.I32(b.Samples) || !in.F32(b.Rate) || !in.U8(b.Bits) || !in.Bytes(b.Gap.data(), b.Gap.size()) ||
         !in.Text(b.ADCName) || !in.Text(b.Title) || !in.Text(b.Note) || !in.F64(b.Start) ||
-        !in.Bytes(b.Reserved.data(), b.Reserved.size()) || !in.I16(b.Columns) || !in.Skip(2)) {
+        !in.Bytes(b.Reserved.data(), b.Reserved.size()) || !in.I16(b.Columns) || !in.Bytes(b.Gap2.data(), b.Gap2.size())) {
         return false;
     }
     if (b.Bits < 1 || b.Bits > 16) return Refuse(in, "block Bits outside 1..16");
@@ -314,6 +314,7 @@ bool ReadBlock(ByteReader& in, BlockRec& b) {
     b.Offset.assign(columns, 0.0f);
     for (float& o : b.Offset) {
         if (!in.F32(o)) return false;
+        if (!std::isfinite(o)) return Refuse(in, "block Offset not finite");
     }
 
     if (!in.I32(b.PageCount)) return false;
@@ -351,6 +352,8 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
     if (h.CurGraph < 0 || h.CurGraph >= h.GraphCount) return Refuse(in, "CurGraph outside the graphs");
     if (h.TimeScale < 0 || h.TimeScale > 10) return Refuse(in, "TimeScale outside 0..10");
     if (h.ChannelCount != DocumentChannels) return Refuse(in, "ChannelCount is not 16");
+    // A value that is not a number would reach every scale and drawing.
+    if (!std::isfinite(h.Rate)) return Refuse(in, "header Rate not finite");
     if (!setting && (h.TotalSamples < 2 || h.BlockCount < 1 || h.CurBlock < -1 || h.CurBlock >= h.BlockCount)) {
         return Refuse(in, "chart TotalSamples, BlockCount or CurBlock out of range");
     }
@@ -358,12 +361,13 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
     doc.Graphs.resize(h.GraphCount);
     for (GraphRec& g : doc.Graphs) {
         if (!ReadGraph(in, g)) return false;
+        if (!std::isfinite(g.VoltsPerDiv)) return Refuse(in, "graph VoltsPerDiv not finite");
     }
     doc.Channels.resize(DocumentChannels);
     for (ChannelRec& c : doc.Channels) {
         if (!ReadChannel(in, c)) return false;
-        if (c.Pattern < 0 || c.Pattern > 7 || c.DivIndex < 0 || c.DivIndex > 18)
-            return Refuse(in, "channel Pattern or DivIndex out of range");
+        if (!std::isfinite(c.Gain) || !std::isfinite(c.Offset) || !std::isfinite(c.PrintA) || !std::isfinite(c.PrintB))
+            return Refuse(in, "channel Gain, Offset, PrintA or PrintB not finite");
     }
     if (!setting) {
         // No block image is smaller than this: bounds the count before allocating.
@@ -384,6 +388,9 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
     }
     for (ChannelRec& c : doc.Channels) {
         if (c.Color < 0 || c.Color > 11) c.Color = static_cast<std::int16_t>(std::abs(c.Color) % 12);
+        // A fill or scale step the program does not have: the new channel's.
+        if (c.Pattern < 0 || c.Pattern > 7) c.Pattern = 1;
+        if (c.DivIndex < 0 || c.DivIndex > 18) c.DivIndex = 6;
     }
     return true;
 }

@@ -38,6 +38,7 @@ struct DocHeader {
     std::int16_t CurBlock = 0;
     std::int32_t TotalSamples = 0;
     std::int16_t TimeScale = 0;
+    std::array<std::uint8_t, 2> Gap{};  // reserved gap of the record's bytes, kept as read
     std::int32_t ViewRight = 0;
     std::int32_t ViewOffset = 0;
     float Rate = 0;
@@ -49,6 +50,7 @@ struct DocHeader {
 struct GraphRec {
     Tag4 Tag{'Q', 'M', 'G', 'r'};
     std::int16_t Channel = 0;  // -1: the graph shows no channel
+    std::array<std::uint8_t, 2> Gap{};
     std::int32_t Position = 0;
     std::int32_t Zero = 0;
     float VoltsPerDiv = 0;
@@ -62,6 +64,7 @@ struct ChannelRec {
     std::int16_t DivIndex = 0;
     std::int16_t Reserved1 = 0;
     std::int16_t RangeIndex = 0;
+    std::array<std::uint8_t, 2> Gap{};
     float Gain = 0;
     float Offset = 0;
     float PrintA = 0;
@@ -82,12 +85,14 @@ struct BlockRec {
     std::int32_t Samples = 0;
     float Rate = 0;
     std::uint8_t Bits = 0;
+    std::array<std::uint8_t, 3> Gap{};
     QString ADCName;
     QString Title;
     QString Note;
     Date Start = 0;
     std::array<std::uint8_t, 4> Reserved{};
     std::int16_t Columns = 0;
+    std::array<std::uint8_t, 2> Gap2{};
     std::vector<std::int16_t> ChannelOf;
     std::vector<float> Scale;   // codes per unit, never 0
     std::vector<float> Offset;  // units

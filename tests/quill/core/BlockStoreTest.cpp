@@ -350,6 +350,23 @@ TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
     EXPECT_TRUE(DocumentValid());
 }
 
+TEST_F(BlockStoreTest, AFullReloadClearsCalculatedPointsOfAChannelTheBlockLacks) {
+    const auto b = AppendBlock(MakeBlock({2, 7}, {10}));
+    CalculatedPoints calc(b, 4);
+    calc.Set(3, 99);
+    ASSERT_TRUE(calc.Commit());
+    ASSERT_TRUE(ChannelPoints(b, 4).Loaded());
+    const std::uint64_t revision = ChannelPoints(b, 4).Revision();
+    bool full = true;
+    ReloadChannelCache(b, 4, full);
+    const ChannelCache& cache = Document.Caches[b].Channels[4];
+    EXPECT_FALSE(ChannelPoints(b, 4).Loaded());
+    EXPECT_TRUE(cache.Pages.empty());
+    EXPECT_FALSE(cache.Calculated);
+    EXPECT_NE(cache.Revision, revision) << "a renderer must see the points gone";
+    EXPECT_TRUE(DocumentValid());
+}
+
 struct CutCase {
     bool before;  // CutBlockBefore, else CutBlockAfter
     std::int32_t sample;

@@ -408,9 +408,13 @@ TEST_F(DocFiles, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
         {"current block beyond", "CurBlock", 0, 2, 2, false},
         {"current block below -1", "CurBlock", 0, 2, -2, false},
         {"text longer than the file", "ADCName", 0, 2, -1, false},
-        {"pattern 8", "channel4.Pattern", 0, 2, 8, false},
-        {"division index 19", "channel4.DivIndex", 0, 2, 19, false},
-        {"negative division index", "channel4.DivIndex", 0, 2, -1, false},
+        {"header rate NaN", "TimeScale", 12, 4, nan, true},
+        {"volts per division infinite", "graph1", 16, 4, inf, true},
+        {"channel gain NaN", "channel4", 16, 4, nan, true},
+        {"channel offset infinite", "channel4", 20, 4, -inf, true},
+        {"channel print A NaN", "channel9", 24, 4, nan, true},
+        {"channel print B infinite", "channel15", 28, 4, inf, true},
+        {"block offset NaN", "b0.Offset", 10, 4, nan, true},
         {"0 bits", "b0.Bits", 0, 1, 0, false},
         {"17 bits", "b0.Bits", 0, 1, 17, false},
         {"rate 0", "b0.Rate", 0, 4, 0, true},
@@ -461,6 +465,44 @@ TEST_F(DocFiles, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
         EXPECT_TRUE(LoadDocument.Graphs.empty() && LoadDocument.Channels.empty() && LoadDocument.Blocks.empty());
         ExpectSameDocument(Document, before);
     }
+}
+
+TEST_F(DocFiles, PatternsAndScaleStepsOutOfRangeAreRepairedLikeColours) {
+    struct Case {
+        const char* field;
+        std::int16_t value;
+        int channel;
+        std::int16_t pattern;
+        std::int16_t divIndex;
+    };
+    const Case cases[] = {
+        {"channel4.Pattern", 9, 4, 1, 6},      {"channel4.Pattern", -1, 4, 1, 6},
+        {"channel4.Pattern", 7, 4, 7, 6},      {"channel7.DivIndex", 19, 7, 1, 6},
+        {"channel7.DivIndex", -3, 7, 1, 6},    {"channel7.DivIndex", 18, 7, 1, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        Bytes image = FixtureImage();
+        qToLittleEndian<std::int16_t>(c.value, image.data.data() + image.at[c.field]);
+        WriteAll(dir + "/repaired.qmc", image.data);
+        ASSERT_TRUE(LoadDocumentFile(dir + "/repaired.qmc"));
+        EXPECT_EQ(LoadDocument.Channels[c.channel].Pattern, c.pattern);
+        EXPECT_EQ(LoadDocument.Channels[c.channel].DivIndex, c.divIndex);
+    }
+}
+
+TEST_F(DocFiles, ReservedGapsAreCarriedThroughASave) {
+    Bytes image = FixtureImage();
+    const std::pair<const char*, int> gaps[] = {{"TimeScale", 2}, {"graph1", 6}, {"channel3", 14},
+                                                {"b0.Bits", 1},   {"b0.Bits", 3}, {"b0.Columns", 2}};
+    std::uint8_t mark = 0xA0;
+    for (const auto& [field, offset] : gaps) image.data[image.at[field] + offset] = static_cast<char>(mark++);
+    const QString path = dir + "/gaps.qmc";
+    WriteAll(path, image.data);
+    ASSERT_TRUE(LoadDocumentFile(path));
+    OpenLoaded();
+    ASSERT_TRUE(SaveDocumentFile(dir + "/again.qmc"));
+    EXPECT_EQ(ReadAll(dir + "/again.qmc"), image.data);
 }
 
 TEST_F(DocFiles, ACheckThatFailsAddsAnEmptyDescription) {
