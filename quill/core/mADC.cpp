@@ -55,11 +55,7 @@ public:
 
     bool HasManager() override { return Selector != nullptr; }
 
-    QStringList Devices() override {
-        SAFEARRAY* names = nullptr;
-        if (!Selector || FAILED(Selector->get_Devices(&names))) return {};
-        return TakeStrings(names);
-    }
+    QStringList Devices() override { return SelectorDevices(); }
 
     QString CurrentName() override { return ADCInfo.Name; }
     QString StoredName() override { return ProgramSettings.ADCName; }
@@ -215,4 +211,19 @@ QString DriverChannelName(std::int16_t index) {
 
 void DriverShowSetting() {
     if (Driver) Driver->ShowSetting();
+}
+
+QStringList SelectorDevices() {
+    SAFEARRAY* names = nullptr;
+    if (!Selector || FAILED(Selector->get_Devices(&names))) return {};
+    return TakeStrings(names);
+}
+
+QString SelectorVersion() {
+    if (!Selector) return {};
+    std::int16_t major = 0, minor = 0, revision = 0;
+    Selector->get_Major(&major);
+    Selector->get_Minor(&minor);
+    Selector->get_Revision(&revision);
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision);
 }

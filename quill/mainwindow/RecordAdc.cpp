@@ -101,6 +101,7 @@ void Record::ShowAdcState() {
         mnuADCSetup->setText(QStringLiteral("ADC Setup..."));
         ToolButton(QStringLiteral("ADCSetup"))->setToolTip(QStringLiteral("ADC Setup..."));
     }
+    ApplyWindowAvailability();
 }
 
 void Record::UncheckRateItems() {
@@ -181,6 +182,8 @@ void Record::mnuAdjustRate_Click() {
     if (r != old && r > 0) {
         Document.Caches[block].Rate = r;
         Document.Blocks[block].Rate = r;
+        // The new rate is saved with the chart: closing must not lose it unasked.
+        Modified = true;
         ShowValues(BlockInfoText(block));
         DrawTimeAxis();
     }

@@ -26,6 +26,7 @@ void Record::UpdateAdcCommands(bool enabled) {
         command->setEnabled(enabled);
     }
     imgRate->setPixmap(enabled ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
+    ApplyWindowAvailability();
 }
 
 void Record::UpdateDataCommands(bool enabled) {
@@ -41,6 +42,7 @@ void Record::UpdateDataCommands(bool enabled) {
         commands << ToolButton(QString::fromLatin1(key));
     for (QAction* command : commands) command->setEnabled(enabled);
     imgBlocks->setPixmap(enabled ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
+    ApplyWindowAvailability();
 }
 
 void Record::UpdateSelectionCommands() {
@@ -121,6 +123,7 @@ void Record::DeleteBlock(std::int16_t n) {
     // 4. - 5.
     Selection.Present = 0;
     Selection.MarksShown = 0;
+    UpdateSelectionCommands();
     header.BlockCount = last;
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     if (header.BlockCount > 0) {

@@ -295,17 +295,19 @@ void Record::BlocksAppend() {
     const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
     Document.Blocks.resize(n);
     Document.Caches.resize(n);
-    // 3. Full copies: LoadDocument keeps what it holds.
+    // The loaded blocks move over; holding them twice would double the
+    // memory of a big import.
     for (std::size_t k = first; k < n; ++k) {
         const auto block = static_cast<std::int16_t>(k);
-        Document.Blocks[k] = LoadDocument.Blocks[k - first];
+        Document.Blocks[k] = std::move(LoadDocument.Blocks[k - first]);
         ReloadBlockCaches(block);
         lstBlocks->addItem(BlockCaption(block, true));
         header.TotalSamples += Document.Blocks[k].Samples;
         header.BlockCount += 1;
     }
+    LoadDocument.Blocks.clear();
+    LoadDocument.Blocks.shrink_to_fit();
     Renderer.DataChanged();
-    // 4.
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     header.CurBlock = first;
     SelectBlockEntry(first);

@@ -8,6 +8,7 @@
 #include "DocumentFormats.h"
 #include "GDIutils.h"
 #include "PictureBox.h"
+#include "ToolImages.h"
 #include "dlgTrigger.h"
 #include "mADC.h"
 
@@ -133,11 +134,22 @@ void Record::tbTime_ButtonClick(int index) {
     }
 }
 
+// Without a recording only the tick and the button change; the view stays.
 void Record::mnuFixed_Click() {
     View.FixedChart = !View.FixedChart;
     mnuFixed->setChecked(View.FixedChart);
-    ToolButton(QStringLiteral("tbTime(1)"))->setChecked(View.FixedChart);
-    View.UpdateTimeScroll(true);
+    QAction* button = ToolButton(QStringLiteral("tbTime(1)"));
+    button->setChecked(View.FixedChart);
+    const QList<QIcon> images = ToolImages::TimeImages();
+    button->setIcon(images.value(View.FixedChart ? 1 : 0));
+    if (!Recording) return;
+    if (View.FixedChart) {
+        lblRate->setText(lblRate->property("Tag").toString());
+        lblRate->adjustSize();
+        View.UpdateTimeScroll(true);
+    } else {
+        scTime->setEnabled(false);
+    }
     Draw(true);
 }
 
