@@ -153,7 +153,7 @@ void ReadADCInfo() {
     if (!Driver) return;
     IADC* driver = Driver;
 
-    // 1. Name, port, resolution, maximum rate, channels, ranges.
+    // Name, port, resolution, maximum rate, channels, ranges.
     ADCInfo.Name = NameOf(driver);
     driver->get_BasePort(&ADCInfo.BasePort);
     driver->get_Bits(&ADCInfo.Bits);
@@ -162,7 +162,7 @@ void ReadADCInfo() {
     SAFEARRAY* ranges = nullptr;
     if (SUCCEEDED(driver->get_Ranges(&ranges))) ADCInfo.Ranges = TakeStrings(ranges, &ADCInfo.RangesLowerBound);
 
-    // 2. - 3. One description per converter channel; the document holds
+    // One description per converter channel; the document holds
     // channel records for channels 0..15 only.
     ADCInfo.Channels.assign(std::max<int>(ADCInfo.ChannelCount, 0), ADCChannelInfo{});
     for (std::int16_t i = 0; i < ADCInfo.ChannelCount; ++i) {
@@ -182,7 +182,7 @@ void ReadADCInfo() {
         }
     }
 
-    // 4. The document's rate follows the driver's; a rate that is not a
+    // The document's rate follows the driver's; a rate that is not a
     // positive number never becomes the document's.
     float r = 0;
     driver->get_Rate(&r);

@@ -62,18 +62,16 @@ void Record::Load() {
     RegisterWindowOpeners(Openers);
     Openers.Dispatch = [this](std::int16_t group, std::int16_t item) { RunPostedCommand(group, item); };
 
-    // 1. - 2.
     Modified = false;
     BuildWindow();
     ConnectCommands();
 
-    // 3. Converter-dependent commands.
+    // Converter-dependent commands.
     if (AnalysisMode || !Driver)
         ShowAdcState();
     else
         InitAdcUi();
 
-    // 4. - 6.
     InitGraphPanel();
     LastWindowState = StateCode(windowState());
     if (!HelpFile.isEmpty()) mnuHelp->setEnabled(true);
@@ -86,21 +84,21 @@ void Record::Load() {
 void Record::InitGraphPanel() {
     DocHeader& header = Document.Header;
 
-    // 1. View fields.
+    // View fields.
     View.ChartWidth = 0;
     View.ScrollRange = 0;
     View.FirstViewBlock = -1;
     View.LastViewBlock = -1;
     View.LastViewRight = 0;
 
-    // 2. Time scale 1:1.
+    // Time scale 1:1.
     header.TimeScale = 0;
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[0]->setChecked(true);
     View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
     btnTZoom->setText(mnuTScale[0]->text());
 
-    // 3. Layout metrics.
+    // Layout metrics.
     Layout.ScaleLeft = lblGAll->width() + 2;
     Layout.GraphLeft = Layout.ScaleLeft + 94;
     Layout.ToolbarHeight = tbMain->height();
@@ -111,10 +109,10 @@ void Record::InitGraphPanel() {
     Layout.PanelWidth = 120;
     Layout.ListShare = 0.4f;
 
-    // 4. Empty document.
+    // Empty document.
     ResetDocument();
 
-    // 5. Graph count from the settings.
+    // Graph count from the settings.
     header.TotalSamples = 0;
     std::int32_t count = ProgramSettings.GCount;
     if (count < 1 || count > 16) count = 4;
@@ -122,7 +120,7 @@ void Record::InitGraphPanel() {
     for (QAction* item : mnuGraphCount) item->setChecked(false);
     mnuGraphCount[header.GraphCount - 1]->setChecked(true);
 
-    // 6. Markers and labels of the graphs shown.
+    // Markers and labels of the graphs shown.
     for (int i = 0; i < 16; ++i) {
         const bool shown = i < header.GraphCount;
         imgGraph[i]->setVisible(shown);
@@ -140,7 +138,7 @@ void Record::InitGraphPanel() {
         }
     }
 
-    // 7. Graph 0 is current.
+    // Graph 0 is current.
     header.CurGraph = 0;
     SelectGraph(0);
     LayoutWindow();
@@ -179,7 +177,7 @@ void Record::SelectGraph(std::int16_t g) {
 }
 
 void Record::ResetDocument() {
-    // 1. No blocks.
+    // No blocks.
     Document.Blocks.clear();
     Document.Caches.clear();
     Renderer.DataChanged();
@@ -187,10 +185,8 @@ void Record::ResetDocument() {
     lblBlocks->setText(QStringLiteral("Blocks: 0"));
     lblRate->setText(lblRate->property("Tag").toString());
     lblRate->adjustSize();
-    // 2. - 3.
     ClearView();
     UpdateDataCommands(false);
-    // 4.
     DocFileName.clear();
     DocFileTitle = QStringLiteral("Untitled");
     SetDocumentCaption(DocFileTitle);

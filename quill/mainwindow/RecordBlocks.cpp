@@ -105,9 +105,8 @@ void Record::ShowValues(const QString& text) {
 
 void Record::DeleteBlock(std::int16_t n) {
     DocHeader& header = Document.Header;
-    // 1.
     if (n < 0 || n >= header.BlockCount) return;
-    // 2. - 3. The entry goes, the later blocks move down one place.
+    // The entry goes, the later blocks move down one place.
     if (n < lstBlocks->count()) {
         const QSignalBlocker quiet(lstBlocks);
         delete lstBlocks->takeItem(n);
@@ -120,14 +119,12 @@ void Record::DeleteBlock(std::int16_t n) {
         SelectBlockEntry(n);
     else if (n >= 1)
         SelectBlockEntry(n - 1);
-    // 4. - 5.
     Selection.Present = 0;
     Selection.MarksShown = 0;
     UpdateSelectionCommands();
     header.BlockCount = last;
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     if (header.BlockCount > 0) {
-        // 6.
         Document.Blocks.resize(header.BlockCount);
         Document.Caches.resize(header.BlockCount);
         std::int64_t total = 0;
@@ -137,7 +134,6 @@ void Record::DeleteBlock(std::int16_t n) {
         View.UpdateTimeScroll(false);
         Draw(true);
     } else {
-        // 7.
         Document.Blocks.clear();
         Document.Caches.clear();
         {
@@ -148,6 +144,5 @@ void Record::DeleteBlock(std::int16_t n) {
         ClearView();
         scTime->setEnabled(false);
     }
-    // 8.
     Modified = true;
 }

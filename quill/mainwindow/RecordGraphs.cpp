@@ -52,26 +52,23 @@ void Record::SetGraphCount(std::int16_t count) {
     count = std::clamp<std::int16_t>(count, 1, 16);
     const std::int16_t before = header.GraphCount;
     const std::int16_t current = header.CurGraph;
-    // 1., 3. - 5. (the bands and the scale scroll bar).
+    // The bands and the scale scroll bar.
     const std::int16_t select = Panel.SetGraphCount(count);
     for (std::int16_t g = before; g < count; ++g) GraphSetImage(g);
-    // 2.
     for (int g = 0; g < 16; ++g) {
         const std::int16_t channel = g < count ? Document.Graphs[g].Channel : -1;
         imgGraph[g]->setVisible(g < count);
         if (channel >= 0) lblGraph[g]->setText(QString::number(channel + 1));
         lblGraph[g]->setVisible(channel >= 0);
     }
-    // 3.
     for (QAction* item : mnuGraphCount) item->setChecked(false);
     mnuGraphCount[count - 1]->setChecked(true);
-    // 4. The current graph moved below the count.
+    // The current graph moved below the count.
     if (select >= 0) {
         header.CurGraph = current;
         GraphSetImage(select);
         SelectGraph(select);
     }
-    // 5.
     PlaceGraphMarkers();
     ScaleDraw();
 }

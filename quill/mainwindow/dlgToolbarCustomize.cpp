@@ -29,6 +29,7 @@ dlgToolbarCustomize::dlgToolbarCustomize(QToolBar* toolbar, QWidget* parent) : Q
 
     lstButtons = new QListWidget(this);
     lstButtons->setObjectName(QStringLiteral("lstButtons"));
+    lstButtons->setIconSize(QSize(16, 16));
     lstButtons->setMinimumWidth(lstButtons->fontMetrics().horizontalAdvance(QStringLiteral("Channel Calculation")) + 80);
     lstButtons->setMinimumHeight(lstButtons->fontMetrics().lineSpacing() * 16);
     cmdUp = new QPushButton(QStringLiteral("Move &Up"), this);
