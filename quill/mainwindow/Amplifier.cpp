@@ -42,6 +42,7 @@ QString DivisionCaption(std::int32_t millivolts) {
 
 Amplifier::Amplifier(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Amplifier"));
+    face_ = palette().color(QPalette::Window);
     setWindowTitle(QStringLiteral("Input Amplifier"));
     setModal(true);
     tmrStart = new QTimer(this);
@@ -96,6 +97,7 @@ void Amplifier::BuildLayout() {
     const int labelHeight = fontMetrics().height() + 2;
     lblAmp = new QLabel(this);
     lblAmp->setObjectName(QStringLiteral("lblAmp"));
+    lblAmp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblMax = new QLabel(this);
     lblMax->setObjectName(QStringLiteral("lblMax"));
     lblMin = new QLabel(this);
@@ -150,7 +152,11 @@ void Amplifier::BuildLayout() {
     imgScale->move(8, pbGraph->y() + (pbGraph->height() - imgScale->height()) / 2);
     const int scaleLeft = imgScale->x() + imgScale->width();
     pbScale->setGeometry(scaleLeft, pbGraph->y() - 1, pbGraph->x() - 1 - scaleLeft, pbGraph->height() + 2);
-    lblAmp->move(pbGraph->x() + pbGraph->width() * 2 / 3, lblChannel->y() + lblChannel->height() - lblMin->height());
+    // At two thirds of the graph, or further left when its longest text would
+    // otherwise run into the range column.
+    const int graphRight = scScale->x() + scScale->width() + 2;
+    lblAmp->move(std::min(pbGraph->x() + pbGraph->width() * 2 / 3, graphRight - lblAmp->width()),
+                 lblChannel->y() + lblChannel->height() - lblMin->height());
     lblMax->move(pbGraph->x(), pbScale->y() + pbScale->height() + 5);
     lblMin->move(pbGraph->x(), lblMax->y() + lblMax->height() + 4);
 
@@ -182,7 +188,7 @@ void Amplifier::BuildLayout() {
     pbScale->installEventFilter(this);
     if (State.AutoScale) chkAutoScale->setChecked(true);
     pbGraph->FitImage(Qt::white, true);
-    pbScale->FitImage(palette().color(QPalette::Window), true);
+    pbScale->FitImage(face_, true);
 
     // Every key reaches the window before its controls.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -291,7 +297,7 @@ void Amplifier::PaintFrames() {
     p.end();
     QPalette background = palette();
     QImage window(size(), QImage::Format_RGB32);
-    window.fill(palette().color(QPalette::Window));
+    window.fill(face_);
     QPainter w(&window);
     w.drawImage(0, 0, frames_);
     w.end();

@@ -6,6 +6,7 @@
 
 #include "AmplifierState.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
@@ -145,4 +146,5 @@ private:
     QList<QIcon> toolImages_;
     QImage grid_;  // the shared grid in the graph's colours, tall enough for every phase
     QImage frames_;
+    QColor face_;  // the window's plain background (its palette brush carries the frames)
 };

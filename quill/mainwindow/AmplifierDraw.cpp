@@ -161,9 +161,9 @@ void Amplifier::DrawScale() {
     GridTop = 41 - r;
     const int n = int(RoundHalfEven(AmplifierState::GraphHeight / 40.0));
 
-    pbScale->FitImage(palette().color(QPalette::Window));
+    pbScale->FitImage(face_);
     QImage& image = pbScale->Image;
-    image.fill(palette().color(QPalette::Window));
+    image.fill(face_);
     QPainter p(&image);
     p.setPen(Qt::black);
     const int right = image.width() - 1;
