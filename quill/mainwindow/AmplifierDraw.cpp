@@ -4,7 +4,7 @@
 
 #include "Formats.h"
 #include "GDIutils.h"
-#include "NumberPattern.h"
+#include "GraphPanel.h"
 #include "PictureBox.h"
 
 #include <QLabel>
@@ -140,24 +140,12 @@ void Amplifier::DrawScale() {
         scScale->setValue(int(RoundHalfEven((kScrollMax / 2.0) * (1.0 - double(shift) / State.HalfRange))));
     EventGuard = false;
 
-    // The level of the tick nearest the panel's middle, and its row.
-    const double vpd = State.VoltsPerDiv;
-    const std::int32_t z = shift + AmplifierState::CentreY;
-    const std::int32_t k = std::int32_t(RoundHalfEven(z / 40.0 + 0.5));
-    std::int32_t r = z + 1 - 40 * k;
-    double level = k * vpd;
-    if (r >= 20) {
-        do {
-            r -= 40;
-            level += vpd;
-        } while (r > 20);
-    }
-    if (r < -20) {
-        do {
-            r += 40;
-            level -= vpd;
-        } while (r < -20);
-    }
+    // The level of the tick nearest the panel's middle, and its row: the main
+    // window's scales place their ticks the same way.
+    const float vpd = State.VoltsPerDiv;
+    std::int32_t r = 0;
+    double level = 0;
+    GraphPanel::ScaleGrid(shift + AmplifierState::CentreY, vpd, r, level);
     GridTop = 41 - r;
     const int n = int(RoundHalfEven(AmplifierState::GraphHeight / 40.0));
 
@@ -176,26 +164,10 @@ void Amplifier::DrawScale() {
     QFont bold = normal;
     bold.setBold(true);
     const int h = QFontMetrics(normal).height() / 2 + 1;
-    QString unit;
+    const QString unit = vpd >= 100 ? QStringLiteral("kV") : vpd >= 0.1f ? QStringLiteral("V") : QStringLiteral("mV");
     for (int i = 0; i <= 5; ++i) {
-        const double v = level - i * vpd;
-        QString text;
-        if (vpd >= 1000) {
-            text = PatternNumber(v / 1000, 0, 0);
-            unit = QStringLiteral("kV");
-        } else if (vpd >= 100) {
-            text = PatternNumber(v / 1000, 1, 1);
-            unit = QStringLiteral("kV");
-        } else if (vpd >= 1) {
-            text = PatternNumber(v, 0, 0);
-            unit = QStringLiteral("V");
-        } else if (vpd >= 0.1) {
-            text = PatternNumber(v, 1, 3);
-            unit = QStringLiteral("V");
-        } else {
-            text = PatternNumber(v * 1000, 0, 0);
-            unit = QStringLiteral("mV");
-        }
+        const double v = level - i * double(vpd);
+        QString text = GraphPanel::TickText(v, vpd);
         const bool zero = std::fabs(v) < 1e-5;
         if (zero) text = QStringLiteral("0");
         p.setFont(zero ? bold : normal);
