@@ -54,10 +54,15 @@ TEST(AmplifierOscill, TheMonitorShowsTheGeneratorsSine) {
         window.ShowChannel(channel);
         window.show();
         const PageCache& previous = window.State.Sweep.Pages[1];
-        ASSERT_TRUE(quilltest::WaitUntil([&] { return previous.Count == AmplifierState::SweepLength; }, 30000));
-        // Full scale of the 12-bit generator is 2047: a sine swings near both ends.
-        EXPECT_GT(window.State.MaxCode, 1800);
-        EXPECT_LT(window.State.MinCode, -1800);
+        // Full scale of the 12-bit generator is 2047: the extremes since the
+        // start come near both ends once a period has been read.
+        ASSERT_TRUE(quilltest::WaitUntil(
+            [&] {
+                return previous.Count == AmplifierState::SweepLength && window.State.MaxCode > 1800 &&
+                       window.State.MinCode < -1800;
+            },
+            30000))
+            << window.State.MinCode << " .. " << window.State.MaxCode;
         std::set<int> rows;
         const QRgb colour = ColorFromRGB(ChannelColors[0]).rgb();
         const QImage& graph = window.pbGraph->Image;
