@@ -519,3 +519,30 @@ TEST_F(AmplifierTest, ConstructionFollowsTheConverter) {
         window.reset();
     }
 }
+
+TEST_F(AmplifierTest, CodeZeroLiesOnTheCentreRowAndInvertingSwapsTheExtremes) {
+    adc.Reading = [](std::int16_t, int n, std::int16_t& code) {
+        code = std::int16_t(n <= 20 ? 0 : 100 * (n % 9 + 1));
+        return true;
+    };
+    Amplifier& a = Open();
+    Passes(20);
+    // Without shift, offset or inversion code 0 is drawn on row 90 and the
+    // scale's tick of level 0 sits one row lower in the panel.
+    const QRgb colour = ColorFromRGB(ChannelColors[0]).rgb();
+    const QImage& graph = a.pbGraph->Image;
+    int onCentre = 0, elsewhere = 0;
+    for (int y = 0; y < graph.height(); ++y)
+        for (int x = 0; x < graph.width(); ++x)
+            if (graph.pixel(x, y) == colour) (y == AmplifierState::CentreY ? onCentre : elsewhere)++;
+    EXPECT_GT(onCentre, 0);
+    EXPECT_EQ(elsewhere, 0);
+    const QImage& scale = a.pbScale->Image;
+    EXPECT_EQ(qGray(scale.pixel(scale.width() - 5, AmplifierState::CentreY + 1)), 0) << "tick of level 0";
+
+    Passes(20);  // 100 .. 900 mV, 1000 codes per volt
+    a.chkInvert->click();
+    EXPECT_EQ(a.State.Sign, -1);
+    EXPECT_EQ(a.lblMax->text(), "Max: " + FormatVolts(0.0f)) << "the inverted 0 is the largest value";
+    EXPECT_EQ(a.lblMin->text(), "Min: " + FormatVolts(-0.9f));
+}
