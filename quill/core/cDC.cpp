@@ -131,6 +131,9 @@ QImage MonoToRgb(const QImage& mono) {
 
 }  // namespace
 
+QPainter::CompositionMode CompositionOfDrawMode(std::int32_t drawMode) { return ModeOf(drawMode); }
+QList<qreal> DashesOfPenStyle(std::int32_t style) { return DashesOf(style); }
+
 cDC::cDC() : image_(1, 1, QImage::Format_RGB32), font_(QGuiApplication::font()) {
     image_.fill(kBlack);
     pen_.color = RGBColor(0, 0, 0);
