@@ -112,13 +112,12 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
     const auto X = [&](double s) { return L.ChannelScaleWidth + (s - S) / spp; };
     const auto Y = [&](double code) { return L.HeaderHeight + zeroY - (code - c0) / cpp; };
 
+    // Each page starts at its own first sample: a line in from the sample
+    // before would stroke that sample's value again at the plot's left edge.
     std::vector<QPointF> points;
-    // The trace comes in from the sample before the page (clipped away); the
-    // block's first sample has none and repeats itself.
-    points.emplace_back(S > 1 ? X(S - 1) : X(S), Y(trace.Code(S - 1)));
     const double perColumn = spp * devicePixel;  // samples per printer pixel
     if (perColumn <= 2) {
-        points.reserve(static_cast<std::size_t>(E - S) + 2);
+        points.reserve(static_cast<std::size_t>(E - S) + 1);
         for (std::int32_t s = S; s <= E; ++s) points.emplace_back(X(s), Y(trace.Code(s)));
     } else {
         for (std::int64_t c = 0;; ++c) {
@@ -129,7 +128,7 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
             trace.Range(static_cast<std::int32_t>(a), static_cast<std::int32_t>(std::max(a, b)), lo, hi);
             const double x = X(static_cast<double>(a));
             const double yLo = Y(lo), yHi = Y(hi);
-            const double last = points.back().y();
+            const double last = points.empty() ? yLo : points.back().y();
             if (std::abs(last - yLo) <= std::abs(last - yHi)) {
                 points.emplace_back(x, yLo);
                 if (hi != lo) points.emplace_back(x, yHi);
@@ -140,9 +139,12 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
             if (b >= E) break;
         }
     }
-    p.drawPolyline(points.data(), static_cast<int>(points.size()));
-    // A lone sample is a point, not a line from outside the plot.
-    if (S == E) p.drawPoint(points.back());
+    // A lone sample is a point.
+    if (points.size() == 1) {
+        p.drawPoint(points.front());
+    } else {
+        p.drawPolyline(points.data(), static_cast<int>(points.size()));
+    }
 }
 
 }  // namespace
