@@ -130,6 +130,12 @@ void cMetaDC::Play(QPainter* hDC, std::int32_t Left, std::int32_t Top, std::int3
     hDC->translate(Left, Top);
     hDC->scale(static_cast<double>(Right - Left) / width_, static_cast<double>(Bottom - Top) / height_);
     hDC->setClipRect(QRect(0, 0, width_, height_), Qt::IntersectClip);
+    // A picture plays itself at its physical size, scaled by the target's
+    // resolution over its own; the rectangle alone decides the size here.
+    if (const QPaintDevice* device = hDC->device(); device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0) {
+        hDC->scale(static_cast<double>(picture_->logicalDpiX()) / device->logicalDpiX(),
+                   static_cast<double>(picture_->logicalDpiY()) / device->logicalDpiY());
+    }
     hDC->drawPicture(0, 0, *picture_);
     hDC->restore();
 }
