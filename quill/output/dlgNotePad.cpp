@@ -23,7 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTime>
 
 #include <cmath>
@@ -42,6 +42,13 @@ const QString kLineEnd = QStringLiteral("\r\n");
 QString NotepadKey() { return RegKey + QStringLiteral("\\Notepad"); }
 
 double TwipsPerPixel(const QWidget* widget) { return 1440.0 / std::max(widget->logicalDpiX(), 1); }
+
+// Notes keep the document's CR LF line ends; the note box hands out LF.
+QString WithCrLf(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
 
 // The texts a chart file holds are counted in bytes of the ANSI code page.
 bool FitsChartFile(const QString& text) { return ToAnsi(text).size() <= ByteWriter::MaxTextBytes; }
@@ -106,9 +113,6 @@ dlgNotePad::dlgNotePad(const NotePadHost& host) : host_(host) {
     connect(mnuClose, &QAction::triggered, this, &QWidget::close);
     connect(mnuCopy, &QAction::triggered, this, &dlgNotePad::mnuCopy_Click);
     connect(lstBlocks, &QListWidget::currentRowChanged, this, &dlgNotePad::lstBlocks_Click);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 dlgNotePad::~dlgNotePad() = default;
@@ -219,7 +223,7 @@ void dlgNotePad::ShowEntry(int index) {
 bool dlgNotePad::StoreEntry() {
     if (shown_ < 0) return true;
     const QString title = txtTitle->text();
-    const QString note = txtNote->toPlainText();
+    const QString note = WithCrLf(txtNote->toPlainText());
     if (!FitsChartFile(note)) {
         qCWarning(lcNotes) << "note refused:" << ToAnsi(note).size() << "bytes";
         asking_ = true;
@@ -232,7 +236,7 @@ bool dlgNotePad::StoreEntry() {
     }
     // Notes and titles are saved with the chart file: a change is a change of the document.
     const auto store = [](QString& field, const QString& value) {
-        if (field == value) return;
+        if (WithCrLf(field) == value) return;
         field = value;
         Modified = true;
     };
@@ -305,6 +309,15 @@ void dlgNotePad::changeEvent(QEvent* event) {
     // Another window of the program took over; one of another program does not count.
     QWidget* active = QApplication::activeWindow();
     if (active && active != this) close();
+}
+
+// Escape reaches the window from any of its boxes, which leave it alone.
+void dlgNotePad::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void dlgNotePad::closeEvent(QCloseEvent* event) {

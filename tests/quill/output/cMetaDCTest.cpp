@@ -82,18 +82,23 @@ TEST(cMetaDCTest, ClsDiscardsTheDrawingAndKeepsThePen) {
     EXPECT_EQ(image.pixel(20, 15), qRgb(0, 0, 255));
 }
 
-TEST(cMetaDCTest, PlayStretchesThePictureIntoTheRectangle) {
+TEST(cMetaDCTest, PlayStretchesThePictureIntoTheRectangleWhateverTheTargetsResolution) {
     cMetaDC surface;
     surface.Create(10, 10);
     surface.hDC()->fillRect(QRect(0, 0, 5, 5), Qt::black);
-    QImage image(100, 100, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        surface.Play(&p, 0, 0, 100, 100);
+    for (const int dpi : {96, 1200}) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            surface.Play(&p, 0, 0, 100, 100);
+        }
+        EXPECT_EQ(image.pixel(45, 45), qRgb(0, 0, 0)) << dpi;
+        EXPECT_EQ(image.pixel(55, 55), qRgb(255, 255, 255)) << dpi;
+        EXPECT_EQ(image.pixel(55, 5), qRgb(255, 255, 255)) << dpi;
     }
-    EXPECT_EQ(image.pixel(45, 45), qRgb(0, 0, 0));
-    EXPECT_EQ(image.pixel(55, 55), qRgb(255, 255, 255));
 }
 
 TEST(cMetaDCTest, SaveWritesOnlyAClosedPicture) {
