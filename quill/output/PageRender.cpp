@@ -103,18 +103,25 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
     // The width chosen in points, at least one printer pixel.
     const double devicePixel = static_cast<double>(L.PageWidth) / std::max(L.PrinterWidth, 1);
     const double width = std::max((L.LineWidth + 1) * L.PrinterResolution / 72.0 * devicePixel, devicePixel);
-    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    surface.SethPen(pen);
+    // The trace is recorded in whole sixteenths of a page pixel: finer than
+    // any printer pixel, and half the picture of fractional points.
+    constexpr double kSub = 16;
+    constexpr double kFar = 1e6;  // page pixels; farther points are clamped, far off the plot either way
+    p.save();
+    p.scale(1 / kSub, 1 / kSub);
+    surface.SethPen(QPen(color, width * kSub, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     const double zeroY = graph.Position + graph.Zero - Document.Header.ViewOffset;
     const double c0 = RoundHalfEven(-static_cast<double>(trace.Offset()) * trace.Scale());
     const double spp = L.SamplesPerPixel;
-    const auto X = [&](double s) { return L.ChannelScaleWidth + (s - S) / spp; };
-    const auto Y = [&](double code) { return L.HeaderHeight + zeroY - (code - c0) / cpp; };
+    const auto X = [&](double s) { return static_cast<int>(std::lround((L.ChannelScaleWidth + (s - S) / spp) * kSub)); };
+    const auto Y = [&](double code) {
+        return static_cast<int>(std::lround(std::clamp(L.HeaderHeight + zeroY - (code - c0) / cpp, -kFar, kFar) * kSub));
+    };
 
     // Each page starts at its own first sample: a line in from the sample
     // before would stroke that sample's value again at the plot's left edge.
-    std::vector<QPointF> points;
+    std::vector<QPoint> points;
     const double perColumn = spp * devicePixel;  // samples per printer pixel
     if (perColumn <= 2) {
         points.reserve(static_cast<std::size_t>(E - S) + 1);
@@ -126,9 +133,9 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
             const std::int64_t b = std::min<std::int64_t>(S + static_cast<std::int64_t>(std::floor((c + 1) * perColumn)) - 1, E);
             std::int32_t lo = 0, hi = 0;
             trace.Range(static_cast<std::int32_t>(a), static_cast<std::int32_t>(std::max(a, b)), lo, hi);
-            const double x = X(static_cast<double>(a));
-            const double yLo = Y(lo), yHi = Y(hi);
-            const double last = points.empty() ? yLo : points.back().y();
+            const int x = X(static_cast<double>(a));
+            const int yLo = Y(lo), yHi = Y(hi);
+            const int last = points.empty() ? yLo : points.back().y();
             if (std::abs(last - yLo) <= std::abs(last - yHi)) {
                 points.emplace_back(x, yLo);
                 if (hi != lo) points.emplace_back(x, yHi);
@@ -145,6 +152,7 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
     } else {
         p.drawPolyline(points.data(), static_cast<int>(points.size()));
     }
+    p.restore();
 }
 
 }  // namespace

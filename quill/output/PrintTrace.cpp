@@ -28,20 +28,24 @@ std::int32_t PrintTrace::Code(std::int32_t s) const {
 }
 
 void PrintTrace::Range(std::int32_t a, std::int32_t b, std::int32_t& lo, std::int32_t& hi) const {
-    lo = hi = Code(a);
-    if (!HasData() || b <= a) return;
-    a = std::clamp(a, 1, samples_);
-    b = std::clamp(b, a, samples_);
-    const std::int32_t pa = PageOfSample(block_, a);
-    const std::int32_t pb = PageOfSample(block_, b);
-    for (std::int32_t p = pa; p <= pb; ++p) {
-        const PageCache& page = cache_->Pages[p];
-        const std::int32_t i0 = p == pa ? IndexInPage(block_, p, a) : 1;
-        const std::int32_t i1 = p == pb ? IndexInPage(block_, p, b) : page.Count;
-        for (std::int32_t i = i0; i <= i1; ++i) {
-            const std::int32_t y = page.Points[i].y();
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
+    std::int32_t low = Code(a), high = low;
+    if (HasData() && b > a) {
+        a = std::clamp(a, 1, samples_);
+        b = std::clamp(b, a, samples_);
+        const std::int32_t pa = PageOfSample(block_, a);
+        const std::int32_t pb = PageOfSample(block_, b);
+        for (std::int32_t p = pa; p <= pb; ++p) {
+            const PageCache& page = cache_->Pages[p];
+            const std::int32_t i0 = p == pa ? IndexInPage(block_, p, a) : 1;
+            const std::int32_t i1 = p == pb ? IndexInPage(block_, p, b) : page.Count;
+            const QPoint* points = page.Points.data();
+            for (std::int32_t i = i0; i <= i1; ++i) {
+                const std::int32_t y = points[i].y();
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
         }
     }
+    lo = low;
+    hi = high;
 }

@@ -298,6 +298,8 @@ bool dlgPrint::SelectPrinter(QString& error) {
         pdfTarget_ = answer.FileName;
         const QFileInfo target(pdfTarget_);
         printer_->setOutputFormat(QPrinter::PdfFormat);
+        // Finer than any printer the file goes to; the traces' envelope is made per pixel of it.
+        printer_->setResolution(600);
         printer_->setOutputFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                     QStringLiteral(".part"));
     } else if (QPrinterInfo::printerInfo(Layout.DeviceName).isNull()) {
