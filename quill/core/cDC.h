@@ -27,6 +27,10 @@ std::int32_t RGBFromColor(const QColor& color);
 // draws with the same ones.
 QPainter::CompositionMode CompositionOfDrawMode(std::int32_t drawMode);
 QList<qreal> DashesOfPenStyle(std::int32_t style);
+// The Qt style of hatch style 0..5 (horizontal .. diagonal cross), and back
+// (-1 for a style that is no hatch).
+Qt::BrushStyle HatchBrushStyle(std::int32_t hatch);
+std::int32_t HatchOfBrushStyle(Qt::BrushStyle style);
 
 // Pen styles.
 inline constexpr int PS_SOLID = 0;

@@ -170,12 +170,7 @@ void cMetaDC::ApplyBrush() {
     switch (brush_.kind) {
         case BrushSolid: brush = QBrush(ColorFromRGB(brush_.color)); break;
         case BrushHollow: brush = QBrush(Qt::NoBrush); break;
-        case BrushHatched: {
-            static constexpr Qt::BrushStyle kHatch[6] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                         Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-            brush = QBrush(ColorFromRGB(brush_.color), kHatch[brush_.hatch]);
-            break;
-        }
+        case BrushHatched: brush = QBrush(ColorFromRGB(brush_.color), HatchBrushStyle(brush_.hatch)); break;
         case BrushPattern: brush = QBrush(brush_.pattern); break;
     }
     painter_.setBrush(brush);
@@ -213,20 +208,19 @@ void cMetaDC::SethBrush(const QBrush& hNewBrush) {
     if (!Recording()) return;
     BrushDesc desc;
     desc.color = RGBFromColor(hNewBrush.color());
+    const std::int32_t hatch = HatchOfBrushStyle(hNewBrush.style());
     switch (hNewBrush.style()) {
         case Qt::SolidPattern: desc.kind = BrushSolid; break;
         case Qt::NoBrush: desc.kind = BrushHollow; break;
-        case Qt::HorPattern: desc.kind = BrushHatched; desc.hatch = 0; break;
-        case Qt::VerPattern: desc.kind = BrushHatched; desc.hatch = 1; break;
-        case Qt::FDiagPattern: desc.kind = BrushHatched; desc.hatch = 2; break;
-        case Qt::BDiagPattern: desc.kind = BrushHatched; desc.hatch = 3; break;
-        case Qt::CrossPattern: desc.kind = BrushHatched; desc.hatch = 4; break;
-        case Qt::DiagCrossPattern: desc.kind = BrushHatched; desc.hatch = 5; break;
         case Qt::TexturePattern:
             desc.kind = BrushPattern;
             desc.pattern = hNewBrush.textureImage();
             break;
-        default: return;  // not a brush this surface knows
+        default:
+            if (hatch < 0) return;  // not a brush this surface knows
+            desc.kind = BrushHatched;
+            desc.hatch = hatch;
+            break;
     }
     brush_ = desc;
     ApplyBrush();
