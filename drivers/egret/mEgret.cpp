@@ -115,18 +115,15 @@ void cLineReader::Step(SerialControl& control, cFrameBuffer& frames, EgretDevice
     }
 }
 
-std::optional<std::int16_t> SyntheticReading(int index, int range0, std::int64_t tick) {
+std::optional<std::int16_t> SyntheticReading(int index, int rangeOfIndex, int range0, std::int64_t tick) {
     double x;
-    int range;
     if (index == 1) {
         x = (std::sin(double(tick) / 1000.0) + 1) * 25;
-        range = 6;
     } else {
         const float c = float(std::cos(double(tick) / 2000.0) + 1);
         x = c * (range0 == 1 || range0 == 3 ? 100 : range0 == 2 ? 50 : 10);
-        range = range0;
     }
-    const double v = std::rint(x * kEgretScales[std::clamp(range, 0, kEgretRanges - 1)]);
+    const double v = std::rint(x * kEgretScales[std::clamp(rangeOfIndex, 0, kEgretRanges - 1)]);
     if (v < -32768 || v > 32767) return std::nullopt;
     return std::int16_t(v);
 }

@@ -62,4 +62,5 @@ private:
 };
 
 // The synthetic reading GetChannel gives (the instrument is not asked).
-std::optional<std::int16_t> SyntheticReading(int index, int range0, std::int64_t tick);
+// rangeOfIndex: the channel's own range, whose scale the reading takes.
+std::optional<std::int16_t> SyntheticReading(int index, int rangeOfIndex, int range0, std::int64_t tick);
