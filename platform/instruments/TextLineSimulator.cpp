@@ -29,7 +29,7 @@ QByteArray TextLineSimulator::Advance(std::int64_t ms) {
     phaseMs_ += ms;
     while (phaseMs_ >= periodMs_) {
         phaseMs_ -= periodMs_;
-        out += Line(value_(n_), unit_, temperature_(n_), start_ + int(n_ * periodMs_ / 1000));
+        out += Line(value_(n_), unit_, temperature_(n_), start_ + int(n_ * timeStepMs_ / 1000));
         ++n_;
     }
     return out;

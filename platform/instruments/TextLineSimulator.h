@@ -19,7 +19,13 @@ public:
     QByteArray HostBytes(const QByteArray& bytes) override;
     QByteArray Advance(std::int64_t ms) override;
 
-    void SetPeriodSeconds(int seconds) { periodMs_ = std::int64_t(seconds) * 1000; }
+    void SetPeriodSeconds(int seconds) { periodMs_ = timeStepMs_ = std::int64_t(seconds) * 1000; }
+    // Lines every periodMs while their time fields step by seconds (a
+    // quick run of a slow instrument).
+    void SetTimeLapse(std::int64_t periodMs, int seconds) {
+        periodMs_ = periodMs;
+        timeStepMs_ = std::int64_t(seconds) * 1000;
+    }
     void SetUnit(const QString& unit) { unit_ = unit; }
     void SetValueSource(Source source) { value_ = std::move(source); }
     void SetTemperatureSource(Source source) { temperature_ = std::move(source); }
@@ -34,6 +40,7 @@ private:
     Source temperature_;
     QString unit_ = QStringLiteral("мг/л");
     std::int64_t periodMs_ = 1000;
+    std::int64_t timeStepMs_ = 1000;
     std::int64_t phaseMs_ = 0;
     std::int64_t n_ = 0;
     int start_ = 12 * 3600;
