@@ -35,9 +35,7 @@ struct BoardState {
     void SetChannelsCount(std::int16_t count);
 };
 
-// The largest ring a start accepts, in frames and in bytes.
-inline constexpr std::int32_t MaxRingFrames = 1 << 24;
-inline constexpr std::int64_t MaxRingBytes = std::int64_t(64) << 20;
+// The largest ring a start accepts: MaxRingFrames and MaxRingBytes of mTypes3.h.
 
 // The record list: the enabled channels in ascending order.
 void BuildRecordList(BoardState& s);
