@@ -2,7 +2,8 @@
 // pseudo-terminal, so the serial drivers can be tried without the
 // instrument. With a port name (COM1..COM8) the port is mapped to the
 // pseudo-terminal in the user's settings while the command runs.
-//   quill-instrument heron|egret [COMn]
+//   quill-instrument heron|egret|plover [COMn]
+#include "ChemiluminometerSimulator.h"
 #include "ComPortMap.h"
 #include "PhotonHeadSimulator.h"
 #include "PtyInstrument.h"
@@ -17,9 +18,10 @@ int main(int argc, char** argv) {
     const QString kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     std::unique_ptr<InstrumentSimulator> simulator;
     if (kind == "heron") simulator = std::make_unique<PhotonHeadSimulator>();
+    else if (kind == "plover") simulator = std::make_unique<ChemiluminometerSimulator>();
     else if (kind == "egret") simulator = std::make_unique<TextLineSimulator>();
     if (!simulator || argc > 3) {
-        std::fprintf(stderr, "usage: quill-instrument heron|egret [COM1..COM8]\n");
+        std::fprintf(stderr, "usage: quill-instrument heron|egret|plover [COM1..COM8]\n");
         return 2;
     }
     int port = 0;

@@ -6,6 +6,7 @@
 #include "Document.h"
 #include "EventWait.h"
 #include "ModalDialogs.h"
+#include "ChemiluminometerSimulator.h"
 #include "PhotonHeadSimulator.h"
 #include "Record.h"
 #include "SerialDriverHarness.h"
@@ -91,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      meter->SetTimeLapse(50, 1);
                                      return meter;
                                  },
-                                 "egret-recording"}),
+                                 "egret-recording"},
+                      Instrument{"Plover", 2, [] { return std::make_unique<ChemiluminometerSimulator>(); },
+                                 "plover-recording"}),
     [](const auto& info) { return std::string(info.param.driver); });
 
 }  // namespace
