@@ -38,6 +38,8 @@ public:
     // Sets DTR and RTS. False when the line has no modem lines (a
     // pseudo-terminal): the data path works without them.
     virtual bool SetModemLines(bool dtr, bool rts) = 0;
+    // Holds the transmit line in the break condition (or releases it).
+    virtual bool SetBreak(bool on) = 0;
     // The input lines; false (all off) when the line has none.
     virtual bool GetModemStatus(ModemStatus* status) = 0;
     virtual bool HasModemLines() const = 0;

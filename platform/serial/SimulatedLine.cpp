@@ -53,6 +53,16 @@ public:
         if (peer) peer->OnModemLines(dtr, rts);
         return true;
     }
+    bool SetBreak(bool on) override {
+        SerialPeer* peer = nullptr;
+        {
+            std::lock_guard guard(port_->lock_);
+            if (port_->closed_) return false;
+            peer = port_->peer_;
+        }
+        if (peer) peer->OnBreak(on);
+        return true;
+    }
     bool GetModemStatus(ModemStatus* status) override {
         *status = {};
         SerialPeer* peer = nullptr;

@@ -20,6 +20,7 @@ public:
     virtual ~SerialPeer();
     virtual void OnHostBytes(const QByteArray& bytes) = 0;
     virtual void OnModemLines(bool dtr, bool rts) = 0;
+    virtual void OnBreak(bool) {}
     virtual ModemStatus InputLines() = 0;
 };
 

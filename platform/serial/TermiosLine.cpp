@@ -195,6 +195,8 @@ bool TermiosLine::SetModemLines(bool dtr, bool rts) {
     return ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
+bool TermiosLine::SetBreak(bool on) { return !unplugged_ && ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0; }
+
 bool TermiosLine::GetModemStatus(ModemStatus* status) {
     *status = {};
     int bits = 0;

@@ -22,6 +22,7 @@ public:
     qint64 BytesToWrite() override;
     bool WaitReadable(int ms) override;
     bool SetModemLines(bool dtr, bool rts) override;
+    bool SetBreak(bool on) override;
     bool GetModemStatus(ModemStatus* status) override;
     bool HasModemLines() const override { return modemLines_; }
     bool Unplugged() const override { return unplugged_; }
