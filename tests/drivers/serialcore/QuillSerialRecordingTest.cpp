@@ -1,12 +1,15 @@
-// Quill records from each simulated serial instrument over a
-// pseudo-terminal, through the converter manager and the real plug-in, as
-// a user would with the instrument plugged in. Pictures of the recording
+// Quill records from each simulated serial instrument (over a
+// pseudo-terminal; the converter module on a simulated port's control
+// lines), through the converter manager and the real plug-in, as a user
+// would with the instrument plugged in. Pictures of the recording
 // window are saved in the build's "screenshots" folder for review.
 #include "DialogScript.h"
 #include "Document.h"
 #include "EventWait.h"
 #include "ModalDialogs.h"
 #include "ChemiluminometerSimulator.h"
+#include "ConverterModuleSimulator.h"
+#include "SimulatedLine.h"
 #include "PhotonHeadSimulator.h"
 #include "Record.h"
 #include "SerialDriverHarness.h"
@@ -39,15 +42,34 @@ QString ShotFolder() {
 struct Instrument {
     const char* driver;
     int graphs;
-    std::function<std::unique_ptr<InstrumentSimulator>()> make;
+    // Puts the instrument on a port; what it returns keeps it there.
+    std::function<std::shared_ptr<void>()> plugIn;
     const char* shot;
+};
+
+std::shared_ptr<void> OnPty(std::unique_ptr<InstrumentSimulator> simulator) {
+    return serialtest::InstrumentOnCom1(std::move(simulator));
+}
+
+// The converter module on the control lines of an in-process port (a pty
+// has none), on COM3.
+struct ModuleBench {
+    ModuleBench() {
+        for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
+        RegisterSimulatedPort("sim:wren", port);
+        SetComPortDevice(3, "sim:wren");
+    }
+    ~ModuleBench() { RegisterSimulatedPort("sim:wren", nullptr); }
+    ConverterModuleSimulator module;
+    std::shared_ptr<SimulatedPort> port = std::make_shared<SimulatedPort>(true);
+    I2cSlaveSimulator slave{port, module};
 };
 
 class QuillSerialRecording : public ::testing::TestWithParam<Instrument> {};
 
 TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
-    auto pty = serialtest::InstrumentOnCom1(GetParam().make());
+    const auto instrument = GetParam().plugIn();
     const QString key = QStringLiteral("Software\\Tesk\\Quillmeter\\2.1");
     cRegistry reg;
     reg.CreateKey(HKEY_CURRENT_USER, key);
@@ -66,7 +88,8 @@ TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     ASSERT_EQ(ADCInfo.Name, QString(GetParam().driver));
     window->resize(960, 680);
     QApplication::processEvents();
-    window->mnuRateMax->trigger();
+    // The highest rate, except the converter module's usual 8 frames a second.
+    if (QString(GetParam().driver) != "WrenEVM") window->mnuRateMax->trigger();
 
     window->cmdStart->click();
     ASSERT_TRUE(Recording) << Texts(script);
@@ -85,16 +108,19 @@ TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Instruments, QuillSerialRecording,
-    ::testing::Values(Instrument{"Heron", 1, [] { return std::make_unique<PhotonHeadSimulator>(); }, "heron-recording"},
+    ::testing::Values(Instrument{"Heron", 1, [] { return OnPty(std::make_unique<PhotonHeadSimulator>()); },
+                                 "heron-recording"},
                       Instrument{"Egret", 2,
                                  [] {
                                      auto meter = std::make_unique<TextLineSimulator>();
                                      meter->SetTimeLapse(50, 1);
-                                     return meter;
+                                     return OnPty(std::move(meter));
                                  },
                                  "egret-recording"},
-                      Instrument{"Plover", 2, [] { return std::make_unique<ChemiluminometerSimulator>(); },
-                                 "plover-recording"}),
+                      Instrument{"Plover", 2, [] { return OnPty(std::make_unique<ChemiluminometerSimulator>()); },
+                                 "plover-recording"},
+                      Instrument{"WrenEVM", 1, [] { return std::shared_ptr<void>(std::make_shared<ModuleBench>()); },
+                                 "wren-recording"}),
     [](const auto& info) { return std::string(info.param.driver); });
 
 }  // namespace
