@@ -35,10 +35,14 @@ struct BoardState {
     void SetChannelsCount(std::int16_t count);
 };
 
-// The largest ring a start accepts: MaxRingFrames and MaxRingBytes of mTypes3.h.
-
 // The record list: the enabled channels in ascending order.
 void BuildRecordList(BoardState& s);
+// The family's start checks in their order ("No Sampling Rate selected!",
+// "No one channel selected!", with rateMaxCheck "Reduce Sampling Rate!",
+// then "Reduce numbers of Channels or Sampling Rate!" when load, the
+// conversions per second the board must make, exceeds RateMax). On a failure
+// LastError is set, Busy cleared and false returned.
+bool CheckStart(BoardState& s, double load, bool rateMaxCheck);
 // A new ring of InputSize frames for the record list; false with LastError
 // set (and nothing allocated) for a size below 1 or above the limits, or
 // when the memory cannot be had.
