@@ -6,6 +6,7 @@
 
 #include "Document.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -87,7 +88,17 @@ public:
     std::vector<std::int32_t> ZeroShift;
     // Scale: the channel's codes per volt; page 0 the sweep being filled,
     // page 1 the previous complete sweep (point k has x = k - 1, y = code).
-    ChannelCache Sweep;
+    struct SweepPage {
+        std::int32_t Count = 0;
+        std::vector<QPoint> Points;
+    };
+    struct SweepPages {
+        float Scale = 0;
+        std::int32_t Samples = 0;
+        std::int32_t PagesLoaded = 0;
+        std::vector<SweepPage> Pages;
+    };
+    SweepPages Sweep;
 };
 
 // The leading number of a text, a comma read as the decimal point; 0 when the
