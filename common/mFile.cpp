@@ -173,7 +173,7 @@ void InitRecordingFile() {
 void ChooseOutputName(const QString& fileName, const QString& fileTitle) {
     OutputPath = fileName.left(fileName.size() - 4);
     OutputTitle = fileTitle.left(fileTitle.size() - 4);
-    BinaryOutput = OutputTitle.right(3).toLower() == QStringLiteral("bin");
+    BinaryOutput = fileTitle.right(3).toLower() == QStringLiteral("bin");
     FileCounter = 0;
     ConfirmedFile = fileName;
     OutputFile = SeriesFile(FileCounter);

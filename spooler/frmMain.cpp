@@ -50,6 +50,8 @@ frmMain::frmMain(const QString& programFolder, QWidget* parent) : QWidget(parent
     // Load.
     FileDialog.SethwndOwner(this);
     FileDialog.SetFilter(QStringLiteral("Binary file (*.bin)|*.bin|Data only file (*.dat)|*.dat"));
+    // The save dialog asks only before it replaces a file.
+    FileDialog.SetSaveFlags(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
     FileDialog.SetInitDir(programFolder);
     const QString folder = Settings().value(QStringLiteral("Setting/FilePath")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) FileDialog.SetInitDir(folder);
@@ -96,6 +98,7 @@ void frmMain::BuildControls() {
     lstChannels->setObjectName(QStringLiteral("lstChannels"));
     lstChannels->setGeometry(8, 102, 254, 156);
     lstChannels->setItemDelegate(new ChannelRowDelegate(lstChannels));
+    lstChannels->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lblADCCh->setBuddy(lstChannels);
     const char* selectCaptions[] = {"Select All", "Clear All"};
     for (int i = 0; i < 2; ++i) {

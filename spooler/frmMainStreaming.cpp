@@ -204,8 +204,11 @@ void frmMain::ShowStatus() {
     lblTime->setText(QStringLiteral("Time: ") +
                      FormatSeconds(float(double(TotalFrames - 1) / double(RecordingHeader.SampleRate))));
     lblCount->setText(QStringLiteral("Count: ") + QString::number(TotalFrames));
-    lblSize->setText(QStringLiteral("Size: ") + FormatByteSize(DataHeader.ByteCount));
-    if (BufferFrames > 0) ucProgress->SetValue(int(std::lround(double(LastFrames) * 100.0 / double(BufferFrames))));
+    // The size handed to the writer: its own count trails by the blocks
+    // still on their way to the disk.
+    lblSize->setText(QStringLiteral("Size: ") + FormatByteSize(std::int64_t(TotalFrames) * BytesPerFrame));
+    if (BufferFrames <= 0) return;  // a driver without a ring size gives no gauge
+    ucProgress->SetValue(int(std::lround(double(LastFrames) * 100.0 / double(BufferFrames))));
     if (LastFrames >= BufferFrames) ShowBufferPicture(2);
 }
 
