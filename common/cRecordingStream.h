@@ -1,7 +1,8 @@
 // Appends blocks of frames to an open recording file on a thread of its own,
 // so that a slow or stalled disk never holds up the poll that hands them
-// over. A failing write stops the stream: the file is cut back to the end of
-// the last complete block and the OS's error code is kept.
+// over. Blocks are gathered into one write once enough of them wait or a
+// short time has passed. A failing write stops the stream: the file is cut
+// back to the end of the last complete block and the OS's error code is kept.
 #pragma once
 
 #include "SafeArray.h"
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,9 +47,13 @@ private:
         std::size_t size = 0;
     };
     bool Queue(Block block);
+    // Frees the written blocks on the calling thread (the allocator keeps
+    // memory per thread; freeing elsewhere slows every later allocation).
+    void FreeWritten();
     void Run();
-    // Writes one block at end_; on failure cuts the file back and keeps errno.
-    void Write(const Block& block);
+    // Writes the blocks at end_ in as few calls as it can; on failure cuts
+    // the file back to the last complete block and keeps errno.
+    void Write(const std::vector<Block>& blocks);
 
     const int fd_;
     std::int64_t end_;  // writer thread only
@@ -57,7 +63,10 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Block> queue_;
+    std::vector<Block> done_;  // written, freed by the thread that queued them
+    std::size_t queuedBytes_ = 0;
     bool busy_ = false;
+    bool draining_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };

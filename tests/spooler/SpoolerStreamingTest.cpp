@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 namespace {
 
@@ -67,6 +68,15 @@ protected:
     // Records for about seconds; returns the milliseconds from just before the
     // start to just after the stop, and whether a poll ever found the ring full.
     qint64 RecordFor(int seconds, const char* shot = nullptr) {
+        // The longest gap between polls and the most frames one poll took.
+        QElapsedTimer gap;
+        qint64 longestGap = 0;
+        std::int32_t mostFrames = 0;
+        const auto watch = QObject::connect(&Window->tmrGet, &QTimer::timeout, [&] {
+            if (gap.isValid()) longestGap = std::max(longestGap, gap.elapsed());
+            gap.start();
+            mostFrames = std::max(mostFrames, LastFrames);
+        });
         QElapsedTimer clock;
         clock.start();
         Window->tbFile_ButtonClick(3);
@@ -78,6 +88,9 @@ protected:
         quilltest::WaitUntil([&] { return !spooler::Recording || clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
         Window->tbFile_ButtonClick(3);
         EXPECT_FALSE(spooler::Recording);
+        QObject::disconnect(watch);
+        std::cout << "longest gap between polls " << longestGap << " ms, most frames in a poll " << mostFrames
+                  << " of " << BufferFrames << std::endl;
         return clock.elapsed();
     }
 
