@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,8 @@ TEST_F(SpoolerWindowTest, ChannelEditsStayInTheWindowUntilTheSettingsReReadThem)
     Window->lstChannels->setCurrentRow(2);
     EXPECT_EQ(Window->txtChTitle->text(), "In3");
     Window->cboRange->setCurrentIndex(2);
-    Window->txtChTitle->setText("Pressure");
+    Window->txtChTitle->selectAll();
+    QTest::keyClicks(Window->txtChTitle, "Pressure");
     EXPECT_EQ(ADCProperties.ChannelRange[2], 2);
     EXPECT_EQ(ADCProperties.ChannelName[2], "Pressure");
     EXPECT_EQ(Row(2).section('\t', 2), "Pressure");
@@ -256,8 +258,14 @@ TEST_F(SpoolerWindowTest, TheDriversLastFramesAreWrittenAtTheStop) {
     ChooseFile("last.bin");
     adc.Polls.push_back(ScriptedADC::Generated({0, 1}, 3, [](int r, int k) { return k * 10 + r; }));
     adc.AfterStop.push_back(ScriptedADC::Generated({0, 1}, 2, [](int r, int k) { return (k + 3) * 10 + r; }));
-    Window->tbFile_ButtonClick(3);
-    Window->tbFile_ButtonClick(3);
+    // Start and stop with the mouse on the file toolbar's third button.
+    Window->show();
+    const auto& start = Window->tbFile->Button(2);
+    const QPoint centre((start.Left + start.Right) / 2, (start.Top + start.Bottom) / 2);
+    QTest::mouseClick(Window->tbFile, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(Recording);
+    QTest::mouseClick(Window->tbFile, Qt::LeftButton, {}, centre);
+    ASSERT_FALSE(Recording);
     const layout::Recording r = layout::Read(quilltest::ReadAll(Folder + "/last.bin"));
     ASSERT_TRUE(r.Valid) << r.Problem.toStdString();
     EXPECT_EQ(r.Samples, (std::vector<std::int16_t>{10, 11, 20, 21, 30, 31, 40, 41, 50, 51}));
