@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -41,6 +43,8 @@ using namespace spooler;
 class SpoolerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The programs' settings files live in this test's own folder.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
         InitRecordingFile();
         BuildRateTable();
         Recording = false;
