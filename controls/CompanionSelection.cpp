@@ -2,9 +2,8 @@
 
 #include "ComModule.h"
 #include "CreateSelector.h"
+#include "DialogService.h"
 #include "IADC.h"
-
-namespace {
 
 QString TakeText(BSTR text) {
     QString result = QStringFromBstr(text);
@@ -12,7 +11,25 @@ QString TakeText(BSTR text) {
     return result;
 }
 
-}  // namespace
+QStringList TakeStrings(SAFEARRAY* array) {
+    QStringList texts;
+    if (!array) return texts;
+    SafeArrayPtr owned(array);
+    std::int32_t lower = 0, upper = -1;
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    for (std::int32_t i = lower; i <= upper; ++i) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(SafeArrayGetElement(array, &i, &text))) texts.append(TakeText(text));
+    }
+    return texts;
+}
+
+void WarnWithoutDrivers(QWidget* owner, const QString& title) {
+    std::int32_t count = 0;
+    if (Selector && SUCCEEDED(Selector->Count(&count)) && count >= 1) return;
+    MsgBox(QStringLiteral("No ADC drivers are detected!"), MB_OK | MB_ICONEXCLAMATION, title, owner);
+}
 
 CompanionSelection::CompanionSelection(std::function<QString()> currentName, std::function<void(IADC*)> take)
     : currentName_(std::move(currentName)), take_(std::move(take)) {}
@@ -22,18 +39,9 @@ CompanionSelection::~CompanionSelection() { DropCandidate(); }
 bool CompanionSelection::HasManager() { return Selector != nullptr; }
 
 QStringList CompanionSelection::Devices() {
-    QStringList names;
     SAFEARRAY* array = nullptr;
-    if (!Selector || FAILED(Selector->get_Devices(&array)) || !array) return names;
-    SafeArrayPtr owned(array);
-    std::int32_t lower = 0, upper = -1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    for (std::int32_t i = lower; i <= upper; ++i) {
-        BSTR name = nullptr;
-        if (SUCCEEDED(SafeArrayGetElement(array, &i, &name))) names.append(TakeText(name));
-    }
-    return names;
+    if (!Selector || FAILED(Selector->get_Devices(&array))) return {};
+    return TakeStrings(array);
 }
 
 bool CompanionSelection::CreateCandidate(const QString& name, QString& error) {

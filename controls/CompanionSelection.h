@@ -3,11 +3,21 @@
 // chosen one to the program, which then describes and shows it.
 #pragma once
 
+#include "SafeArray.h"
 #include "dlgADC.h"
 
 #include <functional>
 
 class IADC;
+class QWidget;
+
+// A text a driver or the manager returned, which is then freed.
+QString TakeText(BSTR text);
+// The texts of a one-dimensional array of strings, which is then freed.
+QStringList TakeStrings(SAFEARRAY* array);
+// The warning a companion program gives when its window becomes active
+// without a manager that lists a driver.
+void WarnWithoutDrivers(QWidget* owner, const QString& title);
 
 class CompanionSelection : public dlgADCHost {
 public:

@@ -77,11 +77,7 @@ void frmMain::changeEvent(QEvent* event) {
     }
 }
 
-void frmMain::Activate() {
-    std::int32_t count = 0;
-    if (Selector && SUCCEEDED(Selector->Count(&count)) && count >= 1) return;
-    MsgBox(QStringLiteral("No ADC drivers are detected!"), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
-}
+void frmMain::Activate() { WarnWithoutDrivers(this, AppTitle); }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -1,5 +1,6 @@
 #include "mADC.h"
 
+#include "CompanionSelection.h"
 #include "CreateSelector.h"
 #include "IADC.h"
 #include "frmMain.h"
@@ -23,22 +24,11 @@ void ReadADCProperties() {
     ADCProperties = ADCPropertiesRec{};
     if (!Driver) return;
     BSTR name = nullptr;
-    if (SUCCEEDED(Driver->get_ADCName(&name))) ADCProperties.ADCName = QStringFromBstr(name);
-    SysFreeString(name);
+    if (SUCCEEDED(Driver->get_ADCName(&name))) ADCProperties.ADCName = TakeText(name);
     Driver->get_Bits(&ADCProperties.Bits);
     Driver->get_ChannelsCount(&ADCProperties.ChannelsCount);
     SAFEARRAY* ranges = nullptr;
-    if (SUCCEEDED(Driver->get_Ranges(&ranges)) && ranges) {
-        SafeArrayPtr owned(ranges);
-        std::int32_t lower = 0, upper = -1;
-        SafeArrayGetLBound(ranges, 1, &lower);
-        SafeArrayGetUBound(ranges, 1, &upper);
-        for (std::int32_t i = lower; i <= upper; ++i) {
-            BSTR text = nullptr;
-            if (SUCCEEDED(SafeArrayGetElement(ranges, &i, &text))) ADCProperties.Ranges.append(QStringFromBstr(text));
-            SysFreeString(text);
-        }
-    }
+    if (SUCCEEDED(Driver->get_Ranges(&ranges))) ADCProperties.Ranges = TakeStrings(ranges);
 }
 
 frmMain* Main(const QString& programFolder) {

@@ -5,46 +5,8 @@
 
 namespace spooler {
 
-namespace {
-
-QPixmap Blank(int side = 16) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-}  // namespace
-
-QPixmap ConverterPicture() {
-    QPixmap pixmap = Blank();
-    QPainter p(&pixmap);
-    p.setPen(QColor(40, 40, 40));
-    p.setBrush(QColor(70, 90, 120));
-    p.drawRect(3, 3, 9, 9);
-    for (int i = 4; i <= 11; i += 3) {
-        p.drawLine(i, 0, i, 2);
-        p.drawLine(i, 13, i, 15);
-        p.drawLine(0, i, 2, i);
-        p.drawLine(13, i, 15, i);
-    }
-    return pixmap;
-}
-
-QPixmap SettingsPicture() {
-    QPixmap pixmap = Blank();
-    QPainter p(&pixmap);
-    p.setPen(QColor(40, 40, 40));
-    for (int row = 0; row < 3; ++row) {
-        const int y = 3 + row * 5;
-        p.drawLine(1, y, 14, y);
-        p.setBrush(QColor(200, 160, 40));
-        p.drawRect(row == 1 ? 9 : 3, y - 2, 3, 4);
-    }
-    return pixmap;
-}
-
 QPixmap FilePicture() {
-    QPixmap pixmap = Blank();
+    QPixmap pixmap = BlankPicture();
     QPainter p(&pixmap);
     p.setPen(QColor(30, 30, 60));
     p.setBrush(QColor(60, 80, 160));
@@ -57,7 +19,7 @@ QPixmap FilePicture() {
 }
 
 QPixmap StartPicture() {
-    QPixmap pixmap = Blank();
+    QPixmap pixmap = BlankPicture();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(120, 0, 0));
@@ -66,17 +28,8 @@ QPixmap StartPicture() {
     return pixmap;
 }
 
-QPixmap StopPicture() {
-    QPixmap pixmap = Blank();
-    QPainter p(&pixmap);
-    p.setPen(QColor(20, 20, 20));
-    p.setBrush(QColor(40, 40, 40));
-    p.drawRect(3, 3, 10, 10);
-    return pixmap;
-}
-
 QPixmap StatusPicture(int index) {
-    QPixmap pixmap = Blank(20);
+    QPixmap pixmap = BlankPicture(20);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor fill[] = {QColor(150, 150, 150), QColor(40, 170, 60), QColor(220, 40, 30)};

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "ChannelRowDelegate.h"
+#include "CompanionSelection.h"
 #include "CreateSelector.h"
 #include "DialogService.h"
 #include "IADC.h"
@@ -175,11 +176,7 @@ void frmMain::changeEvent(QEvent* event) {
     }
 }
 
-void frmMain::Activate() {
-    std::int32_t count = 0;
-    if (Selector && SUCCEEDED(Selector->Count(&count)) && count >= 1) return;
-    MsgBox(QStringLiteral("No ADC drivers are detected!"), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
-}
+void frmMain::Activate() { WarnWithoutDrivers(this, AppTitle); }
 
 void frmMain::SetInputColors(bool active) {
     const QColor color = ResolveOleColor(active ? SystemColorWindow : SystemColorButtonFace, palette());

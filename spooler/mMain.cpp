@@ -1,5 +1,6 @@
 #include "mMain.h"
 
+#include "CompanionSelection.h"
 #include "CreateSelector.h"
 #include "IADC.h"
 #include "frmMain.h"
@@ -13,16 +14,6 @@ IADC* Driver = nullptr;
 ADCPropertiesRec ADCProperties;
 std::int32_t RateTable[19] = {};
 bool Recording = false;
-
-namespace {
-
-QString TakeText(BSTR text) {
-    QString result = QStringFromBstr(text);
-    SysFreeString(text);
-    return result;
-}
-
-}  // namespace
 
 QString NameOf(IADC* driver) {
     BSTR name = nullptr;
@@ -43,19 +34,9 @@ QString ChannelNameOf(IADC* driver, std::int16_t index) {
 }
 
 QStringList RangesOf(IADC* driver) {
-    QStringList names;
     SAFEARRAY* array = nullptr;
-    if (!driver || FAILED(driver->get_Ranges(&array)) || !array) return names;
-    SafeArrayPtr owned(array);
-    std::int32_t lower = 0;
-    std::int32_t upper = -1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    for (std::int32_t i = lower; i <= upper; ++i) {
-        BSTR name = nullptr;
-        if (SUCCEEDED(SafeArrayGetElement(array, &i, &name))) names.append(TakeText(name));
-    }
-    return names;
+    if (!driver || FAILED(driver->get_Ranges(&array))) return {};
+    return TakeStrings(array);
 }
 
 void SetDriver(IADC* driver) {
