@@ -115,7 +115,7 @@ bool ucChannel::ShowValue() {
     if (MeterChannel == -1 || !Driver) return true;
     std::int16_t channel = MeterChannel;
     std::int16_t range = -1;
-    if (SUCCEEDED(Driver->get_ChannelRange(&channel, &range)) && range != MeterRange) {
+    if (MeterRange >= 0 && SUCCEEDED(Driver->get_ChannelRange(&channel, &range)) && range != MeterRange) {
         std::int16_t wanted = MeterRange;
         Driver->put_ChannelRange(&channel, &wanted);
     }
