@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,28 +20,39 @@ const QString kTab = QStringLiteral("\t");
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kNoData = QStringLiteral("-");
 
-// Cell bytes of one channel's codes, made once per distinct code: the same
-// text ValueCell gives, in the ANSI code page.
-class CellTable {
-public:
-    CellTable(float scale, float offset, const QLocale& locale) : scale_(scale), offset_(offset), locale_(locale) {}
-    void Append(std::int32_t y, QByteArray& out) {
-        if (y < -32768 || y > 32767) {
-            out += ToAnsi(ExportFormat::ValueCell(double(y) / scale_ + offset_, locale_));
+// The ANSI bytes of a text; plain ASCII (every number cell) skips the code page.
+void AppendAnsi(std::string& out, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray bytes = ToAnsi(text);
+            out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             return;
         }
-        const std::size_t i = static_cast<std::size_t>(y + 32768);
+    }
+    for (const QChar c : text) out.push_back(static_cast<char>(c.unicode()));
+}
+
+// Cell bytes of one channel's codes, made once per distinct code: the same
+// text ValueCell gives, in the ANSI code page (short enough to need no heap).
+class CellTable {
+public:
+    CellTable(float scale, float offset, const QLocale& locale) : scale_(scale), offset_(offset), locale_(&locale) {}
+    void Append(std::int32_t y, std::string& out) {
+        if (y < -32768 || y > 32767) {
+            AppendAnsi(out, ExportFormat::ValueCell(double(y) / scale_ + offset_, *locale_));
+            return;
+        }
         if (cells_.empty()) cells_.resize(65536);
-        QByteArray& cell = cells_[i];
-        if (cell.isNull()) cell = ToAnsi(ExportFormat::ValueCell(double(y) / scale_ + offset_, locale_));
+        std::string& cell = cells_[static_cast<std::size_t>(y + 32768)];
+        if (cell.empty()) AppendAnsi(cell, ExportFormat::ValueCell(double(y) / scale_ + offset_, *locale_));
         out += cell;
     }
 
 private:
     float scale_;
     float offset_;
-    const QLocale& locale_;
-    std::vector<QByteArray> cells_;
+    const QLocale* locale_;
+    std::vector<std::string> cells_;
 };
 
 // Rows made and written per step: a bounded buffer whatever the block's size.
@@ -96,12 +108,11 @@ bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)
         points.emplace_back(job.Block, c);
         tables.emplace_back(points.back().Scale(), points.back().Offset(), locale);
     }
-    const QByteArray tab = ToAnsi(kTab);
-    const QByteArray lineEnd = ToAnsi(kLineEnd);
-    const QByteArray noData = ToAnsi(kNoData);
+    const std::string tab = "\t";
+    const std::string lineEnd = "\r\n";
+    const std::string noData = "-";
     std::vector<std::vector<std::int32_t>> values(channels.size());
-    std::vector<std::int32_t> samples;
-    QByteArray text;
+    std::string text;
     // The dialog's bar counts one step per column: the steps are spread over the rows.
     const std::int64_t columns = static_cast<std::int64_t>(channels.size()) + (job.WithTime ? 1 : 0);
     std::int64_t reported = 0;
@@ -131,7 +142,7 @@ bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)
         for (std::int32_t r = 0; r < n; ++r) {
             if (row + r > 0) text += lineEnd;
             if (job.WithTime) {
-                text += ToAnsi(ExportFormat::TimeCell(job.RowRate, static_cast<std::int32_t>(row + r), locale));
+                AppendAnsi(text, ExportFormat::TimeCell(job.RowRate, static_cast<std::int32_t>(row + r), locale));
                 text += tab;
             }
             const std::int64_t sample = firstSample + std::int64_t(r) * reduction;
@@ -145,7 +156,7 @@ bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)
                 }
             }
         }
-        if (!write(text)) return false;
+        if (!write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())))) return false;
     }
     report(columns);
     return true;
