@@ -262,7 +262,13 @@ void Record::ConnectCommands() {
     connect(scTime, &QScrollBar::sliderReleased, this, [this] { scTime_Change(); });
 
     // The graph panel.
-    connect(scScale, &QScrollBar::valueChanged, this, [this] { scScale_Change(); });
+    connect(scScale, &QScrollBar::valueChanged, this, [this] {
+        if (scScale->isSliderDown())
+            scScale_Scroll();
+        else
+            scScale_Change();
+    });
+    connect(scScale, &QScrollBar::sliderReleased, this, [this] { scScale_Change(); });
     for (int i = 0; i < 16; ++i) OnClick(mnuGraphCount[i], this, [this, i] { mnuGraphCount_Click(i); });
     for (int i = 0; i <= 18; ++i) OnClick(mnuDiv[i], this, [this, i] { mnuDiv_Click(i); });
     for (int i = 0; i < 2; ++i) {
@@ -298,7 +304,7 @@ void Record::ConnectCommands() {
         imgGraph[g]->installEventFilter(this);
         lblGraph[g]->installEventFilter(this);
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph})
+    for (QWidget* control : std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph, pbScale})
         control->installEventFilter(this);
     connect(btnTZoom, &MenuButton::MouseDown, this, [this](Qt::MouseButton button) { btnTZoom_MouseDown(button); });
 

@@ -191,6 +191,10 @@ public:
     // Key code and shift state of a key event as the key table takes them.
     static std::pair<int, int> KeyOf(const QKeyEvent& event);
 
+    // A drag on the scale box moving the current graph's baseline.
+    bool ScaleDragActive = false;
+    std::int32_t ScaleDragY = 0;
+
     // The right panel's splitter.
     std::int32_t SplitterY = 0;
     bool SplitterDrag = false;
@@ -317,6 +321,8 @@ private:
     void SelectionEnd(double x, double y);
     std::int32_t SampleUnder(std::int16_t block, double x) const;
     QWidget* SplitterBand = nullptr;
+    void pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
+    void scScale_Scroll();
 
     void mnuRate_Click(int Index);
     void mnuRateLow_Click(int Index);

@@ -131,6 +131,12 @@ bool Record::InputEvent(QObject* watched, QEvent* event) {
             }
             return true;
         }
+        if (watched == pbScale) {
+            pbScale_Mouse(type, press || type == QEvent::MouseButtonRelease ? Qt::MouseButtons(mouse->button())
+                                                                            : mouse->buttons(),
+                          mouse->modifiers(), mouse->position().x(), mouse->position().y());
+            return true;
+        }
         if (watched == pbTime || watched == pbGraph) {
             const double x = mouse->position().x();
             if (press && mouse->button() == Qt::LeftButton && !(mouse->modifiers() & Qt::ControlModifier)) {
@@ -360,4 +366,51 @@ void Record::SelectionEnd(double x, double y) {
     UpdateSelectionCommands();
     if (x < 0 || x > pbGraph->width() || y < 0 || y > pbGraph->height()) ScaleDraw();
     ShowValues(BlockInfoText(b));
+}
+
+// A press on the scale box picks the graph under it (left part only); a drag
+// then moves the current graph's baseline, on the grid by whole divisions.
+void Record::pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x,
+                           double y) {
+    if (type == QEvent::MouseButtonPress) {
+        if (x <= 40) {
+            const int graphs = std::min<int>(Document.Header.GraphCount, static_cast<int>(Document.Graphs.size()));
+            for (int g = 0; g < graphs; ++g) {
+                const GraphRec& graph = Document.Graphs[g];
+                if (graph.Channel > -1 && graph.Position - 10 < y && y < graph.Position + 10) {
+                    SelectGraph(static_cast<std::int16_t>(g));
+                    break;
+                }
+            }
+        }
+        ScaleDragActive = true;
+        ScaleDragY = static_cast<std::int32_t>(std::nearbyint(y));
+    } else if (type == QEvent::MouseMove) {
+        const bool plain = !(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        if (!plain || buttons == Qt::NoButton || !ScaleDragActive) return;
+        const float d = static_cast<float>(y - ScaleDragY);
+        if (Panel.GraphAlign != 2) {
+            Panel.MoveBaseline(d);
+            ScaleDragY = static_cast<std::int32_t>(std::nearbyint(y));
+        } else if (std::fabs(d) > 20) {
+            const auto n = static_cast<std::int32_t>(std::nearbyint(d / 40.0f));
+            Panel.MoveBaseline(static_cast<float>(n * 40));
+            ScaleDragY += n * 40;
+        } else {
+            return;
+        }
+        ScaleDraw();
+    } else if (type == QEvent::MouseButtonRelease) {
+        if (buttons == Qt::NoButton || !ScaleDragActive) return;
+        Draw(false);
+        ScaleDragActive = false;
+    }
+}
+
+// The thumb dragged: the scales follow live, the graphs on the release.
+void Record::scScale_Scroll() {
+    if (View.ScrollGuard) return;
+    const double share = 2.0 * scScale->value() / GraphPanel::ScaleMax - 1.0;
+    Document.Header.ViewOffset = NearestInt32(Panel.VerticalExtent * share);
+    ScaleDraw();
 }

@@ -211,3 +211,40 @@ TEST_F(RecordInputTest, TheWindowKeepsItsSmallestClientSize) {
     // The graph box and the right panel do not overlap.
     EXPECT_LE(window->scScale->x() + window->scScale->width(), window->pbRight->x());
 }
+
+TEST_F(RecordInputTest, ScaleBoxDragMovesTheBaselineByWholeDivisionsOnTheGrid) {
+    RecordBlock(200, 6);
+    window->mnuGAlign[2]->trigger();
+    const auto baseline = [] {
+        const GraphRec& g = Document.Graphs[Document.Header.CurGraph];
+        return g.Position + g.Zero - Document.Header.ViewOffset;
+    };
+    // A press beside graph 1's band centre (not 10 pixels off) makes it current.
+    const int y1 = Document.Graphs[1].Position;
+    QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1 + 10));
+    EXPECT_EQ(Document.Header.CurGraph, 0);
+    QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1 + 10));
+    QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1 + 9));
+    EXPECT_EQ(Document.Header.CurGraph, 1);
+    struct Step {
+        int dy;         // from the press
+        int moved;      // baseline movement so far
+        int dragY;      // ScaleDragY - press y
+    };
+    const int start = baseline();
+    // Small moves accumulate; 60 pixels at once is 1.5 divisions, rounded to 2.
+    const Step steps[] = {{15, 0, 0}, {21, 40, 40}, {45, 40, 40}, {-10, 0, 0}, {60, 80, 80}};
+    for (const Step& s : steps) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, y1 + 9 + s.dy), window->pbScale->mapToGlobal(QPointF(20, y1 + 9 + s.dy)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->pbScale, &move);
+        EXPECT_EQ(baseline() - start, s.moved) << s.dy;
+        EXPECT_EQ(window->ScaleDragY - (y1 + 9), s.dragY) << s.dy;
+    }
+    QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1));
+    EXPECT_FALSE(window->ScaleDragActive);
+    // A press right of x 40 keeps the current graph.
+    QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
+    EXPECT_EQ(Document.Header.CurGraph, 1);
+    QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
+}
