@@ -12,6 +12,7 @@
 #include "DocumentFormats.h"
 #include "Formats.h"
 #include "GDIutils.h"
+#include "MenuButton.h"
 #include "PictureBox.h"
 #include "ProgramSettings.h"
 #include "cFileDlg.h"
@@ -191,7 +192,7 @@ void Record::ApplyDocument() {
 
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[header.TimeScale]->setChecked(true);
-    btnTZoom->setText(mnuTScale[header.TimeScale]->text());
+    btnTZoom->SetCaption(mnuTScale[header.TimeScale]->text());
     View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
 
     if (!isChart) {

@@ -11,6 +11,8 @@
 #include "TestFiles.h"
 #include "mFile.h"
 
+#include "MenuButton.h"
+
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -137,7 +139,7 @@ TEST_F(RecordDocumentTest, SavedChartComesBackWhenOpened) {
     EXPECT_EQ(Document.Header.TimeScale, 1);
     EXPECT_TRUE(window->mnuTScale[1]->isChecked());
     EXPECT_FALSE(window->mnuTScale[0]->isChecked());
-    EXPECT_EQ(window->btnTZoom->text(), QStringLiteral("2:1"));
+    EXPECT_EQ(window->btnTZoom->Caption(), QStringLiteral("2:1"));
     EXPECT_EQ(window->View.SamplesPerPixel, 2);
     EXPECT_EQ(Document.Header.Rate, 500.0f);
     EXPECT_TRUE(window->mnuRateMax->isChecked());
