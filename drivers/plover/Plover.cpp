@@ -146,11 +146,11 @@ void Plover::SetRate(float sRate) {
 
 bool Plover::StartAcquisition() {
     if (!CheckStart()) return false;
+    ComputeBufferSizes(input_, false);
     if (const QString tooLarge = RingSizeError(input_); !tooLarge.isEmpty()) {
         device_.LastError = tooLarge;
         return false;
     }
-    ComputeBufferSizes(input_, false);
     if (!AllocateRingBuffer(input_)) {
         device_.LastError = SystemErrorText(ENOMEM);
         return false;

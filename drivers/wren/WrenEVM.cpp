@@ -105,6 +105,7 @@ bool WrenEVM::BeginRecord() { return !Busy() && device_.Detected && StartAcquisi
 
 bool WrenEVM::StartAcquisition() {
     if (!CheckStart()) return false;
+    ComputeBufferSizes(input_, false);  // the ring holds InputSize frames
     // A failed configuration refuses the start without a message.
     if (!ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0])) return false;
     wren_.ReconfigurePending = false;

@@ -2,11 +2,18 @@
 // files as programs get them: the skeleton's fixture driver by path, and
 // every IADC-only plug-in that ships through Convsel from bin/Drivers, each
 // on its simulated device. A new driver joins with one row in Drivers and
-// its target in BOARD_CONFORMANCE_PLUGINS (this folder's CMakeLists.txt).
+// its target in BOARD_CONFORMANCE_PLUGINS (this folder's CMakeLists.txt);
+// the serial instruments run on their simulators.
 #include "BoardHarness.h"
 
 #include "BoardSimulation.h"
+#include "ChemiluminometerSimulator.h"
+#include "ComPortMap.h"
+#include "ConverterModuleSimulator.h"
 #include "ConvselDriver.h"
+#include "PhotonHeadSimulator.h"
+#include "PtyInstrument.h"
+#include "TextLineSimulator.h"
 #include "cRegistry.h"
 
 using namespace boardtest;
@@ -25,6 +32,14 @@ struct DriverRow {
     void (*prepare)();        // sets up the simulated device before the driver is created
     float rate;               // a rate every driver records one channel at
     std::int16_t low, high;   // the samples it may record
+    unsigned quirks = 0;      // where the driver's own rules differ (Quirk)
+};
+
+// The serial instruments' rules that differ from the boards'.
+enum Quirk : unsigned {
+    AnyIndex = 1u << 0,     // one channel answers for every index, its name too
+    OwnRateRule = 1u << 1,  // a rate of 0 is fitted or ignored, so no start fails for it
+    SystemSkeleton = 1u << 2,  // on the system drivers' skeleton: a size of 0 still gives a one-frame ring
 };
 
 void NoDevice() {}
@@ -32,6 +47,32 @@ void DspBoards() {
     qputenv("TMPDIR", qgetenv("QUILL_TEST_TMP"));
     boardsim::ConfigureBoards("[Kestrel]\n[Board0]\nType=Kestrel\nBase=0x300\n[Board1]\nType=Merlin\nBase=0x310\n"
                               "[Board2]\nType=Hobby\nBase=0x330\n");
+}
+
+// The serial instruments, each on COM1 for the whole test process (a
+// pseudo-terminal; the converter module on a simulated port's control lines).
+void InstrumentOnCom1(InstrumentSimulator* simulator) {
+    static std::unique_ptr<PtyInstrument> pty;
+    pty = std::make_unique<PtyInstrument>(std::unique_ptr<InstrumentSimulator>(simulator));
+    QString error;
+    ASSERT_TRUE(pty->Start(&error)) << error.toStdString();
+    for (int port = 2; port <= 8; ++port) SetComPortDevice(port, "/dev/absent-serial-port");
+    SetComPortDevice(1, pty->SlavePath());
+}
+void PhotonHead() { InstrumentOnCom1(new PhotonHeadSimulator); }
+void TextLines() {
+    auto* meter = new TextLineSimulator;
+    meter->SetTimeLapse(20, 1);
+    InstrumentOnCom1(meter);
+}
+void Chemiluminometer() { InstrumentOnCom1(new ChemiluminometerSimulator); }
+void ConverterModule() {
+    static ConverterModuleSimulator module;
+    static auto port = std::make_shared<SimulatedPort>(true);
+    static I2cSlaveSimulator slave(port, module);
+    RegisterSimulatedPort("sim:conformance", port);
+    for (int p = 2; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
+    SetComPortDevice(1, "sim:conformance");
 }
 
 void PortBoards() {
@@ -47,6 +88,10 @@ const DriverRow Drivers[] = {
     {"Falcon", nullptr, "\\Norvik", 16, PortBoards, 500, -2048, 2047},
     {"Osprey", nullptr, "\\OSPADC", 16, PortBoards, 500, -2047, 2048},
     {"Harrier", nullptr, "\\HAR_ADC", 16, PortBoards, 500, -2048, 2047},
+    {"Heron", nullptr, "\\COMPortADC", 1, PhotonHead, 50, -32768, 32767, AnyIndex | OwnRateRule},
+    {"Egret", nullptr, "\\COMPortADC", 2, TextLines, 1, -32768, 32767, OwnRateRule},
+    {"Plover", nullptr, "\\CLM", 2, Chemiluminometer, 10, 0, 32677, OwnRateRule | SystemSkeleton},
+    {"WrenEVM", nullptr, "\\WRENCOM", 1, ConverterModule, 50, -32768, 32767, SystemSkeleton},
 };
 
 class BoardConformance : public ::testing::TestWithParam<DriverRow> {
@@ -77,6 +122,9 @@ protected:
         SetRate(adc, GetParam().rate);
         return Start(adc);
     }
+
+    // The channel a one-channel recording uses: 1 where there is one.
+    std::int16_t Second() const { return GetParam().channels > 1 ? 1 : 0; }
 
     IADC* adc = nullptr;
 };
@@ -125,7 +173,8 @@ TEST_P(BoardConformance, BadIndicesGiveNeutralValuesAndChangeNothing) {
     for (std::int16_t bad : {std::int16_t(-1), n, std::int16_t(300)}) {
         BSTR name = nullptr;
         adc->get_ChannelName(&bad, &name);
-        EXPECT_EQ(harness::Text(name), "") << bad;
+        if (!(GetParam().quirks & AnyIndex)) EXPECT_EQ(harness::Text(name), "") << bad;
+        else SysFreeString(name);
         EXPECT_EQ(Range(adc, bad), 0) << bad;
         Enable(adc, bad);
         std::int16_t value = 7;
@@ -157,9 +206,11 @@ TEST_P(BoardConformance, ChannelsLetClearsTheFlagsItDoesNotReach) {
 
 TEST_P(BoardConformance, StartChecksAndBoundedSizes) {
     ASSERT_TRUE(Probe(adc));
-    SetRate(adc, 0);
-    EXPECT_FALSE(Start(adc));
-    EXPECT_EQ(LastError(adc), "No Sampling Rate selected!");
+    if (!(GetParam().quirks & OwnRateRule)) {
+        SetRate(adc, 0);
+        EXPECT_FALSE(Start(adc));
+        EXPECT_EQ(LastError(adc), "No Sampling Rate selected!");
+    }
     SetRate(adc, GetParam().rate);
     EXPECT_FALSE(Start(adc));
     EXPECT_EQ(LastError(adc), "No one channel selected!");
@@ -168,6 +219,7 @@ TEST_P(BoardConformance, StartChecksAndBoundedSizes) {
     EXPECT_EQ(SetSize(adc, -1), E_INVALIDARG);
     EXPECT_EQ(Size(adc), size);
     for (std::int32_t wrong : {0, 0x7FFFFFFF}) {
+        if (wrong == 0 && (GetParam().quirks & SystemSkeleton)) continue;
         ASSERT_EQ(SetSize(adc, wrong), S_OK);
         EXPECT_FALSE(Start(adc)) << wrong;
         EXPECT_FALSE(LastError(adc).isEmpty());
@@ -177,7 +229,7 @@ TEST_P(BoardConformance, StartChecksAndBoundedSizes) {
 
 TEST_P(BoardConformance, RecordsFramesOfTheListUntilStoppedAndNoneAfter) {
     ASSERT_TRUE(Probe(adc));
-    ASSERT_TRUE(Record({1})) << LastError(adc).toStdString();
+    ASSERT_TRUE(Record({Second()})) << LastError(adc).toStdString();
     EXPECT_TRUE(harness::Busy(adc));
     EXPECT_FALSE(Start(adc)) << "a second start while busy";
     const float rate = Rate(adc);
@@ -186,7 +238,7 @@ TEST_P(BoardConformance, RecordsFramesOfTheListUntilStoppedAndNoneAfter) {
     std::int64_t frames = 0;
     ASSERT_TRUE(WaitFor([&] {
         const harness::InputData data = TakeInputData(adc);
-        EXPECT_EQ(data.columns.at(0), std::vector<std::int16_t>{1});
+        EXPECT_EQ(data.columns.at(0), std::vector<std::int16_t>{Second()});
         for (const auto& frame : Frames(data)) {
             EXPECT_GE(frame.at(0), GetParam().low);
             EXPECT_LE(frame.at(0), GetParam().high);

@@ -2,8 +2,7 @@
 // and ranges, decimal separators, missing numbers, negative temperatures,
 // the rate from the time of day, and lines split or joined across reads.
 #include "Ansi.h"
-#include "ComPortMap.h"
-#include "SimulatedLine.h"
+#include "SimulatedControl.h"
 #include "mEgret.h"
 
 #include <gtest/gtest.h>
@@ -101,11 +100,9 @@ TEST(EgretLines, TheRateFollowsTheTimeFromTheThirdLine) {
 }
 
 TEST(EgretLines, LinesAreTakenWhenCompleteAcrossReads) {
-    auto port = std::make_shared<SimulatedPort>(false);
-    RegisterSimulatedPort("sim:egret-test", port);
-    SetComPortDevice(1, "sim:egret-test");
-    SerialControl control;
-    ASSERT_TRUE(control.SetPortOpen(true));
+    serialtest::SimulatedControl line;
+    auto& port = line.port;
+    auto& control = line.control;
     cFrameBuffer frames;
     frames.Reset({1}, 10);  // only the temperature recorded
     cLineReader reader;
@@ -127,15 +124,12 @@ TEST(EgretLines, LinesAreTakenWhenCompleteAcrossReads) {
     EXPECT_EQ(std::vector<std::int16_t>(d, d + 4), (std::vector<std::int16_t>{1, 10000, 10500, 11000}));
     SafeArrayDestroy(a);
     EXPECT_FALSE(reader.Pending().isEmpty()) << "a last line without CR LF stays pending";
-    RegisterSimulatedPort("sim:egret-test", nullptr);
 }
 
 TEST(EgretLines, AFullBufferKeepsTheRestForLater) {
-    auto port = std::make_shared<SimulatedPort>(false);
-    RegisterSimulatedPort("sim:egret-full", port);
-    SetComPortDevice(1, "sim:egret-full");
-    SerialControl control;
-    ASSERT_TRUE(control.SetPortOpen(true));
+    serialtest::SimulatedControl line;
+    auto& port = line.port;
+    auto& control = line.control;
     cFrameBuffer frames;
     frames.Reset({0, 1}, 2);
     cLineReader reader;
@@ -146,7 +140,6 @@ TEST(EgretLines, AFullBufferKeepsTheRestForLater) {
     EXPECT_EQ(Frames(frames), (std::vector<Frame>{{1000, 10000}, {2000, 10000}}));
     reader.Step(control, frames, device);
     EXPECT_EQ(Frames(frames), (std::vector<Frame>{{3000, 10000}}));
-    RegisterSimulatedPort("sim:egret-full", nullptr);
 }
 
 TEST(EgretLines, SyntheticReadingFitsOrFails) {

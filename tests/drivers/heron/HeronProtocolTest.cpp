@@ -2,8 +2,7 @@
 // bytes, codes of counts, the rate rule, and the record reader over tables
 // of byte streams (realignment after stray bytes, overflow records, partial
 // records, a full buffer).
-#include "ComPortMap.h"
-#include "SimulatedLine.h"
+#include "SimulatedControl.h"
 #include "mHeron.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +17,16 @@ QByteArray Bytes(std::initializer_list<int> list) {
     return b;
 }
 
-// A control open on an in-process port the test writes into.
-struct Line {
-    Line() {
-        port = std::make_shared<SimulatedPort>(false);
-        RegisterSimulatedPort("sim:heron-test", port);
-        SetComPortDevice(1, "sim:heron-test");
-        EXPECT_TRUE(control.SetPortOpen(true));
+using Line = serialtest::SimulatedControl;
+
+// A reader on a one-channel buffer of capacity frames.
+struct Reader {
+    explicit Reader(Line& line, std::int32_t capacity = 100) {
+        frames.Reset({0}, capacity);
+        reader.Begin(line.control);
     }
-    ~Line() { RegisterSimulatedPort("sim:heron-test", nullptr); }
-    std::shared_ptr<SimulatedPort> port;
-    SerialControl control;
+    cFrameBuffer frames;
+    cHeadReader reader;
 };
 
 std::vector<std::int16_t> Codes(cFrameBuffer& frames) {
@@ -102,57 +100,45 @@ TEST(HeronProtocol, ReaderTurnsByteStreamsIntoCodes) {
     };
     for (const auto& c : cases) {
         Line line;
-        cFrameBuffer frames;
-        frames.Reset({0}, 100);
-        cHeadReader reader;
-        reader.Begin(line.control);
+        Reader r(line);
         line.port->PeerSend(c.stream);
-        reader.Step(line.control, frames, c.range);
-        EXPECT_EQ(Codes(frames), c.codes) << c.what;
+        r.reader.Step(line.control, r.frames, c.range);
+        EXPECT_EQ(Codes(r.frames), c.codes) << c.what;
         EXPECT_EQ(line.control.InBufferCount(), c.left) << c.what;
     }
 }
 
 TEST(HeronProtocol, RealignedRecordIsCompletedByTheNextBytes) {
     Line line;
-    cFrameBuffer frames;
-    frames.Reset({0}, 100);
-    cHeadReader reader;
-    reader.Begin(line.control);
+    Reader r(line);
     line.port->PeerSend(Bytes({0x00, 'A', 0x00, 0x01, 0x86}));
-    reader.Step(line.control, frames, 2);
-    EXPECT_EQ(frames.Waiting(), 0);
+    r.reader.Step(line.control, r.frames, 2);
+    EXPECT_EQ(r.frames.Waiting(), 0);
     line.port->PeerSend(Bytes({0xA0, 'A', 0, 0, 0, 100}));
-    reader.Step(line.control, frames, 2);
-    EXPECT_EQ(Codes(frames), (std::vector<std::int16_t>{1000, 1})) << "back in step after the realigned record";
+    r.reader.Step(line.control, r.frames, 2);
+    EXPECT_EQ(Codes(r.frames), (std::vector<std::int16_t>{1000, 1})) << "back in step after the realigned record";
 }
 
 TEST(HeronProtocol, AFullBufferLeavesRecordsAtThePort) {
     Line line;
-    cFrameBuffer frames;
-    frames.Reset({0}, 2);
-    cHeadReader reader;
-    reader.Begin(line.control);
+    Reader r(line, 2);
     for (int i = 1; i <= 3; ++i) line.port->PeerSend(Bytes({'A', 0, 0, 0, i}));
-    reader.Step(line.control, frames, 0);
-    EXPECT_TRUE(frames.Full());
+    r.reader.Step(line.control, r.frames, 0);
+    EXPECT_TRUE(r.frames.Full());
     EXPECT_EQ(line.control.InBufferCount(), 5);
-    EXPECT_EQ(Codes(frames), (std::vector<std::int16_t>{1, 2}));
-    reader.Step(line.control, frames, 0);
-    EXPECT_EQ(Codes(frames), (std::vector<std::int16_t>{3})) << "nothing lost, nothing overwritten";
+    EXPECT_EQ(Codes(r.frames), (std::vector<std::int16_t>{1, 2}));
+    r.reader.Step(line.control, r.frames, 0);
+    EXPECT_EQ(Codes(r.frames), (std::vector<std::int16_t>{3})) << "nothing lost, nothing overwritten";
 }
 
 TEST(HeronProtocol, TestModeLoopsATestRecordBackEachStep) {
     Line line;
-    cFrameBuffer frames;
-    frames.Reset({0}, 100);
-    cHeadReader reader;
-    reader.Begin(line.control);
-    reader.Step(line.control, frames, 0, 57);
+    Reader r(line);
+    r.reader.Step(line.control, r.frames, 0, 57);
     EXPECT_EQ(line.port->HostWritten(), HeadCommand(0x41, 57));
     line.port->PeerSend(line.port->HostWritten());  // the null-modem plug
-    reader.Step(line.control, frames, 0);
-    EXPECT_EQ(Codes(frames), (std::vector<std::int16_t>{57}));
+    r.reader.Step(line.control, r.frames, 0);
+    EXPECT_EQ(Codes(r.frames), (std::vector<std::int16_t>{57}));
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 // byte streams (realignment on the tags, averaging, smoothing, the stirrer
 // command sent again, a full ring).
 #include "ChemiluminometerSimulator.h"
-#include "ComPortMap.h"
-#include "SimulatedLine.h"
+#include "SimulatedControl.h"
 #include "mPlover.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +45,7 @@ struct Ring {
     InputState input;
 };
 
-struct Line {
-    Line() {
-        port = std::make_shared<SimulatedPort>(false);
-        RegisterSimulatedPort("sim:plover-test", port);
-        SetComPortDevice(1, "sim:plover-test");
-        EXPECT_TRUE(control.SetPortOpen(true));
-    }
-    ~Line() { RegisterSimulatedPort("sim:plover-test", nullptr); }
-    std::shared_ptr<SimulatedPort> port;
-    SerialControl control;
-};
+using Line = serialtest::SimulatedControl;
 
 TEST(PloverProtocol, FramesDecodeByTheirTags) {
     struct Case {
