@@ -400,8 +400,6 @@ void dlgCalc::Calculate(std::vector<ChannelFormula> formulas, std::function<void
     pbrStatus->setValue(0);
     cmdStop->setEnabled(true);
     pbProgress->show();
-    ShowProgress();
-    progressTimer_->start();
     job_.Start(std::move(formulas), SelectedBlocks, [this, after = std::move(after)](const CalcJob::Result& result) {
         progressTimer_->stop();
         ShowProgress();
@@ -418,6 +416,8 @@ void dlgCalc::Calculate(std::vector<ChannelFormula> formulas, std::function<void
         after();
         controls_->setEnabled(true);
     });
+    ShowProgress();
+    progressTimer_->start();
 }
 
 void dlgCalc::cmdOk_Click() {

@@ -341,3 +341,24 @@ TEST_F(dlgCalcTest, CalculatedDataIsSavedIntoTheBlocksOrReloaded) {
     EXPECT_EQ(Codes(Document.Caches[0].Channels[0]).front(), Wave(0, 1));
     EXPECT_TRUE(w.cmdUndo->isEnabled());  // the undo state stays
 }
+
+// A picture for review (not compared): the window after a calculation, on
+// the Actions tab, and while a long run shows its progress.
+TEST_F(dlgCalcTest, Picture) {
+    for (int b = 0; b < 12; ++b) AddBlock({0, 1}, 100000, Wave);
+    const QString folder = QStringLiteral(QUILL_BUILD_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    dlgCalc w(nullptr, draw);
+    w.show();
+    Choose(w, "Filters", "SmoothTriangle", 1, 0);
+    w.cboNumber->setEditText(QStringLiteral("25"));
+    ClickAndWait(w, w.cmdOk);
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/dlgCalc.png")));
+    w.tabBlocks->setCurrentIndex(1);
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/dlgCalc-actions.png")));
+    w.cmdOk->click();
+    ASSERT_TRUE(quilltest::WaitUntil([&] { return w.Progress().Block >= 3; }, 20000));
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/dlgCalc-running.png")));
+    w.cmdStop->click();
+    ASSERT_TRUE(quilltest::WaitUntil([&] { return !w.Calculating(); }, 20000));
+}
