@@ -4,11 +4,16 @@
 #include "Formats.h"
 #include "mUtils.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+// Why a driver refused what a caller asked of it, for the people who run the programs.
+Q_LOGGING_CATEGORY(lcDriver, "drivers.core")
 
 namespace {
 
@@ -377,14 +382,18 @@ HRESULT ADCDriver::get_InputSize(std::int32_t* value) {
     return S_OK;
 }
 
+// A negative size is refused and the stored one kept; a size too large for
+// the ring is kept and refused by the next start, which says why.
 HRESULT ADCDriver::put_InputSize(std::int32_t* NewSize) {
     if (!NewSize) return E_POINTER;
+    if (*NewSize < 0) return E_INVALIDARG;
     input_.InputSize = *NewSize;
     return S_OK;
 }
 
 HRESULT ADCDriver::put_InputSizeData(std::int32_t* NewSize) {
     if (!NewSize) return E_POINTER;
+    if (*NewSize < 0) return E_INVALIDARG;
     input_.InputSize = *NewSize;
     if (RecomputesSizes()) ComputeBufferSizes(input_, false);
     return S_OK;
@@ -510,6 +519,11 @@ bool ADCDriver::CheckStart() {
 
 bool ADCDriver::StartAcquisition() {
     if (!CheckStart()) return false;
+    if (const QString tooLarge = RingSizeError(input_); !tooLarge.isEmpty()) {
+        qCWarning(lcDriver) << device_.ADCName << "refused to start:" << tooLarge;
+        device_.LastError = tooLarge;
+        return false;
+    }
     if (!AllocateRingBuffer(input_)) {
         device_.LastError = SystemErrorText(ENOMEM);
         return false;

@@ -41,10 +41,29 @@ std::int32_t ComputeBufferSizes(InputState& s, bool reduce) {
     return s.InputSizeKadrs;
 }
 
+namespace {
+
+std::int32_t RingChannelCount(const InputState& s) { return std::max<std::int32_t>(s.ListCount, 0); }
+// A ring needs a frame to hold; a size of 0 would wait forever.
+std::int32_t RingFrameCount(const InputState& s) { return std::max<std::int32_t>(s.InputSizeKadrs, 1); }
+
+}  // namespace
+
+QString RingSizeError(const InputState& s) {
+    const std::int64_t frames = RingFrameCount(s);
+    const std::int64_t bytes = std::int64_t(RingChannelCount(s)) * (frames + 1) * std::int64_t(sizeof(std::int16_t));
+    if (frames <= MaxRingFrames && bytes <= MaxRingBytes) return {};
+    return QStringLiteral("Buffer size too large: %1 frames of %2 channels (at most %3 frames and %4 MB)!")
+        .arg(frames)
+        .arg(RingChannelCount(s))
+        .arg(MaxRingFrames)
+        .arg(MaxRingBytes >> 20);
+}
+
 bool AllocateRingBuffer(InputState& s) {
-    const std::int32_t channels = std::max<std::int32_t>(s.ListCount, 0);
-    // A ring needs a frame to hold; a size of 0 or less would wait forever.
-    const std::int32_t frames = std::max<std::int32_t>(s.InputSizeKadrs, 1);
+    if (!RingSizeError(s).isEmpty()) return false;
+    const std::int32_t channels = RingChannelCount(s);
+    const std::int32_t frames = RingFrameCount(s);
     std::vector<std::int16_t> ring;
     try {
         ring.assign(std::size_t(channels) * (std::size_t(frames) + 1), 0);

@@ -20,6 +20,13 @@
 
 class cRegistry;
 
+// Largest ring a start may allocate. The biggest rings in real use hold 2^17
+// frames (Sound at 96000 frames/s, the DSP boards) of at most 32 channels,
+// 8 MiB; the limits leave eight times that room. Beyond them a start fails
+// at once instead of blocking while gigabytes are zero-filled.
+inline constexpr std::int32_t MaxRingFrames = 1 << 20;
+inline constexpr std::int64_t MaxRingBytes = std::int64_t(64) << 20;
+
 struct InputState {
     std::int16_t ListCount = 0;
     std::vector<std::int16_t> ChannelList;
@@ -61,8 +68,11 @@ bool IsEmpty(const InputState& s);
 // InputSizeKadrs. While Busy the sizes of the running recording stay and
 // SizesDeferred is set; the skeleton computes them when the recording ends.
 std::int32_t ComputeBufferSizes(InputState& s, bool reduce);
+// Empty when a ring for the current list and InputSizeKadrs keeps within the
+// limits above, else the reason (a LastError text).
+QString RingSizeError(const InputState& s);
 // A new zero-filled ring for the current list and InputSizeKadrs (at least
-// one frame); false when the memory cannot be had.
+// one frame); false when it exceeds the limits or the memory cannot be had.
 bool AllocateRingBuffer(InputState& s);
 // Counts the frames waiting now (and keeps the count in Waiting).
 std::int32_t CountWaitingFrames(InputState& s);

@@ -1,6 +1,7 @@
 #include "RegistryStore.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <fcntl.h>
@@ -11,11 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+// What happened to the store file (damaged, unreadable, read-only) for the
+// people who run the programs; every such event is told once.
+Q_LOGGING_CATEGORY(lcRegistry, "platform.registry")
 
 namespace {
 
@@ -187,19 +192,68 @@ RegistryStore& RegistryStore::Instance() {
 void RegistryStore::Shutdown() {
     std::lock_guard lock(mutex_);
     Close();
+    CloseLockFile();
 }
 
 // ---- connection -----------------------------------------------------------
 
+// Holds the store's lock file shared, or exclusive while a damaged file is
+// moved aside. Without a lock file (a folder nobody may write) nothing is held.
+class RegistryStore::StoreLock {
+public:
+    explicit StoreLock(int fd) : fd_(fd) {
+        if (fd_ >= 0) Take(LOCK_SH);
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    // Exclusive is not an atomic upgrade: whoever moved the file meanwhile
+    // is seen by the caller's check of the file's identity.
+    static void Take(int fd, int mode) {
+        if (fd < 0) return;
+        while (::flock(fd, mode) != 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    void Take(int mode) { Take(fd_, mode); }
+    int fd_;
+};
+
 template <class Operation>
 LONG RegistryStore::Run(Operation&& operation) {
     std::lock_guard lock(mutex_);
+    StoreLock shared(LockFile(CurrentPath()));
     if (const LONG status = Ready(); status != ERROR_SUCCESS) return status;
     dbError_ = SQLITE_OK;
     const LONG status = operation();
     if (dbError_ != SQLITE_OK) return DatabaseFailure(dbError_);
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");  // an operation that gave up mid-write
     return status;
+}
+
+// The lock file beside the store, kept open while the store path stays.
+int RegistryStore::LockFile(const std::string& path) {
+    if (lockPath_ == path && lockFd_ >= 0) return lockFd_;
+    CloseLockFile();
+    lockPath_ = path;
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    const std::string name = path + ".lock";
+    lockFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A shared lock works on a file opened for reading, e.g. in a read-only folder.
+    if (lockFd_ < 0) lockFd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    return lockFd_;
+}
+
+void RegistryStore::CloseLockFile() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    lockPath_.clear();
 }
 
 std::string RegistryStore::CurrentPath() const { return override_.empty() ? DefaultPath() : override_; }
@@ -210,6 +264,10 @@ LONG RegistryStore::Ready() {
     const std::string path = CurrentPath();
     if (db_) {
         if (path == openPath_ && SameFile(path, openDevice_, openInode_)) return ERROR_SUCCESS;
+        // The journal's name now belongs to the store that replaced ours:
+        // closing must not fold or delete it.
+        int persist = 1;
+        sqlite3_file_control(db_, nullptr, SQLITE_FCNTL_PERSIST_WAL, &persist);
         Close();
         ++generation_;
     }
@@ -220,24 +278,49 @@ LONG RegistryStore::Ready() {
     return Open(path);
 }
 
-LONG RegistryStore::Open(const std::string& path) {
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+namespace {
 
-    dbError_ = SQLITE_OK;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-    struct stat info {};
-    if (code != SQLITE_OK || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        Close();
-        if (reportedPath_ != path) {
-            reportedPath_ = path;
-            std::fprintf(stderr, "Quillmeter: cannot open the settings file %s (%s); using defaults.\n", path.c_str(),
-                         code != SQLITE_OK ? sqlite3_errstr(code) : "not a regular file");
+bool MayWrite(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    // The journal files beside the store need the folder as well.
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// A URI for sqlite: everything outside the plain characters is escaped.
+std::string FileUri(const std::string& path, bool immutable) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
         }
-        return ERROR_REGISTRY_IO_FAILED;
     }
+    return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
+}  // namespace
+
+// The folder was made when the lock file beside the store was opened.
+LONG RegistryStore::Open(const std::string& path) {
+    dbError_ = SQLITE_OK;
+    // A store this process may not write is read, never created or changed.
+    // Reading a WAL store in a folder we cannot write needs sqlite's
+    // immutable mode, which is sound only while nobody can write the file.
+    struct stat before {};
+    readOnlyStore_ = ::stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) && !MayWrite(path);
+    const bool immutable = readOnlyStore_ && (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const int code = readOnlyStore_
+                         ? sqlite3_open_v2(FileUri(path, immutable).c_str(), &db_,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                         : sqlite3_open_v2(path.c_str(), &db_,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    struct stat info {};
+    if (code != SQLITE_OK || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return OpenFailed(path, code != SQLITE_OK ? sqlite3_errstr(code) : "not a regular file");
     openPath_ = path;
     openDevice_ = info.st_dev;
     openInode_ = info.st_ino;
@@ -245,14 +328,16 @@ LONG RegistryStore::Open(const std::string& path) {
 
     // WAL: readers never wait for a writer, and a killed writer leaves the last
     // commit intact. NORMAL sync keeps commits across a process crash.
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    if (!readOnlyStore_) {
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+    }
     std::int64_t version = 0;
     {
         Query query(*this, "PRAGMA user_version");
         if (query.Next()) version = query.Int(0);
     }
-    if (dbError_ == SQLITE_OK && version != kSchemaVersion) {
+    if (dbError_ == SQLITE_OK && version != kSchemaVersion && !readOnlyStore_) {
         if (Exec("BEGIN IMMEDIATE")) {
             char* message = nullptr;
             const int schema = sqlite3_exec(db_, kSchema, nullptr, nullptr, &message);
@@ -261,6 +346,9 @@ LONG RegistryStore::Open(const std::string& path) {
             else Exec("COMMIT");
         }
     }
+    const int readFailure = dbError_ & 0xff;
+    if (readOnlyStore_ && (readFailure == SQLITE_READONLY || readFailure == SQLITE_CANTOPEN))
+        return OpenFailed(path, "it may not be written, and someone else still may");
     if (dbError_ != SQLITE_OK) {
         // Not open for business: the next call tries again from the start.
         const LONG status = DatabaseFailure(dbError_);
@@ -268,7 +356,22 @@ LONG RegistryStore::Open(const std::string& path) {
         return status;
     }
     reportedPath_.clear();
+    if (readOnlyStore_ && reportedReadOnly_ != path) {
+        reportedReadOnly_ = path;
+        qCWarning(lcRegistry,
+                  "the settings file %s cannot be written; settings are read from it but changes will not be kept.",
+                  path.c_str());
+    }
     return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::OpenFailed(const std::string& path, const char* reason) {
+    Close();
+    if (reportedPath_ != path) {
+        reportedPath_ = path;
+        qCWarning(lcRegistry, "cannot open the settings file %s (%s); using defaults.", path.c_str(), reason);
+    }
+    return ERROR_REGISTRY_IO_FAILED;
 }
 
 void RegistryStore::Close() {
@@ -319,8 +422,9 @@ LONG RegistryStore::DatabaseFailure(int code) {
 }
 
 // Moves the damaged file aside once, so that nothing overwrites it and the
-// next call starts a fresh store. A lock file keeps two processes that find
-// the damage at once from moving the other's fresh store.
+// next call starts a fresh store. The move happens under the store's lock
+// held exclusively, and only when the path still names the file found
+// damaged: a fresh store another process started is never moved.
 void RegistryStore::SetAside() {
     const std::string path = openPath_;
     const dev_t device = openDevice_;
@@ -329,8 +433,8 @@ void RegistryStore::SetAside() {
     ++generation_;
     if (path.empty()) return;
 
-    const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock >= 0) ::flock(lock, LOCK_EX);
+    const int lock = lockPath_ == path ? lockFd_ : -1;
+    StoreLock::Take(lock, LOCK_EX);
     if (SameFile(path, device, inode)) {
         const std::string stamp =
             path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
@@ -340,20 +444,19 @@ void RegistryStore::SetAside() {
             // The journal belongs to the damaged file, never to the fresh one.
             ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
             ::unlink((path + "-shm").c_str());
-            std::fprintf(stderr,
-                         "Quillmeter: the settings file %s is damaged; it was moved to %s and the settings "
-                         "start again from their defaults.\n",
-                         path.c_str(), aside.c_str());
+            qCWarning(lcRegistry,
+                      "the settings file %s is damaged; it was moved to %s and the settings start again from their "
+                      "defaults.",
+                      path.c_str(), aside.c_str());
         } else {
             damaged_ = true;
             damagedDevice_ = device;
             damagedInode_ = inode;
-            std::fprintf(stderr, "Quillmeter: the settings file %s is damaged and cannot be moved aside (%s); "
-                                 "using defaults.\n",
-                         path.c_str(), std::strerror(errno));
+            qCWarning(lcRegistry, "the settings file %s is damaged and cannot be moved aside (%s); using defaults.",
+                      path.c_str(), std::strerror(errno));
         }
     }
-    if (lock >= 0) ::close(lock);
+    StoreLock::Take(lock, LOCK_SH);  // the operation's own lock, released when it ends
 }
 
 // ---- handles --------------------------------------------------------------
@@ -367,7 +470,7 @@ LONG RegistryStore::Resolve(HKEY key, DWORD need, Handle& handle) const {
         if (it->second.generation != generation_) return ERROR_KEY_DELETED;
         handle = it->second;
     }
-    if ((need & kWriteRights) && readOnlyRoots_.count(handle.root)) return ERROR_ACCESS_DENIED;
+    if ((need & kWriteRights) && ReadOnly(handle.root)) return ERROR_ACCESS_DENIED;
     if (need && !(handle.access & need)) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
@@ -417,7 +520,7 @@ LONG RegistryStore::CreateKey(HKEY key, const std::string& subKey, DWORD access,
     return Run([&]() -> LONG {
         Handle parent;
         if (const LONG status = Resolve(key, 0, parent); status != ERROR_SUCCESS) return status;
-        if ((access & kWriteRights) && readOnlyRoots_.count(parent.root)) return ERROR_ACCESS_DENIED;
+        if ((access & kWriteRights) && ReadOnly(parent.root)) return ERROR_ACCESS_DENIED;
         if (parts.empty() && IsRoot(key)) {
             *result = key;
             if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
@@ -430,7 +533,7 @@ LONG RegistryStore::CreateKey(HKEY key, const std::string& subKey, DWORD access,
         } else {
             if (dbError_) return ERROR_SUCCESS;
             // Only creating asks anything of the parent handle.
-            if (readOnlyRoots_.count(parent.root) || !(parent.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            if (ReadOnly(parent.root) || !(parent.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
             if (!Exec("BEGIN IMMEDIATE")) return ERROR_SUCCESS;
             if (!KeyExists(parent.keyId)) return dbError_ ? ERROR_SUCCESS : ERROR_KEY_DELETED;
             // Another process may have created part of the path meanwhile.
@@ -455,7 +558,7 @@ LONG RegistryStore::OpenKey(HKEY key, const std::string& subKey, DWORD access, H
     return Run([&]() -> LONG {
         Handle parent;
         if (const LONG status = Resolve(key, 0, parent); status != ERROR_SUCCESS) return status;
-        if ((access & kWriteRights) && readOnlyRoots_.count(parent.root)) return ERROR_ACCESS_DENIED;
+        if ((access & kWriteRights) && ReadOnly(parent.root)) return ERROR_ACCESS_DENIED;
         if (parts.empty() && IsRoot(key)) {
             *result = key;
             return ERROR_SUCCESS;
@@ -533,7 +636,7 @@ LONG RegistryStore::DeleteKey(HKEY key, const std::string& subKey) {
     return Run([&]() -> LONG {
         Handle parent;
         if (const LONG status = Resolve(key, 0, parent); status != ERROR_SUCCESS) return status;
-        if (readOnlyRoots_.count(parent.root)) return ERROR_ACCESS_DENIED;
+        if (ReadOnly(parent.root)) return ERROR_ACCESS_DENIED;
         if (parts.empty() && IsRoot(key)) return ERROR_ACCESS_DENIED;
         if (!Exec("BEGIN IMMEDIATE")) return ERROR_SUCCESS;
         std::size_t found = 0;
@@ -628,6 +731,7 @@ void RegistryStore::UseStore(const std::string& path) {
     override_ = path;
     damaged_ = false;
     reportedPath_.clear();
+    reportedReadOnly_.clear();
 }
 
 void RegistryStore::SetRootReadOnly(HKEY root, bool readOnly) {

@@ -56,6 +56,8 @@ private:
     LONG Run(Operation&& operation);
     LONG Ready();
     LONG Open(const std::string& path);
+    // Tells the failure on stderr once per path; the call fails.
+    LONG OpenFailed(const std::string& path, const char* reason);
     void Close();
     LONG DatabaseFailure(int code);
     void SetAside();
@@ -63,6 +65,13 @@ private:
     sqlite3_stmt* Prepare(const char* sql);
     bool Exec(const char* sql);
 
+    // Shared while an operation runs, exclusive while a damaged file is moved
+    // aside: no process opens the store or works on it during the move.
+    class StoreLock;
+    int LockFile(const std::string& path);
+    void CloseLockFile();
+
+    bool ReadOnly(HKEY root) const { return readOnlyStore_ || readOnlyRoots_.count(root) != 0; }
     LONG Resolve(HKEY key, DWORD need, Handle& handle) const;
     bool KeyExists(std::int64_t id);
     LONG MissingKeyStatus(const Handle& handle, LONG otherwise);
@@ -78,6 +87,11 @@ private:
     dev_t openDevice_ = 0;
     ino_t openInode_ = 0;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    // The store file cannot be written by this process: reads only.
+    bool readOnlyStore_ = false;
+    std::string reportedReadOnly_;  // read-only store already told on stderr
+    int lockFd_ = -1;
+    std::string lockPath_;
     int dbError_ = 0;
 
     // A damaged file that could not be moved aside: calls fail until it changes.

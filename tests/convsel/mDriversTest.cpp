@@ -7,7 +7,10 @@
 #include "TypeLib.h"
 #include "cRegistry.h"
 
+#include <QCoreApplication>
 #include <QFile>
+
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -175,6 +178,60 @@ TEST_F(mDriversTest, AClassWhoseNamesCannotBeReadIsLeftOut) {
             EXPECT_EQ(DriverList[0].ProgId, "FixtureLib.Alpha");
         }
     }
+}
+
+// The discovery messages logged while it lives.
+class DiscoveryLog {
+public:
+    DiscoveryLog() { previous_ = qInstallMessageHandler(&DiscoveryLog::Collect); }
+    ~DiscoveryLog() { qInstallMessageHandler(previous_); }
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (QString::fromLatin1(context.category) == "convsel.discovery") Lines() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(mDriversTest, EverySkippedFileOrClassAndEverySharedNameIsToldOnce) {
+    const QString folder = UseDriversFolder();
+    AddDriver("a.adc", "alpha");
+    AddDriver("b.adc", "twin");  // its class Helper is no driver
+    AddDriver("d.adc", "alpha");
+    CopyFile(QCoreApplication::applicationFilePath(), folder + "/plain.adc");  // a program, no type library
+    QFile junk(folder + "/junk.adc");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a plug-in");
+    junk.close();
+    const bool unreadable = geteuid() != 0;  // root reads anything
+    if (unreadable) {
+        AddDriver("locked.adc", "alpha");
+        QFile(folder + "/locked.adc").setPermissions(QFileDevice::WriteOwner);
+    }
+
+    DiscoveryLog log;
+    DiscoveryLog::Lines().clear();
+    EnumDrivers();
+    EnumDrivers();  // the same findings are not told again
+
+    // Both classes named Alpha stay listed.
+    ASSERT_EQ(DriverCount(), 4);
+    EXPECT_EQ(DriverList[0].Name, "Alpha");
+    EXPECT_EQ(DriverList[3].Name, "Alpha");
+    QStringList expected = {
+        folder + "/b.adc: class Helper skipped, it has no member GetADC",
+        folder + "/junk.adc: skipped, not a plug-in library",
+        folder + "/plain.adc: skipped, the library carries no readable type library",
+        "Alpha: display name shown 2 times, from " + folder + "/a.adc (FixtureLib.Alpha), " + folder +
+            "/d.adc (FixtureLib.Alpha); selecting it by name gives the first",
+    };
+    if (unreadable) expected.insert(2, folder + "/locked.adc: skipped, cannot be read (Permission denied)");
+    EXPECT_EQ(DiscoveryLog::Lines(), expected);
+    QFile(folder + "/locked.adc").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(mDriversTest, ManagerKeyIsWrittenUnlessTheMarkerIsExactlyConvsel) {

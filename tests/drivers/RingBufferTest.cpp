@@ -149,3 +149,33 @@ TEST(RingBuffer, ARingOfNoFramesStillHoldsOne) {
     EXPECT_EQ(s.RingFrames, 1);
     EXPECT_TRUE(RingHasRoom(s));
 }
+
+TEST(RingBuffer, SizesBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
+    struct Case {
+        std::int16_t channels;
+        std::int32_t frames;
+        bool allowed;
+    };
+    const std::int32_t maxFrames = MaxRingFrames;
+    // Column 0 counts: 32 channels of MaxRingFrames frames are just over the byte limit.
+    const Case cases[] = {{1, maxFrames, true},     {1, maxFrames + 1, false}, {1, 0x7fffffff, false},
+                          {16, maxFrames, true},    {32, maxFrames, false},    {32, maxFrames - 1, true},
+                          {32767, 1100, false},     {0, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " x " << c.frames);
+        Ring ring({1}, 4);
+        ring.Produce(2);
+        ring.ChannelList.assign(std::size_t(c.channels), 0);
+        ring.ListCount = c.channels;
+        ring.InputSize = c.frames;
+        ComputeBufferSizes(ring, false);
+        EXPECT_EQ(RingSizeError(ring).isEmpty(), c.allowed) << RingSizeError(ring).toStdString();
+        EXPECT_EQ(AllocateRingBuffer(ring), c.allowed);
+        if (!c.allowed) {
+            EXPECT_TRUE(RingSizeError(ring).contains("too large")) << RingSizeError(ring).toStdString();
+            // The ring of the last recording stays as it was, frames included.
+            EXPECT_EQ(ring.RingFrames, 4);
+            EXPECT_EQ(ring.Take(), (std::vector<int>{1, 2}));
+        }
+    }
+}

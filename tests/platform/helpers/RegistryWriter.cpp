@@ -3,7 +3,8 @@
 // Prints "ready" and waits for a line on its input, then sets <count> texts
 // <prefix><i> = "<prefix>:<i>" under HKEY_CURRENT_USER\<key>. A count of 0
 // writes forever: each pass sets "Counter" = pass and "Blob" = 64 KiB of the
-// pass's low byte, then prints the pass number.
+// pass's low byte, then prints the pass number. A store found damaged is
+// moved aside by the call that finds it: that one call is made again.
 #include "Registry.h"
 
 #include <cstdio>
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
     if (!std::fgets(line, sizeof line, stdin)) return 1;
 
     HKEY key = 0;
-    if (!Check(RegCreateKeyEx(HKEY_CURRENT_USER, argv[2], KEY_ALL_ACCESS, &key), "create")) return 2;
+    LONG created = RegCreateKeyEx(HKEY_CURRENT_USER, argv[2], KEY_ALL_ACCESS, &key);
+    if (created == ERROR_REGISTRY_CORRUPT) created = RegCreateKeyEx(HKEY_CURRENT_USER, argv[2], KEY_ALL_ACCESS, &key);
+    if (!Check(created, "create")) return 2;
     if (count > 0) {
         for (long i = 0; i < count; ++i) {
             const std::string name = prefix + std::to_string(i);
