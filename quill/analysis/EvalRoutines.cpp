@@ -97,22 +97,26 @@ bool EvalSmoothTriangle(std::span<const float> a, std::span<float> b, std::int32
     // Middle: a triangle is a box of h + 1 samples summed over h + 1 boxes,
     // so two sliding sums give each point in constant time whatever N is.
     if (h + 1 <= n - h) {
+        // The last L box sums, oldest at `slot`.
         std::vector<double> boxes(L);
         double box = 0;
         for (std::int64_t t = 1; t <= L; ++t) box += a[t];
         double triangle = 0;
         for (std::int64_t c = L; c <= 2 * h + 1; ++c) {
             if (c > L) box += static_cast<double>(a[c]) - a[c - L];
-            boxes[c % L] = box;
+            boxes[c - L] = box;
             triangle += box;
         }
-        b[h + 1] = static_cast<float>(triangle / S);
+        const double scale = 1.0 / S;
+        b[h + 1] = static_cast<float>(triangle * scale);
+        std::int64_t slot = 0;
         for (std::int64_t i = h + 2; i <= n - h; ++i) {
             const std::int64_t c = i + h;
             box += static_cast<double>(a[c]) - a[c - L];
-            triangle += box - boxes[c % L];
-            boxes[c % L] = box;
-            b[i] = static_cast<float>(triangle / S);
+            triangle += box - boxes[slot];
+            boxes[slot] = box;
+            if (++slot == L) slot = 0;
+            b[i] = static_cast<float>(triangle * scale);
         }
     }
     // Edges: at distance r from an end the triangle narrows to half-width r - 1.
