@@ -176,7 +176,6 @@ void Record::ResetDocument() {
     // 1. No blocks.
     Document.Blocks.clear();
     Document.Caches.clear();
-    Renderer.DataChanged();
     lstBlocks->clear();
     lblBlocks->setText(QStringLiteral("Blocks: 0"));
     lblRate->setText(lblRate->property("Tag").toString());

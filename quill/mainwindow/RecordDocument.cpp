@@ -248,7 +248,6 @@ void Record::ApplyDocument() {
         // 11.3. The pages change hands, nothing is copied.
         std::swap(Document.Blocks, LoadDocument.Blocks);
         Document.Caches.assign(Document.Blocks.size(), BlockCache{});
-        Renderer.DataChanged();
         // 11.4. - 11.5.
         {
             const QSignalBlocker quiet(lstBlocks);
@@ -304,7 +303,6 @@ void Record::BlocksAppend() {
         header.TotalSamples += Document.Blocks[k].Samples;
         header.BlockCount += 1;
     }
-    Renderer.DataChanged();
     // 4.
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     header.CurBlock = first;

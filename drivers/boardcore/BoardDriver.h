@@ -1,0 +1,100 @@
+// The IADC-only driver class of the board and serial drivers: the IADC
+// members with their guards over the per-process BoardState, and the hooks
+// each device module fills (probe, settings, start and stop, readings,
+// rate rule, unit scales, settings form).
+#pragma once
+
+#include "BoardState.h"
+#include "DriverIdentity.h"
+#include "IADC.h"
+#include "IDriverClass.h"
+
+#include <atomic>
+
+class BoardDriver : public IADC, public IDriverClass {
+public:
+    BoardDriver(const DriverIdentity& identity, BoardState& state);
+    virtual ~BoardDriver();
+    BoardDriver(const BoardDriver&) = delete;
+    BoardDriver& operator=(const BoardDriver&) = delete;
+
+    // Creation steps, run once the object is complete: name, driver key,
+    // the device's creation step and its settings. Nothing is probed.
+    void Initialize();
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    // IDispatch: programs call the function tables; late binding is not offered.
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, UINT* argError) override;
+    // Default interface (GetADC only: there is no IADC3 here)
+    HRESULT GetADC(IUnknown** value) override;
+    HRESULT GetADC3(IUnknown** value) override;
+
+    // IADC
+    HRESULT get_ADCName(BSTR* value) override;
+    HRESULT Test(VARIANT_BOOL* value) override;
+    HRESULT get_Detected(VARIANT_BOOL* value) override;
+    HRESULT get_BasePort(std::int16_t* value) override;
+    HRESULT get_Bits(std::uint8_t* value) override;
+    HRESULT get_Ranges(SAFEARRAY** value) override;
+    HRESULT get_ChannelsCount(std::int16_t* value) override;
+    HRESULT get_ChannelName(std::int16_t* Index, BSTR* value) override;
+    HRESULT get_ChannelRange(std::int16_t* Index, std::int16_t* value) override;
+    HRESULT put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) override;
+    HRESULT get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) override;
+    HRESULT put_ChannelEnabled(std::int16_t* Index, VARIANT_BOOL* Enabled) override;
+    HRESULT get_ChannelEnabled(std::int16_t* Index, VARIANT_BOOL* value) override;
+    HRESULT get_Channels(SAFEARRAY** value) override;
+    HRESULT put_Channels(SAFEARRAY** Enabled) override;
+    HRESULT get_RateMax(float* value) override;
+    HRESULT put_Rate(float* sRate) override;
+    HRESULT get_Rate(float* value) override;
+    HRESULT get_Busy(VARIANT_BOOL* value) override;
+    HRESULT StartRecord(VARIANT_BOOL* value) override;
+    HRESULT StopRecord() override;
+    HRESULT get_InputData(SAFEARRAY** value) override;
+    HRESULT get_InputCount(std::int32_t* value) override;
+    HRESULT get_InputSize(std::int32_t* value) override;
+    HRESULT put_InputSize(std::int32_t* NewSize) override;
+    HRESULT GetChannel(std::int16_t* Index, std::int16_t* value) override;
+    HRESULT get_LastError(BSTR* value) override;
+    HRESULT ShowSetting() override;
+    HRESULT get_Parent(IDispatch** value) override;
+
+protected:
+    // Device hooks.
+    // The base port of the device found, 0 when none (with LastError set).
+    virtual std::int16_t OpenDevice() = 0;
+    virtual void CloseDevice() {}
+    // Creation step before the settings (the Kestrel family finds its help file).
+    virtual void CreateDevice() {}
+    // Bits, RateMax, InputSize, Ranges, channel tables, Mode.
+    virtual void LoadDeviceSettings() = 0;
+    // Record list, checks, ring, engine: true with Busy set, or false with
+    // Busy cleared and LastError set.
+    virtual bool StartAcquisition() = 0;
+    // Busy is already cleared; the engine must have ended on return.
+    virtual void StopAcquisition() = 0;
+    virtual std::int16_t ReadChannel(std::int16_t Index) = 0;
+    // Fits and stores Rate (not called while Busy).
+    virtual void SetRate(float sRate) = 0;
+    // Counts per volt of a range index.
+    virtual std::int32_t UnitScale(std::int16_t RangeIndex) const = 0;
+    // The modal settings form, given this object.
+    virtual void ShowSettingsDialog() {}
+
+    // Stop through the object's own interface (destruction, a dead board).
+    void Stop() { StopRecord(); }
+
+    const DriverIdentity& identity_;
+    BoardState& state_;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};

@@ -1,0 +1,64 @@
+#include "BoardState.h"
+
+#include "Formats.h"
+
+#include <cerrno>
+
+namespace {
+// The largest ring a start accepts, in frames and in bytes.
+constexpr std::int32_t BoardRingFrames = 1 << 24;
+constexpr std::int64_t BoardRingBytes = std::int64_t(64) << 20;
+}  // namespace
+
+void BoardState::SetChannelsCount(std::int16_t count) {
+    ChannelsCount = count;
+    ChannelEnabled.assign(std::size_t(count), false);
+    ChannelRange.assign(std::size_t(count), 0);
+    while (ChannelTitles.size() < count) ChannelTitles.append(QString());
+    while (ChannelTitles.size() > count) ChannelTitles.removeLast();
+}
+
+void BuildRecordList(BoardState& s) {
+    s.Input.ChannelList.clear();
+    for (std::int16_t c = 0; c < s.ChannelsCount; ++c)
+        if (s.ChannelEnabled[std::size_t(c)]) s.Input.ChannelList.push_back(c);
+    s.Input.ListCount = std::int16_t(s.Input.ChannelList.size());
+}
+
+bool CheckStart(BoardState& s, double load, bool rateMaxCheck) {
+    const float rate = s.Input.Rate;
+    QString error;
+    if (!(rate > 0))
+        error = QStringLiteral("No Sampling Rate selected!");
+    else if (s.Input.ListCount < 1)
+        error = QStringLiteral("No one channel selected!");
+    else if (rateMaxCheck && rate > s.Input.RateMax)
+        error = QStringLiteral("Reduce Sampling Rate!");
+    else if (load > double(s.Input.RateMax))
+        error = QStringLiteral("Reduce numbers of Channels or Sampling Rate!");
+    if (error.isEmpty()) return true;
+    s.LastError = error;
+    s.Input.Busy.store(false, std::memory_order_release);
+    return false;
+}
+
+bool CreateRing(BoardState& s) {
+    const std::int32_t frames = s.Input.InputSize;
+    const std::int64_t bytes = (std::int64_t(frames) + 1) * s.Input.ListCount * std::int64_t(sizeof(std::int16_t));
+    if (frames < 1) {
+        s.LastError = QStringLiteral("Buffer size must be at least 1 frame!");
+        return false;
+    }
+    if (frames > BoardRingFrames || bytes > BoardRingBytes) {
+        s.LastError = QStringLiteral("Buffer size too large: at most %1 frames and %2 MB!")
+                          .arg(BoardRingFrames)
+                          .arg(BoardRingBytes >> 20);
+        return false;
+    }
+    ComputeBufferSizes(s.Input, false);
+    if (!AllocateRingBuffer(s.Input)) {
+        s.LastError = SystemErrorText(ENOMEM);
+        return false;
+    }
+    return true;
+}
