@@ -1,81 +1,68 @@
 #include "CalcPoints.h"
 
+#include "ChannelPoints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
-std::int32_t PointCount(const PageCache& page) {
-    return std::clamp<std::int32_t>(page.Count, 0, static_cast<std::int32_t>(page.Points.size()) - 1);
-}
-
-std::int32_t Pages(const ChannelCache& cache) {
-    return std::clamp<std::int32_t>(cache.PagesLoaded, 0, static_cast<std::int32_t>(cache.Pages.size()));
-}
+// Points are read and written a page at a time.
+constexpr std::int32_t Chunk = PageSamples;
 
 }  // namespace
 
-bool ChannelHasPoints(const ChannelCache& cache) { return cache.PagesLoaded >= 1 && !cache.Pages.empty(); }
+bool ChannelHasPoints(std::int16_t block, std::int16_t channel) { return ChannelPoints(block, channel).Loaded(); }
 
-std::int64_t ReadChannelValues(const ChannelCache& cache, std::span<float> out) {
-    const double scale = cache.Scale;
-    const double offset = cache.Offset;
-    std::int64_t k = 1;
-    const auto end = static_cast<std::int64_t>(out.size());
-    for (std::int32_t p = 0; p < Pages(cache) && k < end; ++p) {
-        const PageCache& page = cache.Pages[p];
-        const std::int32_t count = std::min<std::int64_t>(PointCount(page), end - k);
-        const QPoint* points = page.Points.data();
-        for (std::int32_t i = 1; i <= count; ++i) out[k++] = static_cast<float>(points[i].y() / scale + offset);
+std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::span<float> out) {
+    const ChannelPoints points(block, channel);
+    const double scale = points.Scale();
+    const double offset = points.Offset();
+    const auto wanted = static_cast<std::int32_t>(
+        std::min<std::int64_t>(points.Samples(), static_cast<std::int64_t>(out.size()) - 1));
+    std::vector<std::int32_t> codes(Chunk);
+    std::int32_t done = 0;
+    while (done < wanted) {
+        const std::int32_t read = points.Read(done + 1, std::min(Chunk, wanted - done), codes.data());
+        if (read <= 0) break;
+        for (std::int32_t i = 0; i < read; ++i) out[done + 1 + i] = static_cast<float>(codes[i] / scale + offset);
+        done += read;
     }
-    return k - 1;
+    return done;
 }
 
-CodeSummary SummariseCodes(const ChannelCache& cache) {
+CodeSummary SummariseCodes(std::int16_t block, std::int16_t channel) {
+    const ChannelPoints points(block, channel);
     CodeSummary summary;
-    summary.Min = std::numeric_limits<std::int32_t>::max();
-    summary.Max = std::numeric_limits<std::int32_t>::min();
-    for (std::int32_t p = 0; p < Pages(cache); ++p) {
-        const PageCache& page = cache.Pages[p];
-        const std::int32_t count = PointCount(page);
+    if (points.Samples() < 1) return summary;
+    points.Range(1, points.Samples(), summary.Min, summary.Max);
+    std::vector<std::int32_t> codes(Chunk);
+    std::int32_t done = 0;
+    while (done < points.Samples()) {
+        const std::int32_t read = points.Read(done + 1, std::min(Chunk, points.Samples() - done), codes.data());
+        if (read <= 0) break;
         std::int64_t sum = 0;
-        for (std::int32_t i = 1; i <= count; ++i) {
-            const std::int32_t y = page.Points[i].y();
-            sum += y;
-            summary.Min = std::min(summary.Min, y);
-            summary.Max = std::max(summary.Max, y);
-        }
+        for (std::int32_t i = 0; i < read; ++i) sum += codes[i];
         summary.Sum += static_cast<double>(sum);
-        summary.Count += count;
+        done += read;
     }
-    if (summary.Count == 0) summary.Min = summary.Max = 0;
+    summary.Count = done;
     return summary;
 }
 
-void WriteCalculatedPoints(ChannelCache& cache, std::span<const float> values, float scale, float offset) {
-    std::int64_t k = 1;
-    const auto end = static_cast<std::int64_t>(values.size());
-    const std::int32_t pages = Pages(cache);
-    for (std::int32_t p = 0; p < pages; ++p) {
-        PageCache& page = cache.Pages[p];
-        const std::int32_t count = std::min<std::int64_t>(PointCount(page), std::max<std::int64_t>(end - k, 0));
-        QPoint* points = page.Points.data();
-        for (std::int32_t i = 1; i <= count; ++i) {
-            const double code = (static_cast<double>(values[k++]) - offset) * scale;
-            points[i].setY(static_cast<int>(std::nearbyint(code)));
+void WriteCalculatedPoints(CalculatedPoints& points, std::span<const float> values, float scale, float offset) {
+    const auto n = static_cast<std::int32_t>(
+        std::min<std::int64_t>(points.Samples(), static_cast<std::int64_t>(values.size()) - 1));
+    std::vector<std::int32_t> codes(Chunk);
+    for (std::int32_t first = 1; first <= n; first += Chunk) {
+        const std::int32_t count = std::min(Chunk, n - first + 1);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double code = (static_cast<double>(values[first + i]) - offset) * scale;
+            codes[i] = static_cast<std::int32_t>(std::nearbyint(code));
         }
-        // Point 0 joins the page to the one before (page 0: to its own first point).
-        if (page.Points.size() > 1) {
-            if (p == 0) {
-                points[0] = QPoint(0, points[1].y());
-            } else {
-                const PageCache& before = cache.Pages[p - 1];
-                points[0].setY(before.Points[PointCount(before)].y());
-            }
-        }
+        points.Write(first, count, codes.data());
     }
-    cache.Scale = scale;
-    cache.Offset = offset;
-    cache.Calculated = true;
+    points.SetScale(scale, offset);
 }

@@ -1,19 +1,21 @@
-// The calculator's only way to the points of the channel caches: values in
-// units, code statistics, and calculated codes written back. Kept in one
-// place so the cache representation can change under it.
+// The calculator's side of the channel points: values in units and code
+// statistics read through the document's point accessor, and re-quantised
+// codes prepared for it. Reading may run off the user-interface thread;
+// committing the points is left to the caller.
 #pragma once
 
+#include "CalculatedPoints.h"
 #include "Document.h"
 
 #include <cstdint>
 #include <span>
 
-// The cache holds points (its channel is in the block).
-bool ChannelHasPoints(const ChannelCache& cache);
+// The block holds points of the channel.
+bool ChannelHasPoints(std::int16_t block, std::int16_t channel);
 
-// out[1], out[2], ... := y / Scale + Offset of every point in page order, as
-// far as out reaches; the number of values written.
-std::int64_t ReadChannelValues(const ChannelCache& cache, std::span<float> out);
+// out[1], out[2], ... := y / Scale + Offset of every point in order, as far
+// as out reaches; the number of values written.
+std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::span<float> out);
 
 struct CodeSummary {
     double Sum = 0;
@@ -21,10 +23,9 @@ struct CodeSummary {
     std::int32_t Min = 0;
     std::int32_t Max = 0;
 };
-// Sum, count and range of the codes of every loaded point.
-CodeSummary SummariseCodes(const ChannelCache& cache);
+// Sum, count and range of the codes of every point.
+CodeSummary SummariseCodes(std::int16_t block, std::int16_t channel);
 
-// Point k := (values[k] - offset) x scale rounded half to even, for every
-// point in page order as far as values reach; then the join points, Scale,
-// Offset and the calculated mark.
-void WriteCalculatedPoints(ChannelCache& cache, std::span<const float> values, float scale, float offset);
+// Point k := (values[k] - offset) x scale rounded half to even for k = 1 ..
+// the block's samples, with that scale and offset; Commit() puts them in place.
+void WriteCalculatedPoints(CalculatedPoints& points, std::span<const float> values, float scale, float offset);

@@ -1,6 +1,7 @@
 #include "CalcRun.h"
 
 #include "CalcLog.h"
+#include "BlockStore.h"
 #include "CalcPoints.h"
 #include "EvaluateFormula.h"
 #include "Formats.h"
@@ -22,9 +23,12 @@ bool Usable(float scale, float offset) { return std::isfinite(scale) && scale !=
 
 }  // namespace
 
-CalcRun::Outcome CalcRun::ApplyScaleOffset(const ChannelFormula& f, const BlockCache& block, ChannelCache& result) {
-    const ChannelCache& source = block.Channels[f.SrcCh];
-    result = f.DstCh != f.SrcCh ? source : block.Channels[f.DstCh];
+CalcRun::Outcome CalcRun::ApplyScaleOffset(const ChannelFormula& f, std::int16_t b) {
+    Outcome outcome;
+    const BlockCache& block = Document.Caches[b];
+    // The destination takes the source's points when they differ; the codes never change.
+    const std::int16_t from = f.DstCh != f.SrcCh ? f.SrcCh : f.DstCh;
+    ChannelCache result = block.Channels[from];
     const float v = f.FloatParam;
     float scale = result.Scale;
     float offset = result.Offset;
@@ -40,7 +44,7 @@ CalcRun::Outcome CalcRun::ApplyScaleOffset(const ChannelFormula& f, const BlockC
     } else if (f.Func == u"Offset") {
         offset = offset + v;
     } else if (f.Func == u"OffsetMean" || f.Func == u"OffsetMax" || f.Func == u"OffsetMin") {
-        const CodeSummary codes = SummariseCodes(result);
+        const CodeSummary codes = SummariseCodes(b, from);
         if (codes.Count > 0) {
             double code = codes.Sum / static_cast<double>(codes.Count);
             // The largest value is the largest code only for a positive scale.
@@ -49,36 +53,38 @@ CalcRun::Outcome CalcRun::ApplyScaleOffset(const ChannelFormula& f, const BlockC
             offset = static_cast<float>(-code / scale);
         }
     }
-    if (!Usable(scale, offset)) return {false, true};
+    if (!Usable(scale, offset)) {
+        outcome.NotFinite = true;
+        return outcome;
+    }
     result.Scale = scale;
     result.Offset = offset;
     result.Calculated = true;
-    return {true, false};
+    outcome.Replace = std::move(result);
+    return outcome;
 }
 
-CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, const BlockCache& block, ChannelCache& result) {
-    const ChannelCache& source = block.Channels[f.SrcCh];
-    const ChannelCache& destination = block.Channels[f.DstCh];
-    const bool copied = !ChannelHasPoints(destination);
+CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t b) {
+    Outcome outcome;
+    const BlockCache& block = Document.Caches[b];
+    const bool copied = !ChannelHasPoints(b, f.DstCh);
     // A destination the block lacks takes the source's place; an operator then has nothing to combine.
     if (copied && f.FuncType == 1) {
-        result = source;
-        return {true, false};
+        outcome.Replace = block.Channels[f.SrcCh];
+        return outcome;
     }
-    const ChannelCache& target = copied ? source : destination;
-    const std::int32_t n = std::max(block.Samples, 0);
+    const std::int32_t n = std::max(Document.Blocks[b].Samples, 0);
     SourceValues.assign(static_cast<std::size_t>(n) + 1, 0.0f);
     ResultValues.assign(static_cast<std::size_t>(n) + 1, 0.0f);
     SourceValues[0] = ResultValues[0] = block.Rate;
-    ReadChannelValues(source, SourceValues);
-    if (TakesDestination(f.Func)) ReadChannelValues(target, ResultValues);
+    ReadChannelValues(b, f.SrcCh, SourceValues);
+    if (TakesDestination(f.Func)) ReadChannelValues(b, f.DstCh, ResultValues);
 
     if (n < 1 || !EvaluateFormula(f, SourceValues, ResultValues)) {
         // A refused function still leaves the source's copy in a destination the block lacked.
-        if (copied) result = source;
-        return {copied, false};
+        if (copied) outcome.Replace = block.Channels[f.SrcCh];
+        return outcome;
     }
-
     float max = ResultValues[1];
     float min = ResultValues[1];
     bool finite = true;
@@ -90,16 +96,18 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, const BlockC
     }
     if (!finite) {
         qCInfo(lcCalc) << FormulaText(f) << "gives values that are not finite";
-        return {false, true};
+        outcome.NotFinite = true;
+        return outcome;
     }
     const double span = static_cast<double>(max) - min;
     float scale = span != 0 ? static_cast<float>(64000.0 / span) : 1000.0f;
     // A span too small for a float scale reads as constant.
     if (!std::isfinite(scale) || scale == 0) scale = 1000.0f;
     const auto offset = static_cast<float>((static_cast<double>(max) + min) / 2);
-    result = target;
-    WriteCalculatedPoints(result, ResultValues, scale, offset);
-    return {true, false};
+    CalculatedPoints points(b, f.DstCh);
+    WriteCalculatedPoints(points, ResultValues, scale, offset);
+    outcome.Points = std::move(points);
+    return outcome;
 }
 
 CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::vector<bool>& selected, Control* control,
@@ -114,7 +122,7 @@ CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::ve
     };
     const std::int16_t d = formula.DstCh;
     const std::int16_t s = formula.SrcCh;
-    const auto blocks = static_cast<std::int16_t>(std::min(Document.Caches.size(), selected.size()));
+    const auto blocks = static_cast<std::int16_t>(std::min({Document.Caches.size(), Document.Blocks.size(), selected.size()}));
     change([&] {
         UndoCaches.clear();
         UndoCaches.resize(Document.Caches.size());
@@ -129,19 +137,22 @@ CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::ve
             report.Cancelled = true;
             break;
         }
-        if (selected[b] && ChannelHasPoints(Document.Caches[b].Channels[s])) {
+        if (selected[b] && ChannelHasPoints(b, s)) {
             if (control) control->Block = b;
-            ChannelCache result;
-            const BlockCache& block = Document.Caches[b];
-            const Outcome outcome = scaleOffset ? ApplyScaleOffset(formula, block, result)
-                                                : RecomputeChannel(formula, block, result);
+            Outcome outcome = scaleOffset ? ApplyScaleOffset(formula, b) : RecomputeChannel(formula, b);
             if (outcome.NotFinite) report.NotFinite.push_back(b);
-            if (outcome.Change) {
+            if (outcome.Replace || outcome.Points) {
                 change([&] {
                     ChannelCache& target = Document.Caches[b].Channels[d];
-                    UndoCaches[b] = std::move(target);
-                    UndoCaches[b]->Calculated = true;
-                    target = std::move(result);
+                    if (outcome.Replace) {
+                        UndoCaches[b] = std::move(target);
+                        target = std::move(*outcome.Replace);
+                        target.Revision = NextCacheRevision();
+                    } else {
+                        UndoCaches[b] = target;
+                        if (!outcome.Points->Commit()) UndoCaches[b].reset();
+                    }
+                    if (UndoCaches[b]) UndoCaches[b]->Calculated = true;
                 });
             }
         }
@@ -158,7 +169,10 @@ bool CalcRun::UndoCalculation() {
     }
     const std::size_t blocks = std::min(UndoCaches.size(), Document.Caches.size());
     for (std::size_t b = 0; b < blocks; ++b) {
-        if (UndoCaches[b]) Document.Caches[b].Channels[UndoChannel] = std::move(*UndoCaches[b]);
+        if (!UndoCaches[b]) continue;
+        ChannelCache& target = Document.Caches[b].Channels[UndoChannel];
+        target = std::move(*UndoCaches[b]);
+        target.Revision = NextCacheRevision();
     }
     UndoCaches.clear();
     UndoChannel = -1;

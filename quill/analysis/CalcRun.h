@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CalcCatalogue.h"
+#include "CalculatedPoints.h"
 #include "ChannelFormula.h"
 #include "Document.h"
 
@@ -46,12 +47,15 @@ public:
     bool UndoCalculation();
 
 private:
+    // What one block's destination becomes: a whole cache record (scale and
+    // offset changes, copies) or recomputed points; neither when it stays.
     struct Outcome {
-        bool Change = false;     // the block's destination takes the result
+        std::optional<ChannelCache> Replace;
+        std::optional<CalculatedPoints> Points;
         bool NotFinite = false;  // refused: the result is not a finite number
     };
-    Outcome ApplyScaleOffset(const ChannelFormula& f, const BlockCache& block, ChannelCache& result);
-    Outcome RecomputeChannel(const ChannelFormula& f, const BlockCache& block, ChannelCache& result);
+    Outcome ApplyScaleOffset(const ChannelFormula& f, std::int16_t block);
+    Outcome RecomputeChannel(const ChannelFormula& f, std::int16_t block);
 
     const CalcCatalogue& catalogue_;
     std::vector<float> SourceValues;

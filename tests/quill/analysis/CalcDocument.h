@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BlockStore.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 
 #include <cstdint>
@@ -53,18 +54,19 @@ inline std::int16_t AddBlock(const std::vector<std::int16_t>& channels, std::int
     return b;
 }
 
-// Every point's code of a channel cache in order, and its values in units.
-inline std::vector<std::int32_t> Codes(const ChannelCache& cache) {
-    std::vector<std::int32_t> codes;
-    for (std::int32_t p = 0; p < cache.PagesLoaded; ++p) {
-        for (std::int32_t k = 1; k <= cache.Pages[p].Count; ++k) codes.push_back(cache.Pages[p].Points[k].y());
-    }
+// Every point's code of a channel in order, and its values in units, as
+// the document's readers see them.
+inline std::vector<std::int32_t> Codes(std::int16_t block, std::int16_t channel) {
+    const ChannelPoints points(block, channel);
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(points.Samples()));
+    points.Read(1, points.Samples(), codes.data());
     return codes;
 }
 
-inline std::vector<double> Values(const ChannelCache& cache) {
+inline std::vector<double> Values(std::int16_t block, std::int16_t channel) {
+    const ChannelPoints points(block, channel);
     std::vector<double> values;
-    for (std::int32_t code : Codes(cache)) values.push_back(code / static_cast<double>(cache.Scale) + cache.Offset);
+    for (std::int32_t code : Codes(block, channel)) values.push_back(code / static_cast<double>(points.Scale()) + points.Offset());
     return values;
 }
 

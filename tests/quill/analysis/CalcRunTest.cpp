@@ -56,11 +56,11 @@ TEST_F(CalcRunTest, ScaleAndOffsetFunctionsKeepTheCodes) {
     for (const Case& c : cases) {
         ClearDocument();
         AddBlock({0, 1}, 20000, Ramp, 1000, 0.25f);
-        const std::vector<double> source = Values(Cache(0, 0));
+        const std::vector<double> source = Values(0, 0);
         Run(c.text, 1);
-        EXPECT_EQ(Codes(Cache(0, 1)), Codes(Cache(0, 0))) << c.text;
+        EXPECT_EQ(Codes(0, 1), Codes(0, 0)) << c.text;
         EXPECT_TRUE(Cache(0, 1).Calculated) << c.text;
-        const std::vector<double> result = Values(Cache(0, 1));
+        const std::vector<double> result = Values(0, 1);
         for (std::size_t i = 0; i < source.size(); i += 997) EXPECT_NEAR(result[i], c.value(source[i]), 1e-5) << c.text;
     }
 }
@@ -70,16 +70,16 @@ TEST_F(CalcRunTest, OffsetsMoveTheMeanTheLargestAndTheSmallestValueToZero) {
     for (float scale : {1000.0f, -1000.0f}) {
         ClearDocument();
         AddBlock({0}, 5000, Ramp, scale, 3);
-        const std::vector<double> before = Values(Cache(0, 0));
+        const std::vector<double> before = Values(0, 0);
         const double top = *std::max_element(before.begin(), before.end());
         const double bottom = *std::min_element(before.begin(), before.end());
         Run("OffsetMax(Ch1)", 0);
-        std::vector<double> after = Values(Cache(0, 0));
+        std::vector<double> after = Values(0, 0);
         EXPECT_NEAR(*std::max_element(after.begin(), after.end()), 0, 1e-5) << scale;
         EXPECT_NEAR(*std::max_element(after.begin(), after.end()) - *std::min_element(after.begin(), after.end()),
                     top - bottom, 1e-4);
         Run("OffsetMin(Ch1)", 0);
-        after = Values(Cache(0, 0));
+        after = Values(0, 0);
         EXPECT_NEAR(*std::min_element(after.begin(), after.end()), 0, 1e-5) << scale;
     }
 }
@@ -87,7 +87,7 @@ TEST_F(CalcRunTest, OffsetsMoveTheMeanTheLargestAndTheSmallestValueToZero) {
 TEST_F(CalcRunTest, OffsetMeanOnTwoMillionSamplesIsWithinOneCode) {
     // Codes far from 0 with a mean that a float running sum would miss by many codes.
     AddBlock({0}, 2'000'000, [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(30000 + k % 7); }, 100);
-    const std::vector<std::int32_t> codes = Codes(Cache(0, 0));
+    const std::vector<std::int32_t> codes = Codes(0, 0);
     const double mean = std::accumulate(codes.begin(), codes.end(), 0.0) / static_cast<double>(codes.size());
     Run("OffsetMean(Ch1)", 0);
     const ChannelCache& c = Cache(0, 0);
@@ -116,23 +116,25 @@ TEST_F(CalcRunTest, RecomputedChannelsAreRequantised) {
         EXPECT_EQ(r.Scale, c.scale) << c.text;
         EXPECT_EQ(r.Offset, c.offset) << c.text;
         EXPECT_TRUE(r.Calculated) << c.text;
-        const std::vector<std::int32_t> codes = Codes(r);
+        const std::vector<std::int32_t> codes = Codes(0, 0);
         ASSERT_EQ(codes.size(), 40001u);
         EXPECT_EQ(codes.front(), c.first) << c.text;
         EXPECT_EQ(codes.back(), c.last) << c.text;
         // Join points: page 0 to its own first point, later pages to the page before.
-        EXPECT_EQ(r.Pages[0].Points[0], QPoint(0, r.Pages[0].Points[1].y()));
-        for (int p = 1; p < r.PagesLoaded; ++p)
-            EXPECT_EQ(r.Pages[p].Points[0].y(), r.Pages[p - 1].Points[r.Pages[p - 1].Count].y()) << p;
+        const ChannelPoints points(0, 0);
+        ASSERT_EQ(points.PageCount(), 3);
+        EXPECT_EQ(points.PagePoint(0, 0), QPoint(0, points.PagePoint(0, 1).y()));
+        for (int p = 1; p < points.PageCount(); ++p)
+            EXPECT_EQ(points.PagePoint(p, 0).y(), points.PagePoint(p - 1, points.PagePoints(p - 1)).y()) << p;
     }
 }
 
 TEST_F(CalcRunTest, OperatorOnTwoChannelsAcrossPages) {
     AddBlock({0, 1}, 40000, Ramp, 1000, 0);
-    const std::vector<double> a = Values(Cache(0, 0));
-    const std::vector<double> b = Values(Cache(0, 1));
+    const std::vector<double> a = Values(0, 0);
+    const std::vector<double> b = Values(0, 1);
     Run("Ch1 - Ch2", 0);
-    const std::vector<double> r = Values(Cache(0, 0));
+    const std::vector<double> r = Values(0, 0);
     double top = -1e9, bottom = 1e9;
     for (std::size_t i = 0; i < a.size(); ++i) {
         top = std::max(top, a[i] - b[i]);
@@ -145,7 +147,7 @@ TEST_F(CalcRunTest, OperatorOnTwoChannelsAcrossPages) {
 TEST_F(CalcRunTest, OperatorIntoAMissingChannelCopiesTheSource) {
     AddBlock({0}, 100, Ramp);
     Run("Ch3 + Ch1", 2);
-    EXPECT_EQ(Codes(Cache(0, 2)), Codes(Cache(0, 0)));
+    EXPECT_EQ(Codes(0, 2), Codes(0, 0));
     EXPECT_FALSE(Cache(0, 2).Calculated);
     EXPECT_TRUE(run.UndoCaches[0].has_value());
 }
@@ -155,7 +157,7 @@ TEST_F(CalcRunTest, NonFiniteResultsRefuseTheBlock) {
     AddBlock({0}, 100, rising);  // 0.1..10 V
     AddBlock({0}, 100, [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(k); });  // 0.001..0.1 V
     AddBlock({0}, 100, rising);
-    const ChannelCache before0 = Cache(0, 0);
+    const std::vector<std::int32_t> before0 = Codes(0, 0);
     // Exp of 100 overflows a float: blocks 1 and 3 refused, block 2 calculated.
     const auto scaled = Run("ScaleUp(Ch1;10)", 0, {true, false, true});
     EXPECT_TRUE(scaled.NotFinite.empty());
@@ -165,7 +167,7 @@ TEST_F(CalcRunTest, NonFiniteResultsRefuseTheBlock) {
               QStringLiteral("The result is not a finite number in block 1,3; the block is left unchanged."));
     EXPECT_TRUE(Cache(1, 0).Calculated);
     for (std::int16_t b : {0, 2}) {
-        EXPECT_EQ(Codes(Cache(b, 0)), Codes(before0)) << b;
+        EXPECT_EQ(Codes(b, 0), before0) << b;
         EXPECT_EQ(Cache(b, 0).Scale, 100.0f) << b;
     }
     // A scale or an offset that would become infinite is refused too.
@@ -180,11 +182,11 @@ TEST_F(CalcRunTest, UndoRestoresOnlyTheCalculatedBlocksOnce) {
     AddBlock({0, 1}, 300, Ramp);
     AddBlock({0, 1}, 300, Ramp);
     AddBlock({0}, 300, Ramp);  // no source channel: skipped
-    const BlockCache before0 = Document.Caches[0];
-    const BlockCache before1 = Document.Caches[1];
+    const std::vector<std::int32_t> before0 = Codes(0, 0), before1 = Codes(1, 0);
+    const float scale0 = Cache(0, 0).Scale;
     Run("Smooth(Ch2;5)", 0, {true, false, true});
     EXPECT_TRUE(Cache(0, 0).Calculated);
-    EXPECT_EQ(Codes(Cache(1, 0)), Codes(before1.Channels[0]));
+    EXPECT_EQ(Codes(1, 0), before1);
     EXPECT_FALSE(Cache(2, 0).Calculated);
     EXPECT_EQ(run.UndoChannel, 0);
     EXPECT_TRUE(run.UndoCaches[0].has_value());
@@ -192,8 +194,8 @@ TEST_F(CalcRunTest, UndoRestoresOnlyTheCalculatedBlocksOnce) {
     EXPECT_FALSE(run.UndoCaches[2].has_value());
 
     ASSERT_TRUE(run.UndoCalculation());
-    EXPECT_EQ(Codes(Cache(0, 0)), Codes(before0.Channels[0]));
-    EXPECT_EQ(Cache(0, 0).Scale, before0.Channels[0].Scale);
+    EXPECT_EQ(Codes(0, 0), before0);
+    EXPECT_EQ(Cache(0, 0).Scale, scale0);
     EXPECT_TRUE(Cache(0, 0).Calculated);  // restored points count as calculated data
     EXPECT_EQ(run.UndoChannel, -1);
     EXPECT_FALSE(run.UndoCalculation());
@@ -216,6 +218,6 @@ TEST_F(CalcRunTest, CancelBetweenBlocksLeavesTheDoneBlocksUndoable) {
     EXPECT_EQ(control.Percent, 50);
     EXPECT_EQ(run.UndoChannel, 0);
     ASSERT_TRUE(run.UndoCalculation());
-    EXPECT_EQ(Codes(Cache(0, 0)), Codes(Cache(3, 0)));
-    EXPECT_EQ(Codes(Cache(1, 0)), Codes(Cache(3, 0)));
+    EXPECT_EQ(Codes(0, 0), Codes(3, 0));
+    EXPECT_EQ(Codes(1, 0), Codes(3, 0));
 }

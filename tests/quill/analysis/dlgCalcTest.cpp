@@ -134,8 +134,8 @@ TEST_F(dlgCalcTest, ComposingFormulas) {
 
 TEST_F(dlgCalcTest, CalculateOnChosenBlocksThenUndo) {
     for (int b = 0; b < 3; ++b) AddBlock({0, 1}, 20000, Wave);
-    const BlockCache before1 = Document.Caches[1];
-    const BlockCache before0 = Document.Caches[0];
+    const std::vector<std::int32_t> before1 = Codes(1, 0);
+    const std::vector<double> a = Values(0, 0), b = Values(0, 1);
     dlgCalc w(nullptr, draw);
     Choose(w, "Arithmetics", "+", 1, 0);
     w.lstBlocks->item(1)->setSelected(false);
@@ -144,8 +144,7 @@ TEST_F(dlgCalcTest, CalculateOnChosenBlocksThenUndo) {
     EXPECT_TRUE(Document.Caches[0].Channels[0].Calculated);
     EXPECT_FALSE(Document.Caches[1].Channels[0].Calculated);
     EXPECT_TRUE(Document.Caches[2].Channels[0].Calculated);
-    const std::vector<double> a = Values(before0.Channels[0]), b = Values(before0.Channels[1]);
-    const std::vector<double> sum = Values(Document.Caches[0].Channels[0]);
+    const std::vector<double> sum = Values(0, 0);
     for (std::size_t i = 0; i < a.size(); i += 101) EXPECT_NEAR(sum[i], a[i] + b[i], 1e-4) << i;
     EXPECT_EQ(draws, 1);
     EXPECT_TRUE(w.isEnabled() && w.cmdOk->isEnabled());
@@ -168,8 +167,8 @@ TEST_F(dlgCalcTest, CalculateOnChosenBlocksThenUndo) {
     EXPECT_EQ(w.cmdUndo->text(), QStringLiteral("&Undo"));
     EXPECT_EQ(draws, 3);
     // One undo takes back the last calculation only.
-    EXPECT_EQ(Values(Document.Caches[0].Channels[0]).front(), sum.front());
-    EXPECT_EQ(Codes(Document.Caches[1].Channels[0]), Codes(before1.Channels[0]));
+    EXPECT_EQ(Values(0, 0).front(), sum.front());
+    EXPECT_EQ(Codes(1, 0), before1);
 }
 
 TEST_F(dlgCalcTest, RefusalsShowTheirMessages) {
@@ -200,13 +199,13 @@ TEST_F(dlgCalcTest, RefusalsShowTheirMessages) {
     w.cboFormula->setEditText(QStringLiteral("Exp(Ch1)"));
     ChannelCache& cache = Document.Caches[0].Channels[0];
     cache.Scale = -10;  // codes -1997..-1700 become 170..200 V: e^170 overflows
-    const std::vector<std::int32_t> codes = Codes(cache);
+    const std::vector<std::int32_t> codes = Codes(0, 0);
     script.AnswerMsgBox(IDOK);
     ClickAndWait(w, w.cmdOk);
     ASSERT_EQ(script.Dialogs().size(), 3u);
     EXPECT_EQ(script.Dialogs()[2].Text,
               QStringLiteral("The result is not a finite number in block 1; the block is left unchanged."));
-    EXPECT_EQ(Codes(cache), codes);
+    EXPECT_EQ(Codes(0, 0), codes);
     EXPECT_EQ(cache.Scale, -10.0f);
     w.cboFormula->setEditText(QStringLiteral("Ch0 + Ch2"));
     script.AnswerMsgBox(IDOK);
@@ -288,7 +287,7 @@ TEST_F(dlgCalcTest, ActionListSavedLoadedAndRunAgain) {
 TEST_F(dlgCalcTest, CancelledRunKeepsTheDoneBlocksUndoable) {
     const int blocks = 12;
     for (int b = 0; b < blocks; ++b) AddBlock({0}, 100000, Wave);
-    const std::vector<std::int32_t> original = Codes(Document.Caches[0].Channels[0]);
+    const std::vector<std::int32_t> original = Codes(0, 0);
     dlgCalc w(nullptr, draw);
     w.cboChDst->setCurrentIndex(0);
     w.cboFormula->setEditText(QStringLiteral("Abs(Ch1)"));
@@ -310,7 +309,7 @@ TEST_F(dlgCalcTest, CancelledRunKeepsTheDoneBlocksUndoable) {
     for (int b = done; b < blocks; ++b) EXPECT_FALSE(Document.Caches[b].Channels[0].Calculated) << b;
     EXPECT_TRUE(w.cmdUndo->isEnabled());
     w.cmdUndo->click();
-    for (int b = 0; b < done; ++b) EXPECT_EQ(Codes(Document.Caches[b].Channels[0]), original) << b;
+    for (int b = 0; b < done; ++b) EXPECT_EQ(Codes(b, 0), original) << b;
 }
 
 TEST_F(dlgCalcTest, CalculatedDataIsSavedIntoTheBlocksOrReloaded) {
@@ -321,12 +320,12 @@ TEST_F(dlgCalcTest, CalculatedDataIsSavedIntoTheBlocksOrReloaded) {
     ClickAndWait(w, w.cmdOk);
     // Channel 3 was calculated into a block that lacked it.
     ASSERT_TRUE(ChannelHasCalculatedData(2));
-    const std::vector<double> calculated = Values(Document.Caches[0].Channels[2]);
+    const std::vector<double> calculated = Values(0, 2);
     CommitCalculatedChannel(2);
     EXPECT_FALSE(ChannelHasCalculatedData(2));
     bool full = true;
     ReloadChannelCache(0, 2, full);
-    const std::vector<double> saved = Values(Document.Caches[0].Channels[2]);
+    const std::vector<double> saved = Values(0, 2);
     ASSERT_EQ(saved.size(), calculated.size());
     for (std::size_t i = 0; i < saved.size(); ++i) ASSERT_NEAR(saved[i], calculated[i], 1e-6) << i;
 
@@ -338,7 +337,7 @@ TEST_F(dlgCalcTest, CalculatedDataIsSavedIntoTheBlocksOrReloaded) {
     w.lstCh->setCurrentRow(0);
     w.cmdReload->click();
     EXPECT_FALSE(Document.Caches[0].Channels[0].Calculated);
-    EXPECT_EQ(Codes(Document.Caches[0].Channels[0]).front(), Wave(0, 1));
+    EXPECT_EQ(Codes(0, 0).front(), Wave(0, 1));
     EXPECT_TRUE(w.cmdUndo->isEnabled());  // the undo state stays
 }
 
