@@ -20,15 +20,16 @@ constexpr qint64 MinRecordBytes = 18;
 
 QString FormatMessage() { return QStringLiteral("Incorrect file format!"); }
 
-bool ReadRecord(ByteReader& in, ChannelFormula& f) {
-    in.Text(f.Func);
-    in.I16(f.DstCh);
-    in.I16(f.SrcCh);
-    in.I16(f.FuncType);
-    in.I32(f.IntParam);
-    in.F32(f.FloatParam);
-    in.Text(f.Reserved);
-    return in.Ok();
+// A formula record's fields in file order, read and written alike.
+template <typename Stream, typename Formula>
+void RecordFields(Stream& stream, Formula& f) {
+    stream.Text(f.Func);
+    stream.I16(f.DstCh);
+    stream.I16(f.SrcCh);
+    stream.I16(f.FuncType);
+    stream.I32(f.IntParam);
+    stream.F32(f.FloatParam);
+    stream.Text(f.Reserved);
 }
 
 // The system's description of what went wrong with the file.
@@ -72,7 +73,8 @@ bool ReadActionFile(QIODevice& device, const CalcCatalogue& catalogue, std::vect
     }
     std::vector<ChannelFormula> read(static_cast<std::size_t>(count));
     for (std::int16_t i = 0; i < count; ++i) {
-        if (!ReadRecord(in, read[i])) {
+        RecordFields(in, read[i]);
+        if (!in.Ok()) {
             qCInfo(lcCalc) << "action file refused: record" << i + 1 << "cut short";
             message = FormatMessage();
             return false;
@@ -115,15 +117,7 @@ bool SaveActionFile(const QString& path, const std::vector<ChannelFormula>& acti
     out.I16(1);
     out.I16(0);
     out.I16(static_cast<std::int16_t>(actions.size()));
-    for (const ChannelFormula& f : actions) {
-        out.Text(f.Func);
-        out.I16(f.DstCh);
-        out.I16(f.SrcCh);
-        out.I16(f.FuncType);
-        out.I32(f.IntParam);
-        out.F32(f.FloatParam);
-        out.Text(f.Reserved);
-    }
+    for (const ChannelFormula& f : actions) RecordFields(out, f);
     if (!out.Ok()) {
         message = out.Failure();
         file.cancelWriting();
