@@ -131,6 +131,23 @@ QImage MonoToRgb(const QImage& mono) {
 
 }  // namespace
 
+QPainter::CompositionMode CompositionOfDrawMode(std::int32_t drawMode) { return ModeOf(drawMode); }
+
+namespace {
+constexpr Qt::BrushStyle kHatchStyles[6] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                            Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+}  // namespace
+
+Qt::BrushStyle HatchBrushStyle(std::int32_t hatch) { return kHatchStyles[std::clamp(hatch, 0, 5)]; }
+
+std::int32_t HatchOfBrushStyle(Qt::BrushStyle style) {
+    for (std::int32_t h = 0; h < 6; ++h) {
+        if (kHatchStyles[h] == style) return h;
+    }
+    return -1;
+}
+QList<qreal> DashesOfPenStyle(std::int32_t style) { return DashesOf(style); }
+
 cDC::cDC() : image_(1, 1, QImage::Format_RGB32), font_(QGuiApplication::font()) {
     image_.fill(kBlack);
     pen_.color = RGBColor(0, 0, 0);
@@ -195,12 +212,7 @@ void cDC::ApplyBrush() {
     switch (brush_.kind) {
         case BrushSolid: brush = QBrush(PaintColor(brush_.color)); break;
         case BrushHollow: brush = QBrush(Qt::NoBrush); break;
-        case BrushHatched: {
-            static constexpr Qt::BrushStyle kHatch[6] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                         Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-            brush = QBrush(PaintColor(brush_.color), kHatch[brush_.hatch]);
-            break;
-        }
+        case BrushHatched: brush = QBrush(PaintColor(brush_.color), HatchBrushStyle(brush_.hatch)); break;
         case BrushPattern: brush = QBrush(brush_.pattern); break;
     }
     if (painter_.isActive()) painter_.setBrush(brush);
@@ -385,16 +397,16 @@ QBrush cDC::hBrush() const { return painter_.brush(); }
 void cDC::SethBrush(const QBrush& hNewBrush) {
     BrushDesc desc;
     desc.color = RGBFromColor(hNewBrush.color());
+    const std::int32_t hatch = HatchOfBrushStyle(hNewBrush.style());
     switch (hNewBrush.style()) {
         case Qt::SolidPattern: desc.kind = BrushSolid; break;
         case Qt::NoBrush: desc.kind = BrushHollow; break;
-        case Qt::HorPattern: desc.kind = BrushHatched; desc.hatch = 0; break;
-        case Qt::VerPattern: desc.kind = BrushHatched; desc.hatch = 1; break;
-        case Qt::FDiagPattern: desc.kind = BrushHatched; desc.hatch = 2; break;
-        case Qt::BDiagPattern: desc.kind = BrushHatched; desc.hatch = 3; break;
-        case Qt::CrossPattern: desc.kind = BrushHatched; desc.hatch = 4; break;
-        case Qt::DiagCrossPattern: desc.kind = BrushHatched; desc.hatch = 5; break;
         default:
+            if (hatch >= 0) {
+                desc.kind = BrushHatched;
+                desc.hatch = hatch;
+                break;
+            }
             desc.kind = BrushPattern;
             desc.pattern = hNewBrush.textureImage();
             if (desc.pattern.isNull()) return;  // gradients and the like: no brush of ours

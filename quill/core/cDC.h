@@ -22,6 +22,16 @@ constexpr std::int32_t RGBColor(int red, int green, int blue) {
 QColor ColorFromRGB(std::int32_t rgb);
 std::int32_t RGBFromColor(const QColor& color);
 
+// The composition mode that performs a raster operation (R2_*), and the dash
+// pattern of a styled 1-pixel pen (empty for solid); the metafile surface
+// draws with the same ones.
+QPainter::CompositionMode CompositionOfDrawMode(std::int32_t drawMode);
+QList<qreal> DashesOfPenStyle(std::int32_t style);
+// The Qt style of hatch style 0..5 (horizontal .. diagonal cross), and back
+// (-1 for a style that is no hatch).
+Qt::BrushStyle HatchBrushStyle(std::int32_t hatch);
+std::int32_t HatchOfBrushStyle(Qt::BrushStyle style);
+
 // Pen styles.
 inline constexpr int PS_SOLID = 0;
 inline constexpr int PS_DASH = 1;

@@ -1,0 +1,56 @@
+// The notes window beside the main window: a title edit reaches the main
+// window's block list at once, clicking the main window closes the notes
+// and stores them, and closing the main window after a note edit asks to save.
+#include "DocumentWindow.h"
+
+#include "DocFile.h"
+#include "dlgNotePad.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace {
+
+class NotesWithMainWindowTest : public DocumentWindow {
+protected:
+    dlgNotePad* OpenNotes() {
+        NotePadHost host;
+        host.DocFileName = [this] { return window->DocFileName; };
+        host.BlockUpdateTitle = [this](std::int16_t b) { window->BlockUpdateTitle(b); };
+        return dlgNotePad::Open(host);
+    }
+};
+
+TEST_F(NotesWithMainWindowTest, ANoteEditMakesClosingTheMainWindowAskToSave) {
+    RecordBlock(300, 1);
+    const QString chart = File("notes-close.qmc");
+    AnswerSave(chart);
+    window->mnuSaveAs->trigger();
+    ASSERT_FALSE(Modified);
+
+    dlgNotePad* notes = OpenNotes();
+    EXPECT_EQ(notes->windowTitle(), QStringLiteral("Notes - Block 1"));
+    notes->txtTitle->setText(QStringLiteral("Baseline"));
+    notes->txtNote->setPlainText(QStringLiteral("electrode moved at 12 s"));
+    // The user clicks the main window: the notes go, and keep what was typed.
+    QApplication::setActiveWindow(notes);
+    QApplication::setActiveWindow(window.get());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dlgNotePad::Instance(), nullptr);
+    EXPECT_EQ(window->lstBlocks->item(0)->text(), QStringLiteral("1.\tBaseline"));
+    EXPECT_TRUE(Modified);
+
+    const std::size_t shown = dialogs.Dialogs().size();
+    dialogs.AnswerMsgBox(IDYES);
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(dialogs.Dialogs().size(), shown + 1);
+    EXPECT_EQ(dialogs.Dialogs()[shown].Text, QStringLiteral("Save changes in \"") + chart + QStringLiteral("\"?"));
+    ASSERT_TRUE(LoadDocumentFile(chart));
+    EXPECT_EQ(LoadDocument.Blocks[0].Title, QStringLiteral("Baseline"));
+    EXPECT_EQ(LoadDocument.Blocks[0].Note, QStringLiteral("electrode moved at 12 s"));
+    LoadDocument = DocumentRec{};
+}
+
+}  // namespace

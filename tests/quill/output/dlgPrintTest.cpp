@@ -1,0 +1,253 @@
+// The print dialog end to end through the PDF printer: the run writes one
+// PDF page per page of the layout, and every page, rendered to PNG, shows its
+// header, time scale, channel scales and traces where the layout puts them.
+// Cancel during a run discards the job; a layout without room for the plot
+// ends in "Print Error" with the dialog still open.
+#include "PrintFixture.h"
+
+#include "DialogScript.h"
+#include "TestFiles.h"
+#include "TestSupport.h"
+#include "cPrint.h"
+#include "dlgPrint.h"
+#include "dlgPrintSetup.h"
+#include "mMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace printtest;
+
+namespace {
+
+constexpr int kGraphArea = 200;
+constexpr int kPngDpi = 100;
+
+class dlgPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale::c());
+        AppTitle = QStringLiteral("Quillmeter");
+        InitFormats(AppTitle);
+        // Channel 0 half a division above its zero line, channel 1 half a division below.
+        MakeDocument(2, 1000, 1000, [](int c, std::int32_t) { return static_cast<std::int16_t>(c == 0 ? 20 : -20); });
+        ChoosePdfPrinter(QPageLayout::Landscape);
+    }
+    void TearDown() override {
+        dlgPrint::SetAnswer(nullptr);
+        cPrint::SetAnswer(nullptr);
+    }
+
+    // The program's printer set-up on the PDF printer, A4, the given way up.
+    static void ChoosePdfPrinter(QPageLayout::Orientation orientation) {
+        cPrint::SetAnswer([orientation](dlgPrintSetup& dialog) {
+            dialog.cboPrinter->setCurrentIndex(dialog.cboPrinter->findText(cPrint::PdfPrinterName));
+            dialog.cboPaper->setCurrentIndex(dialog.cboPaper->findData(static_cast<int>(QPageSize::A4)));
+            (orientation == QPageLayout::Landscape ? dialog.optLandscape : dialog.optPortrait)->click();
+            dialog.cmdOk->click();
+            return true;
+        });
+        ASSERT_TRUE(ProgramPrinter().ShowPrint());
+        cPrint::SetAnswer(nullptr);
+    }
+
+    static QString File(const QString& name) { return quilltest::TempRoot() + QLatin1Char('/') + name; }
+
+    static QString Run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+
+    DialogScript dialogs;
+};
+
+TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        << "pdftoppm (poppler-utils) is missing: run scripts/install-deps";
+    const QString target = File(QStringLiteral("printed.pdf"));
+    dialogs.AnswerFile(target);
+    PrintLayout layout;
+    std::int32_t first = 0, last = 0;
+    QString printed, title;
+    dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+        title = dialog.windowTitle();
+        EXPECT_EQ(dialog.lblPrinter->text(), QStringLiteral("Printer: Print to PDF file"));
+        EXPECT_EQ(dialog.lblStatus->text(), QStringLiteral("Staus:"));
+        dialog.cmdOk->click();
+        layout = dialog.Layout;
+        first = dialog.First;
+        last = dialog.Last;
+        printed = dialog.PrintedFile;
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    dlgPrint::ShowPrint(kGraphArea);
+    EXPECT_EQ(title, QStringLiteral("Print - Block 1"));
+    ASSERT_EQ(printed, target);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 1000);
+    EXPECT_EQ(layout.SamplesPerPage, layout.PlotWidth);
+    const int expectedPages = (1000 + layout.SamplesPerPage - 1) / layout.SamplesPerPage;
+    ASSERT_GE(expectedPages, 2);
+    EXPECT_EQ(layout.PageCount, expectedPages);
+    // Nothing but the finished file is left behind.
+    EXPECT_EQ(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("printed.pdf")});
+
+    const QString info = Run(QStringLiteral("pdfinfo"), {target});
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    EXPECT_EQ(pages.captured(1).toInt(), expectedPages);
+
+    // Where a page pixel lands on the PNG: the printable area of A4 landscape,
+    // stretched from the page picture.
+    QPrinter reference(QPrinter::HighResolution);
+    reference.setOutputFormat(QPrinter::PdfFormat);
+    reference.setPageSize(QPageSize(QPageSize::A4));
+    reference.setPageOrientation(QPageLayout::Landscape);
+    const QRectF area = reference.pageRect(QPrinter::Point);
+    const double sx = area.width() * kPngDpi / 72.0 / layout.PageWidth;
+    const double sy = area.height() * kPngDpi / 72.0 / layout.PageHeight;
+    const double left = area.x() * kPngDpi / 72.0, top = area.y() * kPngDpi / 72.0;
+    const auto png = [&](double x, double y) { return QPoint(int(left + x * sx), int(top + y * sy)); };
+    const auto box = [&](double x0, double y0, double x1, double y1) { return QRect(png(x0, y0), png(x1, y1)); };
+
+    const QString review = QStringLiteral(QUILL_REVIEW_DIR);
+    QDir().mkpath(review);
+    const QColor black(Qt::black);
+    for (int page = 1; page <= expectedPages; ++page) {
+        const QString prefix = File(QStringLiteral("page-%1").arg(page));
+        Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kPngDpi), QStringLiteral("-f"),
+                                         QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), target, prefix});
+        const QImage image(prefix + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull()) << "page " << page;
+        QFile::remove(review + QStringLiteral("/print-page-%1.png").arg(page));
+        QFile::copy(prefix + QStringLiteral(".png"), review + QStringLiteral("/print-page-%1.png").arg(page));
+
+        const int hh = layout.HeaderHeight, csw = layout.ChannelScaleWidth;
+        const int yT = hh + layout.GraphAreaHeight;
+        const int samples = std::min(layout.SamplesPerPage, 1000 - (page - 1) * layout.SamplesPerPage);
+        SCOPED_TRACE(QStringLiteral("page %1").arg(page).toStdString());
+        EXPECT_GT(CountColor(image, box(0, 0, 150, hh), black, 300), 10) << "header";
+        EXPECT_EQ(CountColor(image, box(layout.PageWidth / 2 + 40, 0, layout.PageWidth, hh - 1), black, 300), 0)
+            << "the header is one short line";
+        EXPECT_GT(CountColor(image, box(csw, yT - 0.5, layout.PageWidth, yT + 1), black, 300), int(layout.PlotWidth * sx * 0.8))
+            << "time axis";
+        EXPECT_GT(CountColor(image, box(csw, yT + 9, layout.PageWidth, layout.PageHeight), black, 300), 10) << "time labels";
+        for (int g = 0; g < 2; ++g) {
+            const double mid = hh + Document.Graphs[g].Position;
+            EXPECT_GT(CountColor(image, box(csw - 3, mid - 10, csw - 1, mid + 10), black, 300), 10) << "axis of graph " << g;
+            EXPECT_GT(CountColor(image, box(0, mid - layout.TextHeight, 30, mid), black, 300), 5) << "Ch of graph " << g;
+        }
+        const double xMid = csw + samples / 2.0;
+        const double y0 = hh + Document.Graphs[0].Position - 20, y1 = hh + Document.Graphs[1].Position + 20;
+        EXPECT_GT(CountColor(image, box(xMid - 2, y0 - 2, xMid + 2, y0 + 2), ChannelColor(0), 120), 0) << "trace 0";
+        EXPECT_GT(CountColor(image, box(xMid - 2, y1 - 2, xMid + 2, y1 + 2), ChannelColor(1), 120), 0) << "trace 1";
+        EXPECT_EQ(CountColor(image, box(0, hh, csw - 1, yT), ChannelColor(0), 120), 0) << "trace 0 clipped at the scales";
+        if (samples < layout.PlotWidth) {
+            EXPECT_EQ(CountColor(image, box(csw + samples + 3, hh, layout.PageWidth, yT), ChannelColor(0), 120), 0)
+                << "the last page's trace ends part-way";
+        }
+    }
+}
+
+TEST_F(dlgPrintTest, CancelDuringTheRunDiscardsTheJob) {
+    const QString target = File(QStringLiteral("cancelled.pdf"));
+    quilltest::WriteAll(target, "old file");
+    dialogs.AnswerFile(target);
+    QString status;
+    bool visibleAfter = true;
+    dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+        dialog.show();
+        // Cancel is clicked once the first page has gone out.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (dialog.lblStatus->text().startsWith(QStringLiteral("Staus: Print page"))) {
+                watch.stop();
+                dialog.cmdCancel->click();
+            }
+        });
+        watch.start(0);
+        dialog.cmdOk->click();
+        status = dialog.lblStatus->text();
+        visibleAfter = dialog.isVisible();
+        EXPECT_FALSE(dialog.Printing);
+        EXPECT_TRUE(dialog.PrintedFile.isEmpty());
+    });
+    dlgPrint::ShowPrint(kGraphArea);
+    EXPECT_EQ(status, QStringLiteral("Staus: Cancel printing"));
+    EXPECT_FALSE(visibleAfter);
+    EXPECT_EQ(quilltest::ReadAll(target), QByteArray("old file"));
+    EXPECT_EQ(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("cancelled.pdf")});
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+TEST_F(dlgPrintTest, NoRoomForThePlotEndsInPrintErrorWithTheDialogOpen) {
+    ChoosePdfPrinter(QPageLayout::Portrait);
+    const QString target = File(QStringLiteral("tiny.pdf"));
+    dialogs.AnswerFile(target);
+    dialogs.AnswerMsgBox(IDOK);
+    dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+        dialog.show();
+        dialog.cmdOk->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.Printing);
+        EXPECT_TRUE(dialog.cmdOk->isEnabled());
+        EXPECT_TRUE(dialog.cboLine->isEnabled());
+    });
+    dlgPrint::ShowPrint(1);  // a graph area of one pixel: the page is narrower than the scales
+    ASSERT_EQ(dialogs.Dialogs().size(), 2u);
+    EXPECT_EQ(dialogs.Dialogs()[1].Title, QStringLiteral("Print Error"));
+    EXPECT_EQ(dialogs.Dialogs()[1].Style, MB_ICONEXCLAMATION);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(dlgPrintTest, LoadTakesTheSelectionAndSetupShowsTheNewPrinter) {
+    Selection.Present = 1;
+    Selection.Block = 0;
+    Selection.SampleA = 500;
+    Selection.SampleB = 200;
+    cPrint::SetAnswer([](dlgPrintSetup& dialog) {
+        dialog.cboPrinter->setCurrentIndex(dialog.cboPrinter->findText(cPrint::PdfPrinterName));
+        dialog.cmdOk->click();
+        return true;
+    });
+    bool ran = false;
+    dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+        ran = true;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print - Selection in Block 1"));
+        EXPECT_EQ(dialog.First, 200);
+        EXPECT_EQ(dialog.Last, 500);
+        EXPECT_EQ(dialog.Layout.Count, 301);
+        EXPECT_EQ(dialog.Layout.SamplesPerPixel, 1);
+        EXPECT_FALSE(dialog.cmdHelp->isVisible());
+        dialog.lblPrinter->setText(QString());
+        dialog.cmdSetup->click();
+        EXPECT_EQ(dialog.lblPrinter->text(), QStringLiteral("Printer: Print to PDF file"));
+        // Closing without printing asks nothing and writes nothing.
+        dialog.cmdCancel->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    });
+    dlgPrint::ShowPrint(kGraphArea);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(dialogs.Dialogs().empty());
+    Selection = SelectionRec{};
+}
+
+}  // namespace
