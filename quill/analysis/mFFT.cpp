@@ -21,6 +21,15 @@ namespace {
 // One size's plans with the interleaved buffer they run on. The buffer is
 // shared by every call of that size, so a call holds the plan's lock.
 struct SizePlan {
+    SizePlan() = default;
+    SizePlan(const SizePlan&) = delete;
+    SizePlan& operator=(const SizePlan&) = delete;
+    ~SizePlan() {
+        if (forward) fftwf_destroy_plan(forward);
+        if (inverse) fftwf_destroy_plan(inverse);
+        fftwf_free(buffer);
+    }
+
     std::mutex busy;
     fftwf_complex* buffer = nullptr;
     fftwf_plan forward = nullptr;
