@@ -18,6 +18,10 @@ BoardDriver::BoardDriver(const DriverIdentity& identity, BoardState& state) : id
 
 BoardDriver::~BoardDriver() { DriverServerLocks().Unlock(); }
 
+QString BoardDriver::VersionText() const {
+    return QStringLiteral("%1.%2.%3").arg(identity_.Major).arg(identity_.Minor).arg(identity_.Revision);
+}
+
 void BoardDriver::Initialize() {
     state_.ADCName = DisplayName(identity_);
     BSTR name = nullptr;

@@ -18,6 +18,9 @@ public:
     BoardDriver(const BoardDriver&) = delete;
     BoardDriver& operator=(const BoardDriver&) = delete;
 
+    // "major.minor.revision" of the driver library.
+    QString VersionText() const;
+
     // Creation steps, run once the object is complete: name, driver key,
     // the device's creation step and its settings. Nothing is probed.
     void Initialize();

@@ -4,11 +4,6 @@
 
 #include <cerrno>
 
-namespace {
-// The largest ring a start accepts, in frames and in bytes.
-constexpr std::int32_t BoardRingFrames = 1 << 24;
-constexpr std::int64_t BoardRingBytes = std::int64_t(64) << 20;
-}  // namespace
 
 void BoardState::SetChannelsCount(std::int16_t count) {
     ChannelsCount = count;
@@ -43,19 +38,17 @@ bool CheckStart(BoardState& s, double load, bool rateMaxCheck) {
 }
 
 bool CreateRing(BoardState& s) {
-    const std::int32_t frames = s.Input.InputSize;
-    const std::int64_t bytes = (std::int64_t(frames) + 1) * s.Input.ListCount * std::int64_t(sizeof(std::int16_t));
-    if (frames < 1) {
+    if (s.Input.InputSize < 1) {
         s.LastError = QStringLiteral("Buffer size must be at least 1 frame!");
         return false;
     }
-    if (frames > BoardRingFrames || bytes > BoardRingBytes) {
-        s.LastError = QStringLiteral("Buffer size too large: at most %1 frames and %2 MB!")
-                          .arg(BoardRingFrames)
-                          .arg(BoardRingBytes >> 20);
+    // The system drivers' limits hold here too.
+    ComputeBufferSizes(s.Input, false);
+    const QString tooLarge = RingSizeError(s.Input);
+    if (!tooLarge.isEmpty()) {
+        s.LastError = tooLarge;
         return false;
     }
-    ComputeBufferSizes(s.Input, false);
     if (!AllocateRingBuffer(s.Input)) {
         s.LastError = SystemErrorText(ENOMEM);
         return false;

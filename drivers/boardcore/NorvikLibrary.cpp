@@ -1,5 +1,9 @@
 #include "NorvikLibrary.h"
 
+#include "ComModule.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
@@ -49,4 +53,31 @@ const NorvikLibrary* BindNorvikLibrary() {
     table = t;
     bound = true;
     return &table;
+}
+
+std::int16_t SelectSlotByBoardType(const NorvikLibrary& lib, std::int32_t type) {
+    for (std::int16_t slot = 0; slot <= 3; ++slot) {
+        lib.SELECT_SLOT(slot);
+        if (lib.GET_BOARD_TYPE() == type) return slot;
+    }
+    for (std::int16_t slot = 0; slot <= 3; ++slot) {
+        lib.SELECT_SLOT(slot);
+        if (lib.GET_BOARD_TYPE() == 0) {
+            lib.SET_BOARD_TYPE(type);
+            return slot;
+        }
+    }
+    lib.SELECT_SLOT(0);
+    lib.SET_BOARD_TYPE(type);
+    return 0;
+}
+
+QString DriverFolder() {
+    return QFileInfo(ModuleFileNameOfAddress(reinterpret_cast<const void*>(&DriverFolder))).absolutePath();
+}
+
+QString NorvikHelpFile() {
+    const QString folder = DriverFolder();
+    const QStringList found = QDir(folder).entryList({"Norvik*.chm"}, QDir::Files, QDir::Name);
+    return !found.isEmpty() && found.first().size() > 4 ? folder + "/" + found.first() : QString();
 }

@@ -3,6 +3,8 @@
 // from the library search path beside the programs).
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 struct NorvikLibrary {
@@ -47,3 +49,13 @@ inline constexpr const char* NorvikLibraryName = "libnorvik_32.so";
 
 // The bound table; null when the library or one of its functions is missing.
 const NorvikLibrary* BindNorvikLibrary();
+
+// Selects the slot that holds a board of the type, else declares the first
+// empty slot, else slot 0, for it; returns the slot. The slot stays selected.
+std::int16_t SelectSlotByBoardType(const NorvikLibrary& lib, std::int32_t type);
+
+// The board maker's help file ("Norvik*.chm") in the folder of the driver
+// library; empty when there is none.
+QString NorvikHelpFile();
+// The folder of the driver library this code is linked into.
+QString DriverFolder();

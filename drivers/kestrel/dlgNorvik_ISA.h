@@ -1,24 +1,15 @@
-// Settings window of the DSP-board driver: channel titles and input mode,
-// the synchronisation of the next DMA recording, and the board's DAC and
-// digital port driven at once. OK stores mode, titles and synchronisation.
+// Settings window of the DSP-board driver: the board form (titles, input
+// mode, DAC and digital port) and the synchronisation of the next DMA
+// recording. OK stores mode, titles and synchronisation.
 #pragma once
 
 #include "DriverIdentity.h"
+#include "cBoardSetupForm.h"
 #include "mNorvik_ISA.h"
 
-#include <QDialog>
-
 class IADC;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSlider;
 
-class dlgNorvik_ISA : public QDialog {
+class dlgNorvik_ISA : public cBoardSetupForm {
     Q_OBJECT
 
 public:
@@ -29,46 +20,26 @@ public:
     void SetADC(IADC* adc);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::uint8_t ReadInputPort() override { return ReadDigitalInput(s_); }
+    void WriteOutputPort(std::uint8_t value) override { WriteDigitalOutput(s_, value); }
+    std::int16_t DacOnBoard() override { return s_.DacValue; }
+    void WriteDacCode(std::int16_t code) override { WriteDac(s_, code); }
+    void SaveForm() override;
 
 private:
-    void Load();
-    void FillForm();
+    void FillSynchro();
     void EnableLevelControls(bool on);
     void UpdateLevelText();
-    void FillChannelList();
-    void RenameChannelList();
-    void ShowOutputBits();
-    void SaveForm();
-    void PortClick(int index);
-    void DacChanged(bool settled);
-    std::uint8_t OutputByte() const;
 
     NorvikState& s_;
     const DriverIdentity& identity_;
     IADC* adc_ = nullptr;
-    QStringList Titles;
-    std::int16_t dacShown_ = 0;
-    bool askingTitle_ = false;
 
-    QLabel *lblVersion, *lblPort, *Label1, *lblCh, *lblSRange, *lblSLevel;
-    QGroupBox *frCh, *frSynchro, *frDAC, *frDPort;
-    QRadioButton* optMode[2];
-    QComboBox *cboCh, *cboSynchro, *cboSRange;
-    QLineEdit *txtTitle, *txtSynchro, *txtDAC;
+    QGroupBox* frSynchro;
+    QComboBox *cboSynchro, *cboSRange;
     QRadioButton* optSType[2];
     QLabel* imgSType[2];
-    QSlider *scSynchro, *scDAC;
-    QLabel* lblVolt[2];
-    QPushButton *cmdDacOff, *cmdOk, *cmdCancel, *cmdHelp;
-    QPushButton* cmdPort[2];
-    QCheckBox* chkIn[8];
-    QCheckBox* chkOut[8];
-    QLabel* lblBit[8];
-    QLineEdit* txtPort[2];
+    QLabel *lblSRange, *lblSLevel;
+    QSlider* scSynchro;
+    QLineEdit* txtSynchro;
 };
-
-// "0Ah": the byte in upper-case hexadecimal, two digits, then "h".
-QString HexByteText(std::uint8_t value);
-// A number in the user's locale, then " V".
-QString VoltText(double volts);

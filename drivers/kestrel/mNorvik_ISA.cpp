@@ -34,10 +34,6 @@ NorvikState& Norvik() {
     return state;
 }
 
-QString DriverFolder() {
-    return QFileInfo(ModuleFileNameOfAddress(reinterpret_cast<const void*>(&DriverFolder))).absolutePath();
-}
-
 QString PrivateTempFolder() {
     // Firmware written to a shared folder under a fixed name could be swapped
     // by another user before it reaches the board: the folder is this user's
@@ -75,28 +71,7 @@ QString GetBiosPath(NorvikState& s) {
 }
 
 void SelectSlotByBoardType(NorvikState& s) {
-    if (!s.Model) return;
-    const NorvikLibrary& lib = *s.Lib;
-    const std::int32_t type = s.Model->BoardType;
-    s.Slot = -1;
-    for (std::int16_t slot = 0; slot <= 3; ++slot) {
-        lib.SELECT_SLOT(slot);
-        if (lib.GET_BOARD_TYPE() == type) {
-            s.Slot = slot;
-            return;
-        }
-    }
-    for (std::int16_t slot = 0; slot <= 3; ++slot) {
-        lib.SELECT_SLOT(slot);
-        if (lib.GET_BOARD_TYPE() == 0) {
-            lib.SET_BOARD_TYPE(type);
-            s.Slot = slot;
-            return;
-        }
-    }
-    lib.SELECT_SLOT(0);
-    lib.SET_BOARD_TYPE(type);
-    s.Slot = 0;
+    if (s.Model) s.Slot = ::SelectSlotByBoardType(*s.Lib, s.Model->BoardType);
 }
 
 std::int16_t OpenDevice(NorvikState& s) {
@@ -181,11 +156,7 @@ void WriteDigitalOutput(NorvikState& s, std::uint8_t value) {
         s.Lib->OUTBYTE(value);
 }
 
-void SetHelpFile(NorvikState& s) {
-    const QString folder = DriverFolder();
-    const QStringList found = QDir(folder).entryList({"Norvik*.chm"}, QDir::Files, QDir::Name);
-    if (!found.isEmpty() && found.first().size() > 4) s.HelpFile = folder + "/" + found.first();
-}
+void SetHelpFile(NorvikState& s) { s.HelpFile = NorvikHelpFile(); }
 
 void LoadDeviceSettings(NorvikState& s) {
     s.Model = ModelByName(s.ADCName);

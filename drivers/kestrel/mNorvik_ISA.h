@@ -69,8 +69,6 @@ void WriteDigitalOutput(NorvikState& s, std::uint8_t value);
 void SetHelpFile(NorvikState& s);
 void LoadDeviceSettings(NorvikState& s);
 std::int32_t UnitScale(std::int16_t RangeIndex);
-// The folder of this driver library.
-QString DriverFolder();
 // Where firmware is written when no BIOS folder holds it: a folder of this
 // user's own below the temporary folder; empty when it cannot be had safely.
 QString PrivateTempFolder();

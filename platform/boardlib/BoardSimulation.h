@@ -2,10 +2,12 @@
 // up, and what tests set and look at. The file named by QUILLMETER_BOARDS
 // (else $XDG_CONFIG_HOME/quillmeter/boards.ini) is read at the library's
 // first call; each [Board...] section is one board:
-//   Type=Kestrel|Merlin|Hobby|Falcon (or the type number), Base=0x300,
+//   Type=Kestrel|Merlin|Hobby|Falcon|Osprey|Harrier (or the type number), Base=0x300,
 //   Slot=0..3 (declared in that slot from the start; optional),
 //   Signal=ramp | sine <volts> <hertz> | constant <volts>,
 //   Input<k>=... (input k, 0..31, alone), DigitalIn=0x00, Dead=false.
+// The port boards (Falcon, Osprey, Harrier) live in the port space
+// (PortSpace.h), which reads the same file; ConfigureBoards sets up both.
 #pragma once
 
 #include "SimulatedSignal.h"

@@ -3,6 +3,7 @@
 #include "cSimulatedBoards.h"
 
 #include "MonotonicClock.h"
+#include "PortSpace.h"
 
 #include <QFileInfo>
 
@@ -88,6 +89,9 @@ NORVIK_API std::int32_t LOADBIOS(const char* path, std::int32_t) {
 
 NORVIK_API std::int32_t PLATA_TEST() {
     Guard g(Sim().Lock);
+    // The Falcon runs no firmware: it answers when its registers do.
+    const int slot = Sim().Slot;
+    if (Sim().DeclaredTypes[slot] == 4) return ioport::PortBoardAnswers(Sim().Bases[slot], 4) ? 0 : 1;
     cSimulatedBoards::Board* b = Live();
     return b && b->view.firmwareLoaded ? 0 : 1;
 }
@@ -226,8 +230,15 @@ NORVIK_API void OUTBYTE(std::uint8_t value) { OutputByte(value); }
 NORVIK_API std::uint8_t DSP_INPBYTE() { return InputByte(); }
 NORVIK_API void DSP_OUTBYTE(std::uint8_t value) { OutputByte(value); }
 
-// Port access of the port boards goes to the simulated port space.
-NORVIK_API std::uint8_t IN_BYTE(std::int32_t) { return 0xFF; }
-NORVIK_API void OUT_BYTE(std::int32_t, std::uint8_t) {}
-NORVIK_API std::uint16_t IN_WORD(std::int32_t) { return 0xFFFF; }
-NORVIK_API void OUT_WORD(std::int32_t, std::uint16_t) {}
+// Port access of the port boards goes to the port space; a refused access
+// reads as all ones, as a port without a board does.
+NORVIK_API std::uint8_t IN_BYTE(std::int32_t port) {
+    std::uint8_t value = 0xFF;
+    return PortRead8(std::uint16_t(port), &value) ? value : 0xFF;
+}
+NORVIK_API void OUT_BYTE(std::int32_t port, std::uint8_t value) { PortWrite8(std::uint16_t(port), value); }
+NORVIK_API std::uint16_t IN_WORD(std::int32_t port) {
+    std::uint16_t value = 0xFFFF;
+    return PortRead16(std::uint16_t(port), &value) ? value : 0xFFFF;
+}
+NORVIK_API void OUT_WORD(std::int32_t port, std::uint16_t value) { PortWrite16(std::uint16_t(port), value); }

@@ -1,34 +1,16 @@
 #include "cSimulatedBoards.h"
 
 #include "MonotonicClock.h"
+#include "PortSpace.h"
+#include "SimulationSettings.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QStandardPaths>
-#include <QStringList>
 
 #include <algorithm>
-#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcBoards, "platform.boardlib")
 
 namespace {
-
-int TypeFromText(const QString& text, bool* ok) {
-    static const std::pair<const char*, int> names[] = {{"merlin", 1}, {"kestrel", 3}, {"falcon", 4}, {"hobby", 8}};
-    for (auto [name, type] : names)
-        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            *ok = true;
-            return type;
-        }
-    return text.toInt(ok, 0);
-}
-
-QString DefaultSettingsFile() {
-    if (const char* path = std::getenv("QUILLMETER_BOARDS")) return QString::fromLocal8Bit(path);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillmeter/boards.ini";
-}
 
 // One [Board...] section into a board; false names the key that is wrong.
 bool ReadBoard(const QList<std::pair<QString, QString>>& keys, cSimulatedBoards::Board& board, int* slot,
@@ -37,24 +19,26 @@ bool ReadBoard(const QList<std::pair<QString, QString>>& keys, cSimulatedBoards:
         bool ok = false;
         const QString k = key.toLower();
         if (k == "type") {
-            board.type = TypeFromText(value, &ok);
+            board.type = BoardTypeFromText(value, &ok);
         } else if (k == "base") {
-            board.base = value.toInt(&ok, 0);
+            board.base = SettingNumber(value, &ok);
         } else if (k == "slot") {
-            *slot = value.toInt(&ok, 0);
+            *slot = SettingNumber(value, &ok);
             ok = ok && *slot >= 0 && *slot <= 3;
         } else if (k == "signal") {
             ok = board.signal.Parse(value);
-        } else if (k.startsWith("input")) {
+        } else if (k.startsWith("input") && k != "inputs") {
             const int input = k.mid(5).toInt(&ok);
             ok = ok && input >= 0 && input < 32 && board.inputs[input].Parse(value);
         } else if (k == "digitalin") {
-            const int v = value.toInt(&ok, 0);
+            const int v = SettingNumber(value, &ok);
             ok = ok && v >= 0 && v <= 255;
             board.digitalIn = std::uint8_t(v);
         } else if (k == "dead") {
             ok = true;
-            board.dead = value.compare("true", Qt::CaseInsensitive) == 0 || value == "1";
+            board.dead = SettingFlag(value);
+        } else {
+            ok = true;  // a port board's own keys
         }
         if (!ok) {
             *wrong = key + "=" + value;
@@ -72,12 +56,9 @@ const SimulatedSignal& cSimulatedBoards::Board::SignalOf(int input) const {
 }
 
 cSimulatedBoards::cSimulatedBoards() {
-    QFile file(DefaultSettingsFile());
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        // A damaged file leaves the boards read before the fault.
-        if (!Configure(QString::fromUtf8(file.readAll())))
-            qCWarning(lcBoards) << "board settings" << file.fileName() << "stop at a line that cannot be read";
-    }
+    // A damaged file leaves the boards read before the fault.
+    if (!Configure(ReadSimulationSettings()))
+        qCWarning(lcBoards) << "board settings" << SimulationSettingsFile() << "stop at a line that cannot be read";
 }
 
 cSimulatedBoards& cSimulatedBoards::Instance() {
@@ -90,21 +71,11 @@ bool cSimulatedBoards::Configure(const QString& text) {
     std::fill(std::begin(DeclaredTypes), std::end(DeclaredTypes), 0);
     std::fill(std::begin(Bases), std::end(Bases), 0);
     Slot = 0;
-    // Sections of key=value lines; ';' and '#' start comments.
-    QList<std::pair<QString, QList<std::pair<QString, QString>>>> sections;
-    for (QString line : text.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            sections.append({line.mid(1, line.size() - 2).trimmed(), {}});
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 1 || sections.isEmpty()) {
-            qCWarning(lcBoards) << "board settings: cannot read" << line;
-            return false;
-        }
-        sections.last().second.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+    QList<SettingsSection> sections;
+    QString wrong;
+    if (!ParseSimulationSettings(text, &sections, &wrong)) {
+        qCWarning(lcBoards) << "board settings: cannot read" << wrong;
+        return false;
     }
     for (const auto& [name, keys] : sections) {
         if (!name.startsWith("Board", Qt::CaseInsensitive)) continue;
@@ -156,7 +127,8 @@ namespace boardsim {
 bool ConfigureBoards(const QString& settingsText) {
     cSimulatedBoards& sim = cSimulatedBoards::Instance();
     std::lock_guard<std::mutex> guard(sim.Lock);
-    return sim.Configure(settingsText);
+    const bool ports = ioport::ConfigurePortBoards(settingsText);
+    return sim.Configure(settingsText) && ports;
 }
 
 int BoardCount() {

@@ -64,7 +64,11 @@ cRegistry& ProgramRegistry() {
 }
 
 cFileDlg& ProgramFileDialog() {
-    if (!fileDialog) fileDialog = std::make_unique<cFileDlg>();
+    if (!fileDialog) {
+        fileDialog = std::make_unique<cFileDlg>();
+        // A new file name is what saving is for: no question about creating it.
+        fileDialog->SetSaveFlags(fileDialog->SaveFlags() & ~OFN_CREATEPROMPT);
+    }
     return *fileDialog;
 }
 

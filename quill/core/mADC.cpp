@@ -55,11 +55,7 @@ public:
 
     bool HasManager() override { return Selector != nullptr; }
 
-    QStringList Devices() override {
-        SAFEARRAY* names = nullptr;
-        if (!Selector || FAILED(Selector->get_Devices(&names))) return {};
-        return TakeStrings(names);
-    }
+    QStringList Devices() override { return SelectorDevices(); }
 
     QString CurrentName() override { return ADCInfo.Name; }
     QString StoredName() override { return ProgramSettings.ADCName; }
@@ -157,7 +153,7 @@ void ReadADCInfo() {
     if (!Driver) return;
     IADC* driver = Driver;
 
-    // 1. Name, port, resolution, maximum rate, channels, ranges.
+    // Name, port, resolution, maximum rate, channels, ranges.
     ADCInfo.Name = NameOf(driver);
     driver->get_BasePort(&ADCInfo.BasePort);
     driver->get_Bits(&ADCInfo.Bits);
@@ -166,7 +162,7 @@ void ReadADCInfo() {
     SAFEARRAY* ranges = nullptr;
     if (SUCCEEDED(driver->get_Ranges(&ranges))) ADCInfo.Ranges = TakeStrings(ranges, &ADCInfo.RangesLowerBound);
 
-    // 2. - 3. One description per converter channel; the document holds
+    // One description per converter channel; the document holds
     // channel records for channels 0..15 only.
     ADCInfo.Channels.assign(std::max<int>(ADCInfo.ChannelCount, 0), ADCChannelInfo{});
     for (std::int16_t i = 0; i < ADCInfo.ChannelCount; ++i) {
@@ -186,7 +182,7 @@ void ReadADCInfo() {
         }
     }
 
-    // 4. The document's rate follows the driver's; a rate that is not a
+    // The document's rate follows the driver's; a rate that is not a
     // positive number never becomes the document's.
     float r = 0;
     driver->get_Rate(&r);
@@ -215,4 +211,19 @@ QString DriverChannelName(std::int16_t index) {
 
 void DriverShowSetting() {
     if (Driver) Driver->ShowSetting();
+}
+
+QStringList SelectorDevices() {
+    SAFEARRAY* names = nullptr;
+    if (!Selector || FAILED(Selector->get_Devices(&names))) return {};
+    return TakeStrings(names);
+}
+
+QString SelectorVersion() {
+    if (!Selector) return {};
+    std::int16_t major = 0, minor = 0, revision = 0;
+    Selector->get_Major(&major);
+    Selector->get_Minor(&minor);
+    Selector->get_Revision(&revision);
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision);
 }

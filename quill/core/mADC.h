@@ -43,6 +43,11 @@ bool SelectADC();
 // channel records and rate into line with it.
 void ReadADCInfo();
 
+// The converter manager's driver names and version ("Major.Minor.Revision");
+// empty without a manager.
+QStringList SelectorDevices();
+QString SelectorVersion();
+
 // Plain calls of the current driver; neutral values without one.
 QString DriverADCName();
 std::int16_t DriverChannelsCount();

@@ -129,26 +129,23 @@ void RestoreStoredADC(const std::function<void(const QString&)>& status) {
 QString ProgramFolder() { return Folder; }
 
 QWidget* Main(const StartOptions& options) {
-    // 1.
     AppTitle = QStringLiteral("Quillmeter");
     Folder = options.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.ProgramFolder;
 
-    // 2.
     if (!CheckComponents()) return nullptr;
 
-    // 3. Single instance per user.
+    // Single instance per user.
     const QString instance =
         options.InstanceName.isEmpty() ? AppTitle + QLatin1Char('-') + UserNameText() : options.InstanceName;
     if (KnockAtRunningInstance(instance)) return nullptr;
 
-    // 4. - 8.
     InitRegistry();
     InitFormats(AppTitle);
     InitGDI();
     InitDocumentDefaults();
     InitHelpFile(Folder);
 
-    // 9. - 10. The splash closes itself on a key press, so it is reached
+    // The splash closes itself on a key press, so it is reached
     // through a guard.
     auto* splash = new frmSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -161,10 +158,9 @@ QWidget* Main(const StartOptions& options) {
     QApplication::processEvents();
     CreateSelector(Folder);
 
-    // 11.
     RestoreStoredADC(status);
 
-    // 12. Without a driver the user chooses one. A converter stored without
+    // Without a driver the user chooses one. A converter stored without
     // the default mark stays selected in the dialog; it is forgotten only
     // when no converter is chosen.
     if (!Driver) {
@@ -176,7 +172,6 @@ QWidget* Main(const StartOptions& options) {
         ReadADCInfo();
     }
 
-    // 13. - 14.
     QApplication::processEvents();
     if (AnalysisMode) {
         status(QStringLiteral("Turn Analysis mode ..."));
@@ -188,7 +183,6 @@ QWidget* Main(const StartOptions& options) {
         status(QStringLiteral("Updating ") + DriverADCName() + QStringLiteral("..."));
     }
 
-    // 15. - 17.
     status(QStringLiteral("Configuring ") + AppTitle);
     QWidget* window = options.CreateMainWindow ? options.CreateMainWindow() : nullptr;
     if (window) {

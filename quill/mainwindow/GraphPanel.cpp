@@ -63,7 +63,7 @@ void GraphPanel::ScaleGrid(std::int32_t y0, float v, std::int32_t& phase, double
 std::int16_t GraphPanel::SetGraphCount(std::int16_t n) {
     DocHeader& header = Document.Header;
     n = std::clamp<std::int16_t>(n, 1, static_cast<std::int16_t>(std::min<std::size_t>(Document.Graphs.size(), MaxGraphs)));
-    // 1. A new graph does not repeat a channel an earlier graph shows.
+    // A new graph does not repeat a channel an earlier graph shows.
     for (int g = header.GraphCount; g < n; ++g) {
         for (int j = 0; j < g; ++j) {
             if (Document.Graphs[j].Channel == Document.Graphs[g].Channel) {
@@ -72,7 +72,6 @@ std::int16_t GraphPanel::SetGraphCount(std::int16_t n) {
             }
         }
     }
-    // 3. - 4.
     header.GraphCount = n;
     std::int16_t select = -1;
     if (header.CurGraph > n - 1) {
@@ -88,7 +87,6 @@ std::int16_t GraphPanel::SetGraphCount(std::int16_t n) {
         }
         header.CurGraph = select;
     }
-    // 5.
     LayoutGraphs(false);
     return select;
 }
@@ -112,7 +110,6 @@ void GraphPanel::UpdateScaleScroll() {
     DocHeader& header = Document.Header;
     const int graphs = Graphs();
     if (graphs < 1) return;
-    // 1. - 3.
     std::int32_t lo = Document.Graphs[0].Position + Document.Graphs[0].Zero;
     std::int32_t hi = lo;
     for (int g = 1; g < graphs; ++g) {
@@ -123,7 +120,6 @@ void GraphPanel::UpdateScaleScroll() {
     const std::int32_t shift = lo - Document.Graphs[0].Position;
     const std::int32_t spread = hi - lo;
     for (int g = 0; g < graphs; ++g) Document.Graphs[g].Zero -= shift;
-    // 4. - 7.
     VerticalExtent = spread + view_.GraphHeight;
     view_.ScrollGuard = true;
     header.ViewOffset -= shift;
@@ -231,7 +227,6 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
     const QColor colorC = ChannelColor(current.Channel);
     const QPalette palette = QApplication::palette();
 
-    // 1. - 3.
     std::int32_t p = 0;
     double top = 0;
     ScaleGrid(y0, v, p, top);
@@ -245,7 +240,7 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
         painter.drawText(x, position - metrics.height() / 2 + metrics.ascent(), text);
     };
 
-    // 4. - 5. Every graph's division and its channel's title.
+    // Every graph's division and its channel's title.
     for (int g = 0; g < graphs; ++g) {
         const GraphRec& graph = Document.Graphs[g];
         if (graph.Channel < 0) continue;
@@ -261,7 +256,7 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
         painter.drawText(0, graph.Position - d + metrics.ascent(), title);
     }
 
-    // 6. Ticks at the right edge: long ones every 40 rows with a black end.
+    // Ticks at the right edge: long ones every 40 rows with a black end.
     const std::size_t points = std::min<std::size_t>(6 * static_cast<std::size_t>(std::max(n + 1, 0)), TickMarksY.size());
     if (points > 1) {
         painter.save();
@@ -274,7 +269,7 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
         painter.restore();
     }
 
-    // 7. Numbers of the grid lines; the zero in bold with a coloured shadow.
+    // Numbers of the grid lines; the zero in bold with a coloured shadow.
     const std::int32_t hh = metrics.height() / 2 + 1;
     QFont bold = font;
     bold.setBold(true);
@@ -296,10 +291,9 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
         }
     }
 
-    // 8. The current graph's division stands out.
+    // The current graph's division stands out.
     centred(DivisionText(v), 3, current.Position, colorC);
     centred(DivisionText(v), 2, current.Position, palette.color(QPalette::ButtonText));
-    // 9.
     GridPhase = 41 - p;
 }
 

@@ -8,9 +8,12 @@
 #include "frmSplash.h"
 #include "mADC.h"
 #include "mMain.h"
+#include "ShellOpen.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -56,22 +59,23 @@ void Record::Load() {
     BuildToolbars();
     View.scTime = scTime;
     Panel.scScale = scScale;
+    RegisterWindowOpeners(Openers);
+    Openers.Dispatch = [this](std::int16_t group, std::int16_t item) { RunPostedCommand(group, item); };
 
-    // 1. - 2.
     Modified = false;
     BuildWindow();
     ConnectCommands();
 
-    // 3. Converter-dependent commands.
+    // Converter-dependent commands.
     if (AnalysisMode || !Driver)
         ShowAdcState();
     else
         InitAdcUi();
 
-    // 4. - 6.
     InitGraphPanel();
     LastWindowState = StateCode(windowState());
     if (!HelpFile.isEmpty()) mnuHelp->setEnabled(true);
+    ApplyWindowAvailability();
 
     SetDocumentCaption(DocFileTitle);
     resize(760, 540);
@@ -80,21 +84,21 @@ void Record::Load() {
 void Record::InitGraphPanel() {
     DocHeader& header = Document.Header;
 
-    // 1. View fields.
+    // View fields.
     View.ChartWidth = 0;
     View.ScrollRange = 0;
     View.FirstViewBlock = -1;
     View.LastViewBlock = -1;
     View.LastViewRight = 0;
 
-    // 2. Time scale 1:1.
+    // Time scale 1:1.
     header.TimeScale = 0;
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[0]->setChecked(true);
     View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
     btnTZoom->setText(mnuTScale[0]->text());
 
-    // 3. Layout metrics.
+    // Layout metrics.
     Layout.ScaleLeft = lblGAll->width() + 2;
     Layout.GraphLeft = Layout.ScaleLeft + 94;
     Layout.ToolbarHeight = tbMain->height();
@@ -105,10 +109,10 @@ void Record::InitGraphPanel() {
     Layout.PanelWidth = 120;
     Layout.ListShare = 0.4f;
 
-    // 4. Empty document.
+    // Empty document.
     ResetDocument();
 
-    // 5. Graph count from the settings.
+    // Graph count from the settings.
     header.TotalSamples = 0;
     std::int32_t count = ProgramSettings.GCount;
     if (count < 1 || count > 16) count = 4;
@@ -116,7 +120,7 @@ void Record::InitGraphPanel() {
     for (QAction* item : mnuGraphCount) item->setChecked(false);
     mnuGraphCount[header.GraphCount - 1]->setChecked(true);
 
-    // 6. Markers and labels of the graphs shown.
+    // Markers and labels of the graphs shown.
     for (int i = 0; i < 16; ++i) {
         const bool shown = i < header.GraphCount;
         imgGraph[i]->setVisible(shown);
@@ -134,7 +138,7 @@ void Record::InitGraphPanel() {
         }
     }
 
-    // 7. Graph 0 is current.
+    // Graph 0 is current.
     header.CurGraph = 0;
     SelectGraph(0);
     LayoutWindow();
@@ -152,7 +156,7 @@ void Record::GraphSetImage(std::int16_t Index) {
 
 void Record::SelectGraph(std::int16_t g) {
     DocHeader& header = Document.Header;
-    if (g < 0 || g > header.GraphCount || g >= static_cast<int>(Document.Graphs.size())) return;
+    if (g < 0 || g >= header.GraphCount || g >= static_cast<int>(Document.Graphs.size())) return;
     if (Document.Graphs[g].Channel < 0) return;
     auto paint = [](QLabel* label, QPalette::ColorRole back, QPalette::ColorRole text) {
         QPalette palette = label->palette();
@@ -173,17 +177,15 @@ void Record::SelectGraph(std::int16_t g) {
 }
 
 void Record::ResetDocument() {
-    // 1. No blocks.
+    // No blocks.
     Document.Blocks.clear();
     Document.Caches.clear();
     lstBlocks->clear();
     lblBlocks->setText(QStringLiteral("Blocks: 0"));
     lblRate->setText(lblRate->property("Tag").toString());
     lblRate->adjustSize();
-    // 2. - 3.
     ClearView();
     UpdateDataCommands(false);
-    // 4.
     DocFileName.clear();
     DocFileTitle = QStringLiteral("Untitled");
     SetDocumentCaption(DocFileTitle);
@@ -269,8 +271,97 @@ void Record::ConnectCommands() {
             OnClick(scaleButtons[i], this, [this, i] { tbScale_ButtonClick(i + 1); });
     }
 
-    // The blocks list: the entry chosen makes its block the current one.
+    // The graph commands.
+    for (int i = 0; i <= 18; ++i) OnClick(mnuDivAll[i], this, [this, i] { mnuDivAll_Click(i); });
+    for (int i = 0; i < 2; ++i) OnClick(mnuGraphSel[i], this, [this, i] { mnuGraphSel_Click(i); });
+    OnClick(mnuChProp, this, [this] { mnuChProp_Click(); });
+    OnClick(ToolButton(QStringLiteral("ChProp")), this, [this] { mnuChProp_Click(); });
+    connect(mnuGraph, &QMenu::aboutToShow, this, [this] { mnuGraph_Click(); });
+    for (int i = 0; i <= 16; ++i) OnClick(mnuCh[i], this, [this, i] { mnuCh_Click(i); });
+
+    // The blocks list: the entry chosen makes its block the current one; a
+    // double click goes to it, the Delete key deletes it.
     connect(lstBlocks, &QListWidget::currentRowChanged, this, [this] { lstBlocks_Click(); });
+    connect(lstBlocks, &QListWidget::itemDoubleClicked, this, [this] { GoToBlock(Document.Header.CurBlock); });
+    lstBlocks->installEventFilter(this);
+    imgBlocks->installEventFilter(this);
+
+    // Navigation, block and selection commands, with their toolbar buttons.
+    for (int i = 0; i < 4; ++i) OnClick(mnuGoTo[i], this, [this, i] { mnuGoTo_Click(i); });
+    OnClick(mnuBFind, this, [this] { mnuBFind_Click(); });
+    OnClick(mnuBDup, this, [this] { mnuBDup_Click(); });
+    OnClick(mnuBDelete, this, [this] { mnuBDelete_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        OnClick(mnuBMove[i], this, [this, i] { mnuBMove_Click(i); });
+        OnClick(mnuSelExport[i], this, [this, i] { mnuSelExport_Click(i); });
+        OnClick(mnuBExport[i], this, [this, i] { mnuBExport_Click(i); });
+    }
+    OnClick(ToolButton(QStringLiteral("SelCopy")), this, [this] { mnuSelExport_Click(0); });
+    OnClick(ToolButton(QStringLiteral("SelSave")), this, [this] { mnuSelExport_Click(1); });
+    OnClick(ToolButton(QStringLiteral("BCopy")), this, [this] { mnuBExport_Click(0); });
+    OnClick(ToolButton(QStringLiteral("BSave")), this, [this] { mnuBExport_Click(1); });
+    OnClick(mnuSelAdd, this, [this] { mnuSelAdd_Click(); });
+    OnClick(mnuSelDelete, this, [this] { mnuSelDelete_Click(); });
+    OnClick(mnuChSave, this, [this] { mnuChSave_Click(); });
+    OnClick(mnuSaveAll, this, [this] { mnuSaveAll_Click(); });
+    OnClick(mnuChReload, this, [this] { mnuChReload_Click(); });
+    OnClick(mnuReloadAll, this, [this] { mnuReloadAll_Click(); });
+
+    // Commands that open other windows.
+    OnClick(mnuIAmp, this, [this] { mnuIAmp_Click(); });
+    OnClick(ToolButton(QStringLiteral("IAmp")), this, [this] { mnuIAmp_Click(); });
+    OnClick(mnuChCalc, this, [this] { mnuChCalc_Click(); });
+    OnClick(ToolButton(QStringLiteral("Calc")), this, [this] { mnuChCalc_Click(); });
+    const char* analysisKeys[6] = {nullptr, "ZoomView", "DataPad", "XY", "Spectrum", "Histogram"};
+    for (int i = 1; i <= 5; ++i) {
+        OnClick(mnuAnalyze[i], this, [this, i] { mnuAnalyze_Click(i); });
+        OnClick(ToolButton(QString::fromLatin1(analysisKeys[i])), this, [this, i] { mnuAnalyze_Click(i); });
+    }
+    OnClick(mnuNotes, this, [this] { mnuNotes_Click(); });
+    OnClick(ToolButton(QStringLiteral("Notes")), this, [this] { mnuNotes_Click(); });
+    OnClick(mnuPrint, this, [this] { mnuPrint_Click(); });
+    OnClick(mnuPrefCursor, this, [this] { mnuPrefCursor_Click(); });
+    OnClick(mnuPrefToolbar, this, [this] { mnuPrefToolbar_Click(); });
+    OnClick(mnuConfig, this, [this] { mnuConfig_Click(); });
+    OnClick(mnuHelp, this, [this] { mnuHelp_Click(); });
+    for (int i = 0; i < 3; ++i) OnClick(mnuWeb[i], this, [this, i] { mnuWeb_Click(i); });
+    OnClick(mnuToolBar, this, [this] { mnuToolBar_Click(); });
+}
+
+bool Record::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstBlocks) {
+        // Delete in the list deletes the block, not the selection.
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+                if (event->type() == QEvent::ShortcutOverride) {
+                    event->accept();
+                } else {
+                    mnuBDelete_Click();
+                }
+                return true;
+            }
+        }
+    } else if (watched == imgBlocks && event->type() == QEvent::MouseButtonPress) {
+        imgBlocks_MouseDown();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Record::imgBlocks_MouseDown() {
+    if (lstBlocks->count() < 1 || Recording) return;
+    imgBlocks->setPixmap(ArrowPictures[ArrowDownPushed]);
+    // The menu's right edge at the arrow's left edge, just below it.
+    const QPoint below = imgBlocks->mapToGlobal(QPoint(0, imgBlocks->height()));
+    mnuBlock->exec(QPoint(below.x() - mnuBlock->sizeHint().width(), below.y()));
+    imgBlocks->setPixmap(lstBlocks->count() > 0 ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
+}
+
+void Record::mnuHelp_Click() {
+    if (HelpFile.isEmpty()) return;
+    QApplication::processEvents();
+    ShellOpen(HelpFile);
 }
 
 void Record::mnuAbout_Click() {

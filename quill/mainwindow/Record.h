@@ -5,6 +5,7 @@
 #include "ChartView.h"
 #include "GraphPanel.h"
 #include "GraphRenderer.h"
+#include "PostedCommands.h"
 #include "RecordingControl.h"
 
 #include <QMainWindow>
@@ -61,8 +62,8 @@ public:
     QString DocFileTitle;
     void BlockUpdateTitle(std::int16_t Index);
     void GraphSetImage(std::int16_t Index);
-    // Adds the blocks of LoadDocument behind the document's blocks and goes
-    // to the first of them.
+    // Moves the blocks of LoadDocument behind the document's blocks (LoadDocument
+    // is left without blocks) and goes to the first of them.
     void BlocksAppend();
     void ScaleDraw();
     // Renders every graph into the off-screen picture and shows it in pbGraph;
@@ -155,6 +156,7 @@ public:
     // Window members used by the command routines.
     LayoutMetrics Layout;
     std::int16_t TargetBlock = 0;
+    std::int16_t MenuGraph = 0;  // the graph the channel menu acts on
     std::int32_t LastWindowState = 0;  // 0 normal, 1 minimized, 2 maximized
 
     // The chart's geometry and time scrolling, the graph pictures, the graph
@@ -165,10 +167,22 @@ public:
     RecordingControl Control{View};
     CursorMarksRec CursorMarks;
 
+    // The windows of other folders that commands open, and the queue of the
+    // posted commands (PostedCommands.h).
+    PostedCommands Openers;
+
     // The action that stands for a toolbar key of tbMain, tbScale or tbTime.
     QAction* ToolButton(const QString& key) const;
 
+    // Enables the selection commands exactly while a selection exists; runs
+    // on every change of Selection.Present.
+    void UpdateSelectionCommands();
+
+    // Runs a posted command (group, item) once the requesting handler has returned.
+    void RunPostedCommand(std::int16_t group, std::int16_t item);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -223,18 +237,59 @@ private:
     void mnuSetZero_Click();
     void mnuFindZero_Click();
     void mnuGAlign_Click(int Index);
+    void mnuDivAll_Click(int Index);
+    void mnuGraphSel_Click(int Index);
+    void mnuChProp_Click();
+    void mnuGraph_Click();
+    void mnuCh_Click(int Index);
     void tbScale_ButtonClick(int index);
     void scScale_Change();
 
     // Command states and blocks (RecordBlocks.cpp).
     void UpdateAdcCommands(bool enabled);
     void UpdateDataCommands(bool enabled);
-    void UpdateSelectionCommands();
+
     void DeleteBlock(std::int16_t n);
     void GoToBlock(std::int16_t n);
     void lstBlocks_Click();
     void SelectBlockEntry(int row);
     void ShowValues(const QString& text);
+    void SwapBlocks(std::int16_t n, std::int16_t direction);
+    // The commands that open a window of another folder stay off until their
+    // opener is registered.
+    void ApplyWindowAvailability();
+
+    // Block, selection and calculated-data commands (RecordCommands.cpp).
+    void mnuGoTo_Click(int Index);
+    void mnuBFind_Click();
+    void mnuBDup_Click();
+    void mnuBDelete_Click();
+    void mnuBMove_Click(int Index);
+    void mnuSelExport_Click(int Index);
+    void mnuBExport_Click(int Index);
+    void mnuSelAdd_Click();
+    void mnuSelDelete_Click();
+    void DeleteSelectionRange();
+    void mnuChSave_Click();
+    void mnuSaveAll_Click();
+    void mnuChReload_Click();
+    void mnuReloadAll_Click();
+    // Inserts list entry Index for a new block and renumbers the entries after it.
+    void InsertBlockEntry(std::int16_t Index);
+
+    // Commands that open other windows (RecordWindows.cpp).
+    void mnuIAmp_Click();
+    void mnuChCalc_Click();
+    void mnuAnalyze_Click(int Index);
+    void mnuNotes_Click();
+    void mnuPrint_Click();
+    void mnuPrefCursor_Click();
+    void mnuPrefToolbar_Click();
+    void mnuConfig_Click();
+    void mnuWeb_Click(int Index);
+    void mnuToolBar_Click();
+    void mnuHelp_Click();
+    void imgBlocks_MouseDown();
 
     void mnuRate_Click(int Index);
     void mnuRateLow_Click(int Index);

@@ -30,7 +30,7 @@ void Record::InitAdcUi() {
     }
     DocHeader& header = Document.Header;
 
-    // 1. - 2. Document's converter name and the channel items.
+    // Document's converter name and the channel items.
     header.ADCName = DriverADCName();
     const int n = DriverChannelsCount();
     for (int i = 1; i <= 16; ++i) {
@@ -41,7 +41,7 @@ void Record::InitAdcUi() {
             mnuCh[i]->setText(QStringLiteral("Ch%1").arg(i));
     }
 
-    // 3. - 4. Rate items below the converter's maximum.
+    // Rate items below the converter's maximum.
     while (mnuRate.size() > 1) {
         delete mnuRate.back();
         mnuRate.pop_back();
@@ -52,12 +52,10 @@ void Record::InitAdcUi() {
         AddRateItem(i, s >= 1000 ? QStringLiteral("%1 k").arg(s / 1000) : QString::number(s));
     }
 
-    // 5. - 6.
     const char* counts[7] = {"1", "2", "5", "10", "15", "20", "30"};
     for (int i = 0; i < 7; ++i) mnuRateLow[i]->setProperty("Tag", QString::fromLatin1(counts[i]));
     mnuRateMax->setText(QStringLiteral("Max - ") + FormatRate(ADCInfo.RateMax));
 
-    // 7. - 9.
     CheckCurrentRate();
     SetRateLabel();
     ShowAdcState();
@@ -101,6 +99,7 @@ void Record::ShowAdcState() {
         mnuADCSetup->setText(QStringLiteral("ADC Setup..."));
         ToolButton(QStringLiteral("ADCSetup"))->setToolTip(QStringLiteral("ADC Setup..."));
     }
+    ApplyWindowAvailability();
 }
 
 void Record::UncheckRateItems() {
@@ -181,6 +180,8 @@ void Record::mnuAdjustRate_Click() {
     if (r != old && r > 0) {
         Document.Caches[block].Rate = r;
         Document.Blocks[block].Rate = r;
+        // The new rate is saved with the chart: closing must not lose it unasked.
+        Modified = true;
         ShowValues(BlockInfoText(block));
         DrawTimeAxis();
     }

@@ -26,6 +26,7 @@ void Record::UpdateAdcCommands(bool enabled) {
         command->setEnabled(enabled);
     }
     imgRate->setPixmap(enabled ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
+    ApplyWindowAvailability();
 }
 
 void Record::UpdateDataCommands(bool enabled) {
@@ -41,6 +42,7 @@ void Record::UpdateDataCommands(bool enabled) {
         commands << ToolButton(QString::fromLatin1(key));
     for (QAction* command : commands) command->setEnabled(enabled);
     imgBlocks->setPixmap(enabled ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
+    ApplyWindowAvailability();
 }
 
 void Record::UpdateSelectionCommands() {
@@ -103,9 +105,8 @@ void Record::ShowValues(const QString& text) {
 
 void Record::DeleteBlock(std::int16_t n) {
     DocHeader& header = Document.Header;
-    // 1.
     if (n < 0 || n >= header.BlockCount) return;
-    // 2. - 3. The entry goes, the later blocks move down one place.
+    // The entry goes, the later blocks move down one place.
     if (n < lstBlocks->count()) {
         const QSignalBlocker quiet(lstBlocks);
         delete lstBlocks->takeItem(n);
@@ -117,13 +118,12 @@ void Record::DeleteBlock(std::int16_t n) {
         SelectBlockEntry(n);
     else if (n >= 1)
         SelectBlockEntry(n - 1);
-    // 4. - 5.
     Selection.Present = 0;
     Selection.MarksShown = 0;
+    UpdateSelectionCommands();
     header.BlockCount = last;
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     if (header.BlockCount > 0) {
-        // 6.
         Document.Blocks.resize(header.BlockCount);
         Document.Caches.resize(header.BlockCount);
         std::int64_t total = 0;
@@ -133,7 +133,6 @@ void Record::DeleteBlock(std::int16_t n) {
         View.UpdateTimeScroll(false);
         Draw(true);
     } else {
-        // 7.
         Document.Blocks.clear();
         Document.Caches.clear();
         {
@@ -144,6 +143,5 @@ void Record::DeleteBlock(std::int16_t n) {
         ClearView();
         scTime->setEnabled(false);
     }
-    // 8.
     Modified = true;
 }

@@ -383,13 +383,13 @@ void Record::BuildControls() {
 }
 
 void Record::BuildWindow() {
-    // 1. Every menu item keeps its designer caption in its Tag.
+    // Every menu item keeps its designer caption in its Tag.
     const QList<QAction*> items = findChildren<QAction*>();
     for (QAction* action : items) {
         if (!action->isSeparator()) action->setProperty("Tag", action->text());
     }
 
-    // 2. Keys handled by the window's key handler, shown after a tab.
+    // Keys handled by the window's key handler, shown after a tab.
     auto extend = [](QAction* action, const char* keyText) {
         action->setText(action->property("Tag").toString() + QLatin1Char('\t') + QLatin1String(keyText));
     };
@@ -400,27 +400,27 @@ void Record::BuildWindow() {
     extend(mnuGraphSel[0], "Shift+Up");
     extend(mnuGraphSel[1], "Shift+Down");
 
-    // 3. The toolbar's customize list names each button.
+    // The toolbar's customize list names each button.
     for (QAction* action : tbMain->actions()) {
         action->setProperty("Description", action->isSeparator() ? QStringLiteral("Separator") : action->toolTip());
     }
 
-    // 4. Information panel and scale panel.
+    // Information panel and scale panel.
     QPalette face = pbValues->palette();
     face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     pbValues->setPalette(face);
     pbScale->setCursor(HandCursor);
 
-    // 5. The posted-command target stays out of sight.
+    // The posted-command target stays out of sight.
     pbMessage->setGeometry(-10, -10, 1, 1);
 
-    // 6. Without a converter manager there is nothing to select.
+    // Without a converter manager there is nothing to select.
     if (!Selector) {
         mnuADCSel->setEnabled(false);
         ToolButton(QStringLiteral("ADCSelect"))->setEnabled(false);
     }
 
-    // 7. Pictures.
+    // Pictures.
     imgRate->setPixmap(ArrowPictures[ArrowDown]);
     imgAllGraph->setPixmap(ArrowPictures[ArrowDown]);
     imgGraph[0]->setPixmap(ArrowPictures[ArrowDown]);
@@ -428,7 +428,7 @@ void Record::BuildWindow() {
     for (QLabel* image : {imgRate, imgAllGraph, imgBlocks}) image->adjustSize();
     imgAllGraph->setToolTip(QStringLiteral("All Graphs"));
 
-    // 8. Graph counts 2..16, with a marker and a label per graph.
+    // Graph counts 2..16, with a marker and a label per graph.
     for (int i = 1; i <= 15; ++i) {
         mnuGraphCount[i] = Item(mnuShowGraphCount, Indexed("mnuGraphCount", i), QString::number(i + 1));
         mnuGraphCount[i]->setProperty("Tag", mnuGraphCount[0]->property("Tag"));
@@ -444,7 +444,7 @@ void Record::BuildWindow() {
     imgGraph[0]->adjustSize();
     for (QAction* count : mnuGraphCount) count->setCheckable(true);
 
-    // 9. Channel items and graph labels.
+    // Channel items and graph labels.
     for (int i = 0; i <= 15; ++i) {
         mnuCh[i + 1] = Item(mnuShowADC, Indexed("mnuCh", i + 1), QStringLiteral("Ch%1").arg(i + 1));
         mnuCh[i + 1]->setProperty("Tag", mnuCh[0]->property("Tag"));
@@ -452,7 +452,7 @@ void Record::BuildWindow() {
     }
     for (QAction* channel : mnuCh) channel->setCheckable(true);
 
-    // 10. Volts per division, 1 kV down to 1 mV.
+    // Volts per division, 1 kV down to 1 mV.
     for (int i = 1; i <= 18; ++i) {
         mnuDiv[i] = Item(mnuScale, Indexed("mnuDiv", i), QString());
         mnuDivAll[i] = Item(mnuScaleAll, Indexed("mnuDivAll", i), QString());
@@ -474,7 +474,7 @@ void Record::BuildWindow() {
         mnuDivAll[i]->setCheckable(true);
     }
 
-    // 11. Time scales 2:1 .. 2k:1 (samples per pixel).
+    // Time scales 2:1 .. 2k:1 (samples per pixel).
     for (int i = 1; i <= 10; ++i) {
         const std::int32_t s = ScaleSteps[18 - i];
         const QString caption = s >= 1000 ? QStringLiteral("%1k:1").arg(s / 1000) : QStringLiteral("%1:1").arg(s);
@@ -484,6 +484,6 @@ void Record::BuildWindow() {
     for (QAction* scale : mnuTScale) scale->setCheckable(true);
     for (QAction* align : {mnuGAlign[1], mnuGAlign[2]}) align->setCheckable(true);
 
-    // 12. Entries are "n." + tab + caption; the tab stops at 20 dialog units.
+    // Entries are "n." + tab + caption; the tab stops at 20 dialog units.
     lstBlocks->setItemDelegate(new BlockListDelegate(lstBlocks));
 }

@@ -51,15 +51,15 @@ void Record::closeEvent(QCloseEvent* event) {
 }
 
 void Record::Unload() {
-    // 1. No driver keeps recording for a window that is gone.
+    // No driver keeps recording for a window that is gone.
     if (Recording) {
         tmrGet->stop();
         if (Driver) Driver->StopRecord();
         Recording = false;
     }
-    // 2. The off-screen picture of the graphs.
+    // The off-screen picture of the graphs.
     Renderer.Offscreen = QImage();
-    // 3. Kept for the settings, which the exit routine writes.
+    // Kept for the settings, which the exit routine writes.
     ProgramSettings.FilePath = ProgramFileDialog().InitDir();
     ProgramSettings.GCount = Document.Header.GraphCount;
 }

@@ -86,10 +86,8 @@ void Record::mnuNew_Click() {
 }
 
 void Record::mnuOpen_Click() {
-    // 1.
     if (Recording) return;
     if (!ConfirmSaveChanges()) return;
-    // 2.
     cFileDlg& dialog = ProgramFileDialog();
     dialog.SethwndOwner(this);
     dialog.SetFilter(Filters({0, 1, 2, 3, 4, 5}));
@@ -104,7 +102,6 @@ void Record::mnuOpen_Click() {
         DocFileTitle = title.size() > 4 ? title.left(title.size() - 4) : QString();
         SetDocumentCaption(DocFileTitle);
     };
-    // 3.
     if (type == QLatin1String("qmc") || type == QLatin1String("qms")) {
         if (!LoadDocumentFile(name)) return;
         // The reader goes by the file's magic, not its name: the name follows
@@ -178,34 +175,30 @@ bool Record::mnuSaveAs_Click() {
 
 void Record::ApplyDocument() {
     DocHeader& header = Document.Header;
-    // 1. - 2.
     const bool isChart = LoadDocument.Header.Magic == Tag4{'Q', 'M', 'C', '\0'};
     const WaitCursor hourglass;
 
-    // 3.
     if (header.CurGraph >= 0 && header.CurGraph <= 15) PaintGraphLabel(lblGraph[header.CurGraph], false);
     header = LoadDocument.Header;
     if (header.CurGraph >= 0 && header.CurGraph <= 15) PaintGraphLabel(lblGraph[header.CurGraph], true);
 
-    // 4. The rate the converter can give.
+    // The rate the converter can give.
     if (!AnalysisMode && Driver) {
         CheckCurrentRate();
         SetRateLabel();
     }
 
-    // 5.
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[header.TimeScale]->setChecked(true);
     btnTZoom->setText(mnuTScale[header.TimeScale]->text());
     View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
 
-    // 6.
     if (!isChart) {
         header.Magic = Tag4{'Q', 'M', 'C', '\0'};
         header.Notes.clear();
     }
 
-    // 7. The window keeps all 16 graph records; the loaded ones replace theirs.
+    // The window keeps all 16 graph records; the loaded ones replace theirs.
     if (Document.Graphs.size() < LoadDocument.Graphs.size()) Document.Graphs.resize(LoadDocument.Graphs.size());
     for (std::size_t g = 0; g < LoadDocument.Graphs.size(); ++g) Document.Graphs[g] = LoadDocument.Graphs[g];
     if (Document.Channels.size() < LoadDocument.Channels.size())
@@ -213,7 +206,6 @@ void Record::ApplyDocument() {
     for (std::size_t c = 0; c < LoadDocument.Channels.size(); ++c) Document.Channels[c] = LoadDocument.Channels[c];
     header.ChannelCount = DocumentChannels;
 
-    // 8. - 9.
     for (int g = 0; g < 16; ++g) {
         const bool shown = g < header.GraphCount;
         imgGraph[g]->setVisible(shown);
@@ -233,22 +225,19 @@ void Record::ApplyDocument() {
     for (QAction* count : mnuGraphCount) count->setChecked(false);
     mnuGraphCount[header.GraphCount - 1]->setChecked(true);
 
-    // 10.
     for (std::int16_t g = 0; g < header.GraphCount; ++g) GraphSetImage(g);
     LayoutGraphs(true);
 
     if (isChart) {
-        // 11.1. - 11.2.
         View.LastViewRight = header.ViewRight;
         View.FirstViewBlock = -1;
         View.LastViewBlock = -1;
         Selection.Present = 0;
         Selection.MarksShown = 0;
         Selection.Block = -1;
-        // 11.3. The pages change hands, nothing is copied.
+        // The pages change hands, nothing is copied.
         std::swap(Document.Blocks, LoadDocument.Blocks);
         Document.Caches.assign(Document.Blocks.size(), BlockCache{});
-        // 11.4. - 11.5.
         {
             const QSignalBlocker quiet(lstBlocks);
             lstBlocks->clear();
@@ -263,22 +252,19 @@ void Record::ApplyDocument() {
         } else {
             pbValues->clear();
         }
-        // 11.6.
         if (Panel.GraphAlign != 0) {
             Panel.ApplyGraphAlign();
             ScaleDraw();
         }
-        // 11.7.
         View.UpdateTimeScroll(false);
         UpdateDataCommands(true);
         Draw(true);
         Modified = false;
     } else {
-        // 12. The settings of a new, empty document.
+        // The settings of a new, empty document.
         ResetDocument();
     }
 
-    // 13.
     LoadDocument.Graphs.clear();
     LoadDocument.Channels.clear();
     LoadDocument.Blocks.clear();
@@ -289,27 +275,27 @@ void Record::BlocksAppend() {
     DocHeader& header = Document.Header;
     // A file without blocks adds nothing and changes nothing.
     if (LoadDocument.Blocks.empty()) return;
-    // 1. - 2.
     const auto first = static_cast<std::int16_t>(Document.Blocks.size());
     const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
     Document.Blocks.resize(n);
     Document.Caches.resize(n);
-    // 3. Full copies: LoadDocument keeps what it holds.
+    // The loaded blocks move over; holding them twice would double the
+    // memory of a big import.
     for (std::size_t k = first; k < n; ++k) {
         const auto block = static_cast<std::int16_t>(k);
-        Document.Blocks[k] = LoadDocument.Blocks[k - first];
+        Document.Blocks[k] = std::move(LoadDocument.Blocks[k - first]);
         ReloadBlockCaches(block);
         lstBlocks->addItem(BlockCaption(block, true));
         header.TotalSamples += Document.Blocks[k].Samples;
         header.BlockCount += 1;
     }
-    // 4.
+    LoadDocument.Blocks.clear();
+    LoadDocument.Blocks.shrink_to_fit();
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     header.CurBlock = first;
     SelectBlockEntry(first);
     // The data commands were off while the document had no blocks.
     if (first == 0) UpdateDataCommands(true);
-    // 5.
     View.UpdateTimeScroll(false);
     GoToBlock(first);
     Modified = true;

@@ -8,6 +8,7 @@
 #include "DocumentFormats.h"
 #include "GDIutils.h"
 #include "PictureBox.h"
+#include "ToolImages.h"
 #include "dlgTrigger.h"
 #include "mADC.h"
 
@@ -35,13 +36,12 @@ void Record::StartRecording() {
         return;
     }
     // The caches moved with the new block.
-    // 10. The channel items carry the names the driver gives now.
+    // The channel items carry the names the driver gives now.
     const int named = std::min<int>(static_cast<int>(ADCInfo.Channels.size()), 16);
     for (int c = 0; c < named; ++c)
         mnuCh[c + 1]->setText(QStringLiteral("Ch%1: ").arg(c + 1) + ADCInfo.Channels[c].Name);
-    // 13. A timed or level start is awaited.
+    // A timed or level start is awaited.
     if (Control.WaitTrigger) ShowValues(QStringLiteral("Wait trigger..."));
-    // 15. and 18.
     tmrGet->setInterval(Control.PollInterval);
     cmdStart->setText(QStringLiteral("&Stop"));
     if (!View.FixedChart) scTime->setEnabled(false);
@@ -79,22 +79,21 @@ void Record::RecordTick() {
 }
 
 void Record::ShowRecordStatus(std::int16_t block, std::int32_t n) {
-    // 1. A minimized window shows nothing.
+    // A minimized window shows nothing.
     if (isMinimized()) return;
     const RecordingControl::RecordStatus status = RecordingControl::StatusOf(block, n);
     if (!status.Shown) return;
-    // 2. - 5.
     lblRate->setText(status.Elapsed);
     lblRate->adjustSize();
     ShowValues(status.Lines.join(QStringLiteral("\r\n")) + status.Footer);
 }
 
 void Record::StopRecording() {
-    // 1. The driver stops and gives its last frames.
+    // The driver stops and gives its last frames.
     tmrGet->stop();
     const RecordingControl::StopResult stop = Control.StopRecording(this);
     DocHeader& header = Document.Header;
-    // 2. - 3. The block stays with at least 2 samples.
+    // The block stays with at least 2 samples.
     if (stop.Keep) {
         const QString caption = BlockCaption(stop.Block, true);
         if (lstBlocks->count() < header.BlockCount)
@@ -107,7 +106,6 @@ void Record::StopRecording() {
         DeleteBlock(stop.Block);
         pbValues->clear();
     }
-    // 4. - 5.
     cmdStart->setText(QStringLiteral("&Start"));
     lblRate->setText(lblRate->property("Tag").toString());
     lblRate->adjustSize();
@@ -132,23 +130,32 @@ void Record::tbTime_ButtonClick(int index) {
     }
 }
 
+// Without a recording only the tick and the button change; the view stays.
 void Record::mnuFixed_Click() {
     View.FixedChart = !View.FixedChart;
     mnuFixed->setChecked(View.FixedChart);
-    ToolButton(QStringLiteral("tbTime(1)"))->setChecked(View.FixedChart);
-    View.UpdateTimeScroll(true);
+    QAction* button = ToolButton(QStringLiteral("tbTime(1)"));
+    button->setChecked(View.FixedChart);
+    const QList<QIcon> images = ToolImages::TimeImages();
+    button->setIcon(images.value(View.FixedChart ? 1 : 0));
+    if (!Recording) return;
+    if (View.FixedChart) {
+        lblRate->setText(lblRate->property("Tag").toString());
+        lblRate->adjustSize();
+        View.UpdateTimeScroll(true);
+    } else {
+        scTime->setEnabled(false);
+    }
     Draw(true);
 }
 
 void Record::mnuTScale_Click(int Index) {
     if (Index < 0 || Index > 10 || Index == Document.Header.TimeScale) return;
-    // 1. - 2. The time at the middle of the graphs stays in the middle.
+    // The time at the middle of the graphs stays in the middle.
     View.SetTimeScale(static_cast<std::int16_t>(Index));
-    // 3.
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[Index]->setChecked(true);
     btnTZoom->setText(mnuTScale[Index]->text());
-    // 4.
     if (!Renderer.Offscreen.isNull()) Renderer.Offscreen.fill(Qt::white);
     View.UpdateTimeScroll(Recording && !View.FixedChart);
     Draw(true);

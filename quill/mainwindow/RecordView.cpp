@@ -49,9 +49,7 @@ void Record::InvertSelectionBand() {
 }
 
 void Record::Draw(bool bFull) {
-    // 1. - 2.
     if (isMinimized()) return;
-    // 3.
     if (Document.Header.TotalSamples > 1) {
         CursorMarks = CursorMarksRec{};
         Renderer.GridPhase = Panel.GridPhase;
@@ -65,7 +63,6 @@ void Record::Draw(bool bFull) {
             InvertColumns(pbGraph->Image, Selection.MarkX1, Selection.MarkX2);
         }
     }
-    // 4.
     pbTime->update();
 }
 
@@ -86,12 +83,12 @@ void Record::DrawTimeAxis() {
 
 void Record::DrawSelectionMarks(bool keep) {
     (void)keep;  // the boxes repaint from their pictures either way
-    // 3. The old band goes.
+    // The old band goes.
     if (Selection.MarksShown) {
         InvertSelectionBand();
         Selection.MarksShown = 0;
     }
-    // 4. The band of the range, where its block is in view.
+    // The band of the range, where its block is in view.
     const std::int16_t b = Selection.Block;
     if (Selection.Present && b >= View.FirstViewBlock && b <= View.LastViewBlock && b >= 0 &&
         b < static_cast<int>(Document.Caches.size())) {
@@ -109,14 +106,13 @@ void Record::DrawSelectionMarks(bool keep) {
 }
 
 void Record::ClearView() {
-    // 1. Every picture of the view is emptied.
+    // Every picture of the view is emptied.
     if (!Renderer.Offscreen.isNull()) Renderer.Offscreen.fill(Qt::white);
     pbGraph->FitImage(Qt::white, true);
     pbGraph->update();
     pbTime->FitImage(Qt::white, true);
     pbTime->update();
     pbValues->clear();
-    // 2. - 4.
     View.ClearView();
     UpdateSelectionCommands();
 }

@@ -80,14 +80,13 @@ void RecordingControl::Refuse(const QString& text, QWidget* owner) {
 bool RecordingControl::StartRecording(QWidget* owner) {
     if (AnalysisMode || !Driver) return false;
     DocHeader& header = Document.Header;
-    // 1.
     if (DriverBusy()) {
         Trigger.Waiting = false;
         MsgBox(QStringLiteral("Unable start recording!\r\n\"") + ADCInfo.Name + QStringLiteral("\" busy!"),
                MB_ICONINFORMATION, AppTitle, owner);
         return false;
     }
-    // 2. - 5. The channels the graphs show, and a level trigger's channel.
+    // The channels the graphs show, and a level trigger's channel.
     std::vector<bool> flags = ChannelFlags();
     const int last = static_cast<int>(flags.size()) - 1;
     bool chosen = false;
@@ -110,7 +109,7 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         MsgBox(QStringLiteral("No ADC channels selected!"), MB_ICONEXCLAMATION, AppTitle, owner);
         return false;
     }
-    // 6. The recording's block, last (the count is 16-bit: a full document takes no more).
+    // The recording's block, last (the count is 16-bit: a full document takes no more).
     if (header.BlockCount >= std::numeric_limits<std::int16_t>::max()) {
         Trigger.Waiting = false;
         MsgBox(QStringLiteral("The document cannot hold more blocks!"), MB_ICONEXCLAMATION, AppTitle, owner);
@@ -122,7 +121,6 @@ bool RecordingControl::StartRecording(QWidget* owner) {
     Document.Caches.resize(header.BlockCount);
     Document.Blocks[StatusBlock] = BlockRec{};
     Document.Caches[StatusBlock] = BlockCache{};
-    // 7. - 8.
     PutChannelFlags(flags);
     const int lastRange = ADCInfo.RangesLowerBound + static_cast<int>(ADCInfo.Ranges.size()) - 1;
     const int channels = std::min<int>(last + 1, static_cast<int>(Document.Channels.size()));
@@ -132,7 +130,7 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         std::int16_t range = channel.RangeIndex;
         Driver->put_ChannelRange(&c, &range);
     }
-    // 9. The rate the driver really uses.
+    // The rate the driver really uses.
     float rate = header.Rate;
     Driver->put_Rate(&rate);
     float actual = 0;
@@ -142,7 +140,7 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         Refuse(QStringLiteral("The ADC reports no valid sampling rate!"), owner);
         return false;
     }
-    // 10. Each channel's range, unit scale and name as the driver has them now.
+    // Each channel's range, unit scale and name as the driver has them now.
     if (static_cast<int>(ADCInfo.Channels.size()) < channels) ADCInfo.Channels.resize(channels);
     for (std::int16_t c = 0; c < channels; ++c) {
         std::int16_t range = 0;
@@ -161,7 +159,6 @@ bool RecordingControl::StartRecording(QWidget* owner) {
             return false;
         }
     }
-    // 11.
     BlockRec& block = Document.Blocks[StatusBlock];
     block.Tag = {'A', 'D', 'B', 'l'};
     block.Samples = 0;
@@ -175,19 +172,16 @@ bool RecordingControl::StartRecording(QWidget* owner) {
     BlockCache& cache = Document.Caches[StatusBlock];
     cache.Rate = block.Rate;
     cache.Samples = 0;
-    // 12. - 14.
     QString error;
     if (!ArmTrigger(ADCInfo.Rate, &error)) {
         Refuse(error, owner);
         return false;
     }
     WaitTrigger = Trigger.Waiting;
-    // 15. - 16.
     PollInterval = PollIntervalFor(block.Rate);
     mismatch_ = false;
     VARIANT_BOOL started = VARIANT_FALSE;
     if (FAILED(Driver->StartRecord(&started))) started = VARIANT_FALSE;
-    // 17.
     if (started == VARIANT_FALSE) {
         BSTR text = nullptr;
         const QString reason = SUCCEEDED(Driver->get_LastError(&text)) ? TakeText(text) : QString();
@@ -197,7 +191,6 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         MsgBox(reason, MB_ICONEXCLAMATION, ADCInfo.Name, owner);
         return false;
     }
-    // 18.
     Recording = true;
     return true;
 }

@@ -34,11 +34,19 @@ void DspBoards() {
                               "[Board2]\nType=Hobby\nBase=0x330\n");
 }
 
+void PortBoards() {
+    boardsim::ConfigureBoards("[Board0]\nType=Falcon\nBase=0x300\n[Board1]\nType=Osprey\nBase=0x200\n"
+                              "[Board2]\nType=Harrier\nBase=0x230\n");
+}
+
 const DriverRow Drivers[] = {
     {"Test-Board", TEST_BOARD_PATH, "\\QuillTest", 4, NoDevice, 500, 0, 0x7FFF},
     {"Kestrel", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047},
     {"Merlin", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047},
     {"Hobby", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047},
+    {"Falcon", nullptr, "\\Norvik", 16, PortBoards, 500, -2048, 2047},
+    {"Osprey", nullptr, "\\OSPADC", 16, PortBoards, 500, -2047, 2048},
+    {"Harrier", nullptr, "\\HAR_ADC", 16, PortBoards, 500, -2048, 2047},
 };
 
 class BoardConformance : public ::testing::TestWithParam<DriverRow> {

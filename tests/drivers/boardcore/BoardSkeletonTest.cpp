@@ -6,6 +6,7 @@
 #include "BoardHarness.h"
 
 #include "MonotonicClock.h"
+#include "mTypes3.h"
 #include "cRegistry.h"
 
 using namespace boardtest;
@@ -155,7 +156,7 @@ TEST_F(BoardSkeleton, SizesAreBoundedAndNegativeOnesRefused) {
     SetRate(adc, 10);
     EXPECT_EQ(SetSize(adc, -4), E_INVALIDARG);
     EXPECT_EQ(Size(adc), 1024);
-    for (std::int32_t size : {0, (1 << 24) + 1, 0x7FFFFFFF}) {
+    for (std::int32_t size : {0, MaxRingFrames + 1, 0x7FFFFFFF}) {
         ASSERT_EQ(SetSize(adc, size), S_OK);
         EXPECT_FALSE(Start(adc)) << size;
         EXPECT_FALSE(LastError(adc).isEmpty()) << size;
@@ -163,10 +164,10 @@ TEST_F(BoardSkeleton, SizesAreBoundedAndNegativeOnesRefused) {
         adc->get_Busy(&busy);
         EXPECT_EQ(busy, VARIANT_FALSE);
     }
-    // Four channels: the byte limit holds below the frame limit.
-    for (std::int16_t i = 0; i < 4; ++i) Enable(adc, i);
-    ASSERT_EQ(SetSize(adc, 1 << 24), S_OK);
-    EXPECT_FALSE(Start(adc));
+    // The system drivers' largest ring is taken.
+    ASSERT_EQ(SetSize(adc, MaxRingFrames), S_OK);
+    EXPECT_TRUE(Start(adc)) << LastError(adc).toStdString();
+    adc->StopRecord();
     ASSERT_EQ(SetSize(adc, 64), S_OK);
     EXPECT_TRUE(Start(adc)) << LastError(adc).toStdString();
     adc->StopRecord();

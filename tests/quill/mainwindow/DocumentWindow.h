@@ -18,6 +18,7 @@
 #include "mMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -49,11 +50,11 @@ protected:
         ASSERT_FALSE(Recording);
     }
 
-    // Answers the next save dialog with path, and the dialog's question about
-    // a new or an existing file with Yes.
+    // Answers the next save dialog with path, and its question before
+    // replacing an existing file with Yes (a new file is not asked about).
     void AnswerSave(const QString& path) {
         dialogs.AnswerFile(path);
-        dialogs.AnswerMsgBox(IDYES);
+        if (QFileInfo::exists(path)) dialogs.AnswerMsgBox(IDYES);
     }
 
     const DialogScript::Shown* LastDialog() const {

@@ -292,5 +292,6 @@ TEST_F(RecordAdcTest, AdjustRateChangesOnlyTheCurrentBlock) {
     EXPECT_FLOAT_EQ(Document.Caches[0].Rate, 250);
     EXPECT_FLOAT_EQ(Document.Header.Rate, documentRate);
     EXPECT_TRUE(window.pbValues->text().contains(QStringLiteral("Rate: 250 Hz")));
-    EXPECT_FALSE(Modified);
+    // The new rate is saved with the chart, so closing asks first.
+    EXPECT_TRUE(Modified);
 }

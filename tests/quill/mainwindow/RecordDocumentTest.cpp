@@ -216,6 +216,8 @@ TEST_F(RecordDocumentTest, AppendAddsTheFileBlocksBehindAndGoesToTheFirst) {
 
     ASSERT_EQ(Document.Header.BlockCount, 3);
     EXPECT_TRUE(Images() == (std::vector<BlockImage>{own[0], file[0], file[1]}));
+    // The loaded copy is released: a big import is not held twice.
+    EXPECT_TRUE(LoadDocument.Blocks.empty());
     EXPECT_TRUE(Consistent());
     EXPECT_TRUE(ListShowsBlocks());
     EXPECT_EQ(Document.Header.TotalSamples, 2100);

@@ -169,10 +169,15 @@ TEST_F(RecordWindowTest, FixedChartKeepsTheViewOnceTheChartOutgrowsTheWindow) {
     EXPECT_EQ(Document.Header.ViewRight, width - ChartMargin);
     EXPECT_EQ(window->View.LastViewRight, width - ChartMargin);
     window->cmdStart->click();
-    // Fixed Chart off again: the view goes to the end of the chart.
+    EXPECT_EQ(Document.Header.ViewRight, width - ChartMargin);
+    // Fixed Chart off again without a recording: only the tick and the button change.
     window->mnuFixed->trigger();
     EXPECT_FALSE(window->View.FixedChart);
-    EXPECT_EQ(Document.Header.ViewRight, window->View.ChartWidth);
+    EXPECT_FALSE(Button("tbTime(1)")->isChecked());
+    EXPECT_EQ(Document.Header.ViewRight, width - ChartMargin);
+    window->mnuFixed->trigger();
+    EXPECT_TRUE(window->mnuFixed->isChecked());
+    EXPECT_EQ(Document.Header.ViewRight, width - ChartMargin);
 }
 
 TEST_F(RecordWindowTest, TimeScaleButtonsAndMenu) {

@@ -4,6 +4,7 @@
 #include "DialogScript.h"
 #include "EventWait.h"
 #include "ModalDialogs.h"
+#include "Screenshots.h"
 #include "Record.h"
 #include "TestSupport.h"
 #include "dlgADC.h"
@@ -23,29 +24,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using screenshots::Save;
 
-QString Folder() {
-    const QString folder = QStringLiteral(QUILL_BUILD_BIN_DIR "/../screenshots");
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
-
-// The window as it draws itself; on a real display also the whole screen
-// once the window is there ("<name>-screen.png").
-void Save(QWidget* widget, const QString& name) {
-    EXPECT_TRUE(widget->grab().save(Folder() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!(widget->windowHandle() && widget->windowHandle()->isExposed()) && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (QScreen* screen = widget->screen())
-        screen->grabWindow(0).save(Folder() + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
-}
-
-}  // namespace
 
 TEST(ScreenshotTest, SelectionDialogThenMainWindow) {
     const QStringList missing = quilltest::MissingFiles(QStringLiteral(QUILL_BUILD_BIN_DIR), {"convsel.so", "Drivers/oscill.adc"});

@@ -29,10 +29,16 @@ public:
     int Starts = 0;
     int Stops = 0;
     int InputCalls = 0;
+    int SettingsShown = 0;  // the driver's own settings dialog
     // Each poll hands over the next array; an empty queue gives no frames.
     std::deque<SAFEARRAY*> Polls;
     // Arrays handed over after StopRecord (the driver's last frames).
     std::deque<SAFEARRAY*> AfterStop;
+
+    HRESULT ShowSetting() override {
+        ++SettingsShown;
+        return S_OK;
+    }
 
     explicit ScriptedADC(int channels = 4) {
         for (int i = 0; i < channels; ++i) {

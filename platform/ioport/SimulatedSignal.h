@@ -1,12 +1,15 @@
 // What a simulated board's inputs carry: a signal per input (channel number
-// 0..31, the upper 16 in input mode "17-32") read in a range.
+// 0..31, the upper 16 in input mode "17-32") read in a range. Shared by the
+// DSP boards of the vendor library and the port boards.
 #pragma once
+
+#include "PlatformApi.h"
 
 #include <QString>
 
 #include <cstdint>
 
-struct SimulatedSignal {
+struct QUILL_PLATFORM_API SimulatedSignal {
     enum class Kind { Ramp, Sine, Constant };
     Kind kind = Kind::Ramp;
     double volts = 1.0;  // amplitude (Sine) or level (Constant)
@@ -22,6 +25,6 @@ struct SimulatedSignal {
 };
 
 // Counts per volt of the DSP boards' ranges: 0 (5 V) 400, 1 (2.5 V) 800, 2 (1 V) 2000.
-int CountsPerVolt(int range);
+QUILL_PLATFORM_API int CountsPerVolt(int range);
 // Splits a channel code into input (0..31) and range index.
-void DecodeChannel(std::int16_t code, int* input, int* range);
+QUILL_PLATFORM_API void DecodeChannel(std::int16_t code, int* input, int* range);

@@ -1,6 +1,6 @@
 // The start and stop conditions dialog: what it shows of Trigger and the
 // converter, what OK writes and refuses, and what Cancel leaves.
-#include "../mainwindow/ScriptedADC.h"
+#include "../../mainwindow/ScriptedADC.h"
 
 #include "DialogScript.h"
 #include "Document.h"

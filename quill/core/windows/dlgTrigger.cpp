@@ -192,11 +192,10 @@ void dlgTrigger::ShowTrigger(QWidget* owner) {
 
 void dlgTrigger::ShowSettings() {
     Loading = true;
-    // 1. - 2.
     cboSource[0]->setCurrentIndex(std::clamp<int>(Trigger.StartSource, 0, 2));
     SourceChanged(0);
     ucTimer[0]->SetValueTime(Trigger.StartTime);
-    // 3. - 4. One entry per converter channel; a stored channel the converter
+    // One entry per converter channel; a stored channel the converter
     // lacks falls back to the first.
     cboChannel->clear();
     const int channels = std::min<int>(ADCInfo.ChannelCount, static_cast<int>(ADCInfo.Channels.size()));
@@ -204,16 +203,13 @@ void dlgTrigger::ShowSettings() {
         cboChannel->addItem(QString::number(i + 1) + QStringLiteral(" - ") + ADCInfo.Channels[i].Name);
     const int pick = Trigger.TrigChannel >= 0 && Trigger.TrigChannel < channels ? Trigger.TrigChannel : 0;
     cboChannel->setCurrentIndex(channels > 0 ? pick : -1);
-    // 5.
     SlopeButtons[Trigger.Slope != 0 ? 1 : 0]->setChecked(true);
-    // 6. - 7.
     const int bits = std::clamp<int>(ADCInfo.Bits, 3, 31);
     const auto half = static_cast<std::int64_t>(1) << (bits - 1);
     slTrigger->setRange(static_cast<int>(-half), static_cast<int>(half - 1));
     slTrigger->setTickInterval(static_cast<int>(half >> 2));
     slTrigger->setPageStep(static_cast<int>(half >> 2));
     slTrigger->setValue(Trigger.Level >= slTrigger->minimum() && Trigger.Level <= slTrigger->maximum() ? Trigger.Level : 0);
-    // 8. - 11.
     cboSource[1]->setCurrentIndex(std::clamp<int>(Trigger.StopSource, 0, 2));
     SourceChanged(1);
     ucTimer[1]->SetValueTime(Trigger.StopTime);

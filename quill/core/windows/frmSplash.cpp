@@ -86,7 +86,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    // 1. Caption.
+    // Caption.
     setWindowTitle(QStringLiteral("Loading ") + AppTitle + QStringLiteral(" ..."));
 
     Image1 = new QLabel(this);
@@ -98,7 +98,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
     imgLogo->setPixmap(Logo());
     imgLogo->setGeometry(16, 76, 32, 32);
 
-    // 3. Version; 4. user, computer and system.
+    // Version, then user, computer and system.
     lblVersion = Text(this, "lblVersion", QStringLiteral("Version %1.%2").arg(VersionMajor).arg(VersionMinor), true,
                       QRect(kClientWidth - 160, 64, 150, 18));
     lblVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -115,7 +115,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
     lblStatus = Text(this, "lblStatus", QStringLiteral("Loading..."), false, QRect(0, 0, kClientWidth - 20, 16));
     lblStatus->setAlignment(Qt::AlignCenter);
 
-    // 5. Status line centred, 4 pixels above the bottom.
+    // Status line centred, 4 pixels above the bottom.
     PlaceStatus();
 
     if (QScreen* screen = QApplication::primaryScreen()) {

@@ -1,7 +1,8 @@
-// Quill with the DSP-board builds on a simulated board, for review: the
-// converter dialog listing Kestrel, Merlin and Hobby, and the main window
-// recording four channels from the Kestrel board. Saved as PNG files in the
-// build's "screenshots" folder (not compared). Runs on the real clock.
+// Quill with the board drivers on simulated boards, for review: the
+// converter dialog listing them, and the main window recording four
+// channels from a Kestrel, Falcon, Osprey and Harrier board in turn. Saved
+// as PNG files in the build's "screenshots" folder (not compared). Runs on
+// the real clock.
 #include "BoardSimulation.h"
 #include "DialogScript.h"
 #include "EventWait.h"
@@ -35,11 +36,19 @@ void Shoot(QWidget* window, const char* name) {
         << name;
 }
 
+struct Shot {
+    const char* name;
+    const char* settings;
+};
+
+class BoardQuillScreenshot : public ::testing::TestWithParam<Shot> {};
+
 }  // namespace
 
-TEST(KestrelQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedKestrel) {
+TEST_P(BoardQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedBoard) {
     qputenv("TMPDIR", qgetenv("QUILL_TEST_TMP"));
-    ASSERT_TRUE(boardsim::ConfigureBoards("[Board0]\nType=Kestrel\nBase=0x300\nSignal=sine 2 1\n"));
+    ASSERT_TRUE(boardsim::ConfigureBoards(GetParam().settings));
+    const QString shot = QString(GetParam().name).toLower();
     const QString key = QStringLiteral("Software\\Tesk\\Quillmeter\\2.1");
     cRegistry reg;
     reg.CreateKey(HKEY_CURRENT_USER, key);
@@ -50,20 +59,21 @@ TEST(KestrelQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedKestrel)
     QStringList listed;
     quilltest::OnNextModal<dlgADC>([&](dlgADC* dialog) {
         for (int i = 0; i < dialog->lstDevices->count(); ++i) listed << dialog->lstDevices->item(i)->text();
-        const auto found = dialog->lstDevices->findItems(QStringLiteral("Kestrel"), Qt::MatchExactly);
+        const auto found = dialog->lstDevices->findItems(GetParam().name, Qt::MatchExactly);
         if (!found.isEmpty()) dialog->lstDevices->setCurrentItem(found.first());
-        Shoot(dialog, "kestrel-select-adc");
+        Shoot(dialog, qPrintable(shot + "-select-adc"));
         dialog->chkFuture->setChecked(false);
         dialog->cmdSelect->click();
     });
     StartOptions options;
     options.ProgramFolder = QStringLiteral(QUILL_BUILD_BIN_DIR);
-    options.InstanceName = QStringLiteral("quill-kestrel-") + QUuid::createUuid().toString(QUuid::Id128);
+    options.InstanceName = QStringLiteral("quill-board-") + QUuid::createUuid().toString(QUuid::Id128);
     options.CreateMainWindow = [] { return new Record; };
     auto* window = qobject_cast<Record*>(Main(options));
     ASSERT_NE(window, nullptr);
-    for (const char* name : {"Kestrel", "Merlin", "Hobby"}) EXPECT_TRUE(listed.contains(QLatin1String(name))) << name;
-    ASSERT_EQ(ADCInfo.Name, QStringLiteral("Kestrel"));
+    for (const char* name : {"Kestrel", "Merlin", "Hobby", "Falcon", "Osprey", "Harrier"})
+        EXPECT_TRUE(listed.contains(QLatin1String(name))) << name;
+    ASSERT_EQ(ADCInfo.Name, QString(GetParam().name));
     window->resize(960, 680);
     QApplication::processEvents();
     ASSERT_GT(window->mnuRate.size(), 9u);
@@ -73,13 +83,21 @@ TEST(KestrelQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedKestrel)
     window->cmdStart->click();
     ASSERT_TRUE(Recording) << (script.Dialogs().empty() ? std::string() : script.Dialogs().back().Text.toStdString());
     quilltest::RunFor(2500);
-    Shoot(window, "kestrel-recording");
+    Shoot(window, qPrintable(shot + "-recording"));
     window->cmdStart->click();
     ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
     ASSERT_EQ(Document.Header.BlockCount, 1);
     EXPECT_NEAR(Document.Blocks[0].Samples, 2500, 600);
     EXPECT_EQ(Document.Blocks[0].Rate, 1000.0f);
-    Shoot(window, "kestrel-recorded");
+    Shoot(window, qPrintable(shot + "-recorded"));
     delete window;
     SetDriver(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardQuillScreenshot,
+    ::testing::Values(Shot{"Kestrel", "[Board0]\nType=Kestrel\nBase=0x300\nSignal=sine 2 1\n"},
+                      Shot{"Falcon", "[Board0]\nType=Falcon\nBase=0x310\nSignal=sine 2 1\n"},
+                      Shot{"Osprey", "[Board0]\nType=Osprey\nBase=0x200\nSignal=sine 2 1\n"},
+                      Shot{"Harrier", "[Board0]\nType=Harrier\nBase=0x300\nSignal=sine 2 1\n"}),
+    [](const ::testing::TestParamInfo<Shot>& info) { return std::string(info.param.name); });

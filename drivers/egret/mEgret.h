@@ -1,0 +1,66 @@
+// What the text-line instrument sends and how a line becomes a frame: the
+// unit selects the value channel's range (and micrograms are brought to
+// milligrams), unreadable numbers fall back to the previous line's, the
+// time of day sets the rate. Lines are Windows-1251 text ended by CR LF.
+#pragma once
+
+#include "mSerial.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+inline constexpr int kEgretRanges = 7;
+inline constexpr std::int32_t kEgretScales[kEgretRanges] = {1000, 1000, 100, 100, 1000, 100, 500};
+inline constexpr std::int32_t kTemperatureScale = 500;
+
+// The range of channel 0 for a unit, with the factor that brings the value to it.
+int RangeOfUnit(const QString& unit, double* factor);
+// A number field as written, or with its "." read as the decimal separator.
+std::optional<float> FieldNumber(const QString& field, const QLocale& locale);
+// value x scale rounded half to even, when it fits in 32 bits.
+std::optional<std::int32_t> CodeOf(double value, std::int32_t scale);
+// Codes go to the 16-bit range (negative temperatures are real readings).
+std::int16_t StoredCode(std::int32_t code);
+// The user's decimal separator as a locale that reads numbers with it.
+QLocale DecimalLocale(const QString& separator);
+
+struct EgretLine {
+    float Value = 0;
+    std::int32_t ValueCode = 0;
+    float Temperature = 0;
+    std::int32_t TemperatureCode = 0;
+    std::int32_t Seconds = 0;
+};
+
+// What the reader keeps of one recording and the device values it changes.
+struct EgretDevice {
+    std::int16_t Range0 = 0;
+    bool LineReceived = false;
+    float Rate = 1;
+};
+
+// Reads lines from the control into the frame buffer, one step per timer
+// tick. A full buffer leaves the rest of the text pending and the bytes at
+// the port; an incomplete line waits for its end.
+class cLineReader {
+public:
+    void Begin(const QLocale& locale);
+    void Step(SerialControl& control, cFrameBuffer& frames, EgretDevice& device);
+    // One complete line (without CR LF); false when it holds fewer than six fields.
+    bool TakeLine(const QString& line, cFrameBuffer& frames, EgretDevice& device);
+    int LinesStored() const { return stored_; }
+    const QString& Pending() const { return pending_; }
+
+private:
+    QLocale locale_;
+    QString pending_;
+    EgretLine previous_;
+    int stored_ = 0;
+};
+
+// The synthetic reading GetChannel gives (the instrument is not asked).
+// rangeOfIndex: the channel's own range, whose scale the reading takes.
+std::optional<std::int16_t> SyntheticReading(int index, int rangeOfIndex, int range0, std::int64_t tick);

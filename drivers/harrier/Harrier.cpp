@@ -1,0 +1,83 @@
+#include "Harrier.h"
+
+#include "DriverServer.h"
+#include "dlgHarrier.h"
+#include "ports/mUtils.h"
+
+#include <QLocale>
+
+#include <chrono>
+#include <thread>
+
+constexpr DriverIdentity HarrierIdentity{
+    "Harrier", "_Harrier", MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A01}"),
+    MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A02}"), "HarLib", MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A03}"),
+    1, 0, "Harrier board driver", "\\HAR_ADC", 1, 0, 0, false};
+
+QString FullScaleText(const QString& sign, std::int32_t unitScale) {
+    return sign + QLocale().toString(2000.0f / float(unitScale)) + " V";
+}
+
+Harrier::Harrier() : BoardDriver(HarrierIdentity, HarrierDevice()), harrier_(HarrierDevice()) {}
+
+void Harrier::CreateDevice() { ports::InitMillisecondClock(); }
+
+void Harrier::StopAcquisition() {
+    ::StopAcquisition(harrier_);
+    // The board settles before anything else reaches it.
+    if (harrier_.Detected) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+void Harrier::SetRate(float sRate) { state_.Input.Rate = sRate > state_.Input.RateMax ? state_.Input.RateMax : sRate; }
+
+void Harrier::SetMode(std::int32_t mode) {
+    state_.Mode = mode != 0 ? 1 : 0;
+    state_.Settings.SetDWORDValue(HKEY_CURRENT_USER, state_.DriverKey, "Mode", state_.Mode);
+}
+
+void Harrier::SetRange(std::int32_t range) {
+    range_ = range < 0 || range > 3 ? 0 : range;
+    state_.Settings.SetDWORDValue(HKEY_CURRENT_USER, state_.DriverKey, "Range", range_);
+}
+
+QString Harrier::ChannelName(std::int16_t Index) const {
+    return Index >= 0 && Index <= 15 ? state_.ChannelTitles.value(Index) : QString();
+}
+
+void Harrier::SetChannelName(std::int16_t Index, const QString& text) {
+    if (Index < 0 || Index > 15) return;
+    state_.ChannelTitles[Index] = text;
+    state_.Settings.SetStringValue(HKEY_CURRENT_USER, state_.DriverKey, QStringLiteral("Ch%1").arg(Index), text);
+}
+
+HRESULT Harrier::get_Ranges(SAFEARRAY** value) {
+    if (!value) return E_POINTER;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    if (!array) return E_OUTOFMEMORY;
+    static_cast<BSTR*>(array->pvData)[0] = BstrFromQString(FullScaleText(QStringLiteral("\u00B1"), UnitScale(0)));
+    *value = array;
+    return S_OK;
+}
+
+HRESULT Harrier::get_ChannelRange(std::int16_t* Index, std::int16_t* value) {
+    if (!Index || !value) return E_POINTER;
+    *value = 0;
+    return S_OK;
+}
+
+HRESULT Harrier::put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) {
+    return Index && RangeIndex ? S_OK : E_POINTER;
+}
+
+HRESULT Harrier::get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) {
+    if (!Index || !value) return E_POINTER;
+    *value = UnitScale(0);
+    return S_OK;
+}
+
+void Harrier::ShowSettingsDialog() {
+    dlgHarrier form(*this);
+    form.exec();
+}
+
+QUILL_DRIVER_SERVER(HarrierIdentity, Harrier)

@@ -1,0 +1,45 @@
+// The Harrier driver class: the skeleton's hooks answered by mHarrier, one
+// range for every channel (kept per object, it only sets the scale), and
+// the properties its settings dialog uses (Mode, Range, ChannelName), each
+// written to the registry the moment it is set.
+#pragma once
+
+#include "BoardDriver.h"
+#include "mHarrier.h"
+
+extern const DriverIdentity HarrierIdentity;
+
+class Harrier final : public BoardDriver {
+public:
+    Harrier();
+
+    std::int32_t Mode() const { return state_.Mode; }
+    void SetMode(std::int32_t mode);
+    std::int32_t Range() const { return range_; }
+    void SetRange(std::int32_t range);
+    QString ChannelName(std::int16_t Index) const;
+    void SetChannelName(std::int16_t Index, const QString& text);
+
+    HRESULT get_Ranges(SAFEARRAY** value) override;
+    HRESULT get_ChannelRange(std::int16_t* Index, std::int16_t* value) override;
+    HRESULT put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) override;
+    HRESULT get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) override;
+
+protected:
+    std::int16_t OpenDevice() override { return ::OpenDevice(harrier_); }
+    void CreateDevice() override;
+    void LoadDeviceSettings() override { ::LoadDeviceSettings(harrier_, &range_); }
+    bool StartAcquisition() override { return ::StartAcquisition(harrier_); }
+    void StopAcquisition() override;
+    std::int16_t ReadChannel(std::int16_t Index) override { return ::ReadChannel(harrier_, Index); }
+    void SetRate(float sRate) override;
+    std::int32_t UnitScale(std::int16_t) const override { return HarrierUnitScale(range_); }
+    void ShowSettingsDialog() override;
+
+private:
+    HarrierState& harrier_;
+    std::int32_t range_ = 0;
+};
+
+// One range text: "±" and the full scale in the user's locale, " V".
+QString FullScaleText(const QString& sign, std::int32_t unitScale);

@@ -1,0 +1,83 @@
+#include "Osprey.h"
+
+#include "DriverServer.h"
+#include "dlgOsprey.h"
+#include "ports/mUtils.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <chrono>
+#include <thread>
+
+constexpr DriverIdentity OspreyIdentity{
+    "Osprey", "_Osprey", MakeGuid("{B25D7F43-6F88-4EAD-94B5-9C3E2F60AB01}"),
+    MakeGuid("{B25D7F43-6F88-4EAD-94B5-9C3E2F60AB02}"), "OSPADC", MakeGuid("{B25D7F43-6F88-4EAD-94B5-9C3E2F60AB03}"),
+    1, 0, "Osprey board driver", "\\OSPADC", 1, 0, 0, false};
+
+QStringList OspreyRangeTexts(std::int32_t mode) {
+    QStringList texts;
+    for (std::int32_t range = 0; range < (mode == 1 ? 4 : 5); ++range)
+        texts << (mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1")) +
+                     QLocale().toString(2000.0f / float(OspreyUnitScale(range))) + " V";
+    return texts;
+}
+
+Osprey::Osprey() : BoardDriver(OspreyIdentity, OspreyDevice()), osprey_(OspreyDevice()) {}
+
+void Osprey::CreateDevice() { ports::InitMillisecondClock(); }
+
+void Osprey::StopAcquisition() {
+    osprey_.Engine.Stop();
+    // The board settles before anything else reaches it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+void Osprey::SetRange(std::int32_t range) {
+    range_ = range < 0 || range > 4 ? 0 : range;
+    state_.Settings.SetDWORDValue(HKEY_CURRENT_USER, state_.DriverKey, "Range", range_);
+}
+
+QString Osprey::ChannelName(std::int16_t Index) const {
+    return state_.ValidIndex(Index) ? state_.ChannelTitles.value(Index) : QString();
+}
+
+void Osprey::SetChannelName(std::int16_t Index, const QString& text) {
+    if (!state_.ValidIndex(Index)) return;
+    state_.ChannelTitles[Index] = text;
+    state_.Settings.SetStringValue(HKEY_CURRENT_USER, state_.DriverKey, QStringLiteral("Ch%1").arg(Index), text);
+}
+
+HRESULT Osprey::get_Ranges(SAFEARRAY** value) {
+    if (!value) return E_POINTER;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    if (!array) return E_OUTOFMEMORY;
+    const QString sign = state_.Mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1");
+    static_cast<BSTR*>(array->pvData)[0] =
+        BstrFromQString(sign + QLocale().toString(2000.0f / float(OspreyUnitScale(range_))) + " V");
+    *value = array;
+    return S_OK;
+}
+
+HRESULT Osprey::get_ChannelRange(std::int16_t* Index, std::int16_t* value) {
+    if (!Index || !value) return E_POINTER;
+    *value = 0;
+    return S_OK;
+}
+
+HRESULT Osprey::put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) {
+    return Index && RangeIndex ? S_OK : E_POINTER;
+}
+
+HRESULT Osprey::get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) {
+    if (!Index || !value) return E_POINTER;
+    *value = OspreyUnitScale(range_);
+    return S_OK;
+}
+
+void Osprey::ShowSettingsDialog() {
+    dlgOsprey form(*this);
+    form.exec();
+}
+
+QUILL_DRIVER_SERVER(OspreyIdentity, Osprey)

@@ -1,0 +1,53 @@
+// The IADC-only driver class of the serial instruments: the skeleton's
+// members with the framework's replacements (the port's legacy base, a
+// linear frame buffer, guarded readings, the serial settings dialog) and the
+// recording run by a periodic 10 ms timer on the caller's thread, whose
+// every tick lets the device's reader take what waits at the port. Nothing
+// waits inside a tick, so there is no nested event loop; a port whose peer
+// goes away ends the recording with LastError.
+#pragma once
+
+#include "BoardDriver.h"
+#include "mSerial.h"
+
+#include <QTimer>
+
+#include <memory>
+
+struct SerialDriverState : BoardState {
+    SerialState Serial;
+    std::unique_ptr<QTimer> Timer;
+};
+
+class SerialDriver : public BoardDriver {
+public:
+    SerialDriver(const DriverIdentity& identity, SerialDriverState& state);
+
+    HRESULT get_BasePort(std::int16_t* value) override;
+    HRESULT StopRecord() override;
+    HRESULT get_InputData(SAFEARRAY** value) override;
+    HRESULT get_InputCount(std::int32_t* value) override;
+    HRESULT GetChannel(std::int16_t* Index, std::int16_t* value) override;
+
+protected:
+    std::int16_t OpenDevice() override;
+    void CloseDevice() override;
+    bool StartAcquisition() override;
+    void StopAcquisition() override;
+    void ShowSettingsDialog() override;
+
+    // The device's part: the line set-up before the port search, what the
+    // probe resets, the start (reader set-up and commands, the port open and
+    // Busy set), one reader step, the dialog's caption.
+    virtual void SetUpLine(SerialControl& control) = 0;
+    virtual void ResetDevice() {}
+    virtual void StartDevice() = 0;
+    virtual void ReadStep() = 0;
+    virtual QString DialogCaption() const = 0;
+
+    SerialDriverState& serial_;
+
+private:
+    void Tick();
+    void EndRecording(const QString& error);
+};

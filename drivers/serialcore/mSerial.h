@@ -1,0 +1,51 @@
+// The serial drivers' framework: the per-process serial state, the control
+// set-up, the free-port search, bounded waits that sleep on the line instead
+// of spinning, the input drain and the serial settings in the registry.
+#pragma once
+
+#include "SerialControl.h"
+#include "cFrameBuffer.h"
+
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class cRegistry;
+
+struct SerialState {
+    std::unique_ptr<SerialControl> Control;
+    std::int16_t Port = 1;
+    QString Settings = QStringLiteral("9600,n,8,1");
+    std::int16_t Handshaking = 0;
+    std::int32_t Test = 0;
+    std::array<bool, 4> FreePorts{};
+    cFrameBuffer Frames;
+    // The millisecond tick count the device reads (tests put in their own).
+    std::function<std::int64_t()> TickCount = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+};
+
+bool CreateSerialControl(SerialState& s);
+// The legacy I/O base of COM1..COM4 (COM5..COM8 repeat them when
+// upTo8 is set); 0 for any other port.
+std::int16_t ComPortBase(int port, bool upTo8 = false);
+// FreePorts(i) := COM(i+1) can be opened; the control's port number is
+// restored and the port left closed. True when any port is free.
+bool FindFreeComPort(SerialState& s);
+bool OpenComPort(SerialControl& control, int port);
+// True as soon as count bytes wait; false after ms. Sleeps on the line meanwhile.
+bool WaitForInput(SerialControl& control, int count, int ms);
+// True as soon as at most count bytes wait to be sent; false after ms.
+bool WaitForOutputDrained(SerialControl& control, int count, int ms);
+// Reads and drops every waiting byte (input length kept).
+void DrainInput(SerialControl& control);
+// The serial settings under key (HKEY_CURRENT_USER).
+void LoadSerialSettings(SerialState& s, cRegistry& registry, const QString& key);
+void SaveSerialSettings(const SerialState& s, cRegistry& registry, const QString& key);

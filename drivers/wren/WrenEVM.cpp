@@ -1,0 +1,143 @@
+#include "WrenEVM.h"
+
+#include "DriverServer.h"
+#include "dlgWren.h"
+#include "mSerial.h"
+
+#include <QLoggingCategory>
+
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcWren, "drivers.wren")
+
+namespace {
+
+constexpr DriverIdentity WrenIdentity{
+    "WrenEVM",
+    "_WrenEVM",
+    MakeGuid("{3B7D180D-E827-4F63-9DE2-A07DE6E45066}"),
+    MakeGuid("{D1D73EE9-D32A-4EF7-864A-0B6199558735}"),
+    "WRENCOM",
+    MakeGuid("{A946B1EE-993D-4847-8953-A7C015478343}"),
+    1,
+    0,
+    "I2C converter module driver",
+    "\\WRENCOM",
+    1,
+    0,
+    0,
+    false,
+};
+
+// A module that has not acknowledged for this long has stopped answering.
+constexpr auto kSilenceLimit = std::chrono::seconds(1);
+
+}  // namespace
+
+WrenState& WrenModule() {
+    static WrenState state;
+    if (!state.Device.Sleep)
+        state.Device.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    return state;
+}
+
+WrenEVM::WrenEVM() : ADCDriver(WrenIdentity, WrenModule()), wren_(WrenModule()) {}
+
+void WrenEVM::InitChannelTable() {
+    device_.Bits = 16;
+    device_.Ranges = WrenRanges();
+    device_.UnitScales.assign(3, 0);
+    device_.ChannelsCount = 1;
+    device_.ChannelNames = {"ADCh"};
+    device_.ChannelRanges = {0};
+    input_.Rate = 8;
+    input_.RateMax = 100;
+    input_.InputSize = 16384;
+}
+
+std::int16_t WrenEVM::FindModule() {
+    CloseDevice();
+    for (int index = 0; index < 8; ++index) {
+        if (!OpenAndPowerCycle(wren_.Bus, wren_.Device, index)) continue;
+        if (ProbeConverter(wren_.Bus, wren_.Device)) {
+            wren_.Device.Port = std::int16_t(index + 1);
+            if (ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0]))
+                return ComPortBase(wren_.Device.Port, true);
+            break;
+        }
+        wren_.Bus.ClosePort();
+    }
+    wren_.Bus.ClosePort();
+    device_.LastError = "No found " + device_.ADCName + " on COM ports!";
+    return 0;
+}
+
+bool WrenEVM::TestDevice() {
+    device_.BasePort = 0;
+    device_.Detected = false;
+    device_.BasePort = FindModule();
+    device_.Detected = device_.BasePort != 0;
+    return device_.Detected;
+}
+
+void WrenEVM::CloseDevice() {
+    StopAcquisition();
+    wren_.Bus.ClosePort();
+    wren_.Device.Port = 0;
+}
+
+void WrenEVM::SetChannelRange(std::int16_t, std::int16_t RangeIndex) {
+    if (RangeIndex < 0 || RangeIndex > 2) return;
+    device_.ChannelRanges[0] = RangeIndex;
+    if (!device_.Detected) return;
+    // The recording's thread owns the bus: it configures before its next read.
+    if (Busy()) wren_.ReconfigurePending = true;
+    else ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, RangeIndex);
+}
+
+void WrenEVM::SetRate(float sRate) {
+    if (Busy()) return;
+    input_.Rate = sRate > input_.RateMax ? input_.RateMax : sRate;
+    if (device_.Detected) ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0]);
+}
+
+bool WrenEVM::BeginRecord() { return !Busy() && device_.Detected && StartAcquisition(); }
+
+bool WrenEVM::StartAcquisition() {
+    if (!CheckStart()) return false;
+    // A failed configuration refuses the start without a message.
+    if (!ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0])) return false;
+    wren_.ReconfigurePending = false;
+    wren_.LastAnswer = std::chrono::steady_clock::now();
+    return ADCDriver::StartAcquisition();
+}
+
+void WrenEVM::AcquireFrame(std::int64_t, const std::int16_t*, std::int32_t count, std::int16_t* frame) {
+    if (wren_.ReconfigurePending.exchange(false))
+        ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0]);
+    const auto value = ReadValue(wren_.Bus, wren_.Device);
+    const auto now = std::chrono::steady_clock::now();
+    if (value) {
+        wren_.LastAnswer = now;
+    } else if (now - wren_.LastAnswer >= kSilenceLimit) {
+        // A single missed acknowledge records 0; a second of them ends the recording.
+        device_.LastError = QStringLiteral("%1 on COM%2 does not answer!").arg(device_.ADCName).arg(wren_.Device.Port);
+        qCWarning(lcWren) << device_.LastError;
+        input_.Busy.store(false, std::memory_order_release);
+    }
+    std::fill(frame, frame + count, value.value_or(0));
+}
+
+std::int16_t WrenEVM::ReadChannel(std::int16_t) {
+    // While recording the bus belongs to the thread.
+    if (Busy()) return 0;
+    return ReadValue(wren_.Bus, wren_.Device).value_or(0);
+}
+
+bool WrenEVM::ShowSettingsDialog() {
+    dlgWren dialog(device_.ADCName, device_.Detected, wren_.Device.Port);
+    dialog.exec();
+    return false;
+}
+
+QUILL_DRIVER_SERVER(WrenIdentity, WrenEVM)

@@ -1,0 +1,3 @@
+#include "InstrumentSimulator.h"
+
+InstrumentSimulator::~InstrumentSimulator() = default;

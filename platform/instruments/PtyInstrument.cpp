@@ -1,0 +1,96 @@
+#include "PtyInstrument.h"
+
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstrument, "platform.instruments")
+
+PtyInstrument::PtyInstrument(std::unique_ptr<InstrumentSimulator> simulator) : simulator_(std::move(simulator)) {}
+
+PtyInstrument::~PtyInstrument() { Close(); }
+
+bool PtyInstrument::Start(QString* error) {
+    char name[256] = {};
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Raw at once, so nothing is echoed or cooked before the driver opens
+    // the line; the slave stays open here so the master never reads a hang-up
+    // while no driver holds the port.
+    termios t{};
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    slavePath_ = QString::fromLocal8Bit(name);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void PtyInstrument::Close() {
+    if (thread_.joinable()) {
+        stop_ = true;
+        const char c = 0;
+        [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
+        thread_.join();
+    }
+    for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+QByteArray PtyInstrument::HostBytes() const {
+    std::lock_guard guard(receivedLock_);
+    return received_;
+}
+
+void PtyInstrument::Run() {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    QByteArray pending;
+    while (!stop_) {
+        pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        // 5 ms is finer than any gate of the instruments; the thread sleeps in between.
+        ::poll(p, 2, 5);
+        if (stop_) break;
+        if (p[0].revents & POLLIN) {
+            char buffer[1024];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                const QByteArray bytes(buffer, n);
+                {
+                    std::lock_guard guard(receivedLock_);
+                    received_ += bytes;
+                }
+                pending += simulator_->HostBytes(bytes);
+            }
+        }
+        const auto now = Clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+        if (ms > 0) {
+            last += std::chrono::milliseconds(ms);
+            pending += simulator_->Advance(ms);
+        }
+        if (!pending.isEmpty()) {
+            const ssize_t n = ::write(master_, pending.constData(), pending.size());
+            if (n > 0) pending.remove(0, n);
+            else if (n < 0 && errno != EAGAIN) qCDebug(lcInstrument) << "write:" << std::strerror(errno);
+        }
+    }
+}

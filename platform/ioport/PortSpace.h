@@ -1,0 +1,42 @@
+// Byte and word access to I/O ports for the port-board drivers. The ports
+// are those of the simulated port boards unless real port access is
+// configured explicitly ([Ports] Real=true in the boards' settings file, or
+// QUILLMETER_REAL_PORTS=1); real access exists on x86 only and needs root or
+// CAP_SYS_RAWIO. A port no board answers reads as all ones.
+#pragma once
+
+#include "PlatformApi.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// False when the access is refused; the reason is in PortAccessError().
+QUILL_PLATFORM_API bool PortRead8(std::uint16_t port, std::uint8_t* value);
+QUILL_PLATFORM_API bool PortWrite8(std::uint16_t port, std::uint8_t value);
+QUILL_PLATFORM_API bool PortRead16(std::uint16_t port, std::uint16_t* value);
+QUILL_PLATFORM_API bool PortWrite16(std::uint16_t port, std::uint16_t value);
+QUILL_PLATFORM_API QString PortAccessError();
+
+namespace ioport {
+
+// Replaces the simulated port boards by those of the settings text (the
+// boards' file format: [Board...] sections with Type=Falcon|Osprey|Harrier,
+// Base, Signal, Input<k>, DigitalIn, Dead; Osprey also Unipolar=true and
+// Inputs=8; [Ports] Real=true asks for real ports). False when it cannot be read.
+QUILL_PLATFORM_API bool ConfigurePortBoards(const QString& settingsText);
+
+// What the drivers did to port board `board` (in the order of the file's port boards).
+struct PortBoardView {
+    std::int16_t dac = 0;
+    std::uint8_t digitalOut = 0;
+    std::vector<std::uint8_t> controls;  // bytes written to the control or channel register, oldest first
+    std::int64_t conversions = 0;
+};
+QUILL_PLATFORM_API PortBoardView InspectPortBoard(int board);
+QUILL_PLATFORM_API void SetPortBoardDead(int board, bool dead);
+// True when a live port board of that type (4 Falcon, 101 Osprey, 102 Harrier) sits at base.
+QUILL_PLATFORM_API bool PortBoardAnswers(int base, int type);
+
+}  // namespace ioport

@@ -1,0 +1,195 @@
+#include "cSimulatedPorts.h"
+
+#include "MonotonicClock.h"
+#include "SimulationSettings.h"
+
+#include <QLoggingCategory>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcPorts, "platform.ioport")
+
+namespace {
+
+constexpr int Falcon = 4, Osprey = 101, Harrier = 102;
+constexpr std::size_t MaxControlLog = 4096;
+
+void LogControl(cSimulatedPorts::Board& b, std::uint8_t value) {
+    if (b.view.controls.size() < MaxControlLog) b.view.controls.push_back(value);
+}
+
+}  // namespace
+
+cSimulatedPorts::cSimulatedPorts() {
+    if (!Configure(ReadSimulationSettings()))
+        qCWarning(lcPorts) << "board settings" << SimulationSettingsFile() << "stop at a line that cannot be read";
+    if (const char* real = std::getenv("QUILLMETER_REAL_PORTS")) RealPorts = SettingFlag(QString::fromLatin1(real));
+}
+
+cSimulatedPorts& cSimulatedPorts::Instance() {
+    static cSimulatedPorts ports;
+    return ports;
+}
+
+bool cSimulatedPorts::Configure(const QString& text) {
+    Boards.clear();
+    RealPorts = false;
+    QList<SettingsSection> sections;
+    QString wrong;
+    if (!ParseSimulationSettings(text, &sections, &wrong)) {
+        qCWarning(lcPorts) << "board settings: cannot read" << wrong;
+        return false;
+    }
+    for (const SettingsSection& section : sections) {
+        if (section.name.compare("Ports", Qt::CaseInsensitive) == 0) {
+            for (const auto& [key, value] : section.keys)
+                if (key.compare("Real", Qt::CaseInsensitive) == 0) RealPorts = SettingFlag(value);
+            continue;
+        }
+        if (!section.name.startsWith("Board", Qt::CaseInsensitive)) continue;
+        Board board;
+        bool good = true;
+        for (const auto& [key, value] : section.keys) {
+            bool ok = true;
+            const QString k = key.toLower();
+            if (k == "type") board.type = BoardTypeFromText(value, &ok);
+            else if (k == "base") board.base = SettingNumber(value, &ok);
+            else if (k == "signal") ok = board.signal.Parse(value);
+            else if (k.startsWith("input") && k != "inputs") {
+                const int input = k.mid(5).toInt(&ok);
+                ok = ok && input >= 0 && input < 32 && board.inputs[input].Parse(value);
+            } else if (k == "digitalin") board.digitalIn = std::uint8_t(SettingNumber(value, &ok));
+            else if (k == "dead") board.dead = SettingFlag(value);
+            else if (k == "unipolar") board.unipolar = SettingFlag(value);
+            else if (k == "inputs") {
+                board.inputCount = SettingNumber(value, &ok);
+                ok = ok && (board.inputCount == 8 || board.inputCount == 16);
+            }
+            if (!ok) {
+                qCWarning(lcPorts) << "board settings: section" << section.name << "cannot use" << key << "=" << value;
+                good = false;
+            }
+        }
+        if (!good) return false;
+        if (board.type == Falcon || board.type == Osprey || board.type == Harrier) Boards.push_back(std::move(board));
+    }
+    return true;
+}
+
+cSimulatedPorts::Board* cSimulatedPorts::At(std::uint16_t port) {
+    for (Board& b : Boards)
+        if (!b.dead && port >= b.base && port < b.base + 16) return &b;
+    return nullptr;
+}
+
+std::uint16_t cSimulatedPorts::Board::Convert(int input, int range) {
+    const std::int64_t k = converted[input]++;
+    view.conversions++;
+    const std::int16_t code = signal.kind == SimulatedSignal::Kind::Ramp && !inputs.count(input)
+                                  ? std::int16_t(((k * 32 + input) % 4096) - 2048)
+                                  : (inputs.count(input) ? inputs[input] : signal)
+                                        .Code(k, double(MonotonicMicroseconds()) / 1e6, input, range);
+    return std::uint16_t(code + 2048);
+}
+
+std::uint8_t cSimulatedPorts::Read8(std::uint16_t port) {
+    Board* b = At(port);
+    if (!b) return 0xFF;
+    const int offset = port - b->base;
+    switch (b->type) {
+    case Falcon:
+        if (offset == 3) return b->digitalIn;
+        return 0xFF;
+    case Osprey:
+        if (offset == 0) return std::uint8_t(((b->result & 0x0F) << 4) | (b->resultChannel & 0x0F));
+        if (offset == 1) return std::uint8_t(b->result >> 4);
+        if (offset == 8) {
+            std::uint8_t status = std::uint8_t((b->unipolar ? 0x40 : 0) | (b->inputCount == 16 ? 0x20 : 0));
+            if (b->pollsLeft > 0) {
+                --b->pollsLeft;
+                status |= 0x80;
+            }
+            return status;
+        }
+        return 0xFF;
+    case Harrier:
+        if (offset == 2) {
+            if (b->pollsLeft > 0) {
+                --b->pollsLeft;
+                return 0x00;
+            }
+            return 0x80;
+        }
+        if (offset == 4) return std::uint8_t(b->result & 0xFF);
+        if (offset == 5) return std::uint8_t(((b->resultChannel & 0x0F) << 4) | ((b->result >> 8) & 0x0F));
+        return 0xFF;
+    default:
+        return 0xFF;
+    }
+}
+
+void cSimulatedPorts::Write8(std::uint16_t port, std::uint8_t value) {
+    Board* b = At(port);
+    if (!b) return;
+    const int offset = port - b->base;
+    switch (b->type) {
+    case Falcon:
+        if (offset == 2) {
+            b->control = value;
+            LogControl(*b, value);
+        } else if (offset == 3) {
+            b->view.digitalOut = value;
+        } else if (offset == 4) {
+            // Converts the input the control byte selects now; the gain bits give the range.
+            const int input = (b->control & 0x0F) + ((b->control & 0x10) ? 16 : 0);
+            const int gain = b->control >> 6;
+            const int range = gain == 2 ? 1 : gain == 1 ? 2 : 0;
+            b->result = std::uint16_t(std::int16_t(b->Convert(input, range) - 2048));
+        }
+        return;
+    case Osprey:
+        if (offset == 2) {
+            b->first = value & 0x0F;
+            b->last = value >> 4;
+            b->current = b->first;
+            LogControl(*b, value);
+        } else if (offset == 0) {
+            const int input = b->current % b->inputCount;
+            b->result = std::uint16_t(b->Convert(input, 0) & 0x0FFF);
+            b->resultChannel = input;
+            b->pollsLeft = 1;
+            b->current = b->current >= b->last ? b->first : b->current + 1;
+        }
+        return;
+    case Harrier:
+        if (offset == 5) {
+            b->control = value & 0x0F;
+            LogControl(*b, value);
+        } else if (offset == 4) {
+            b->result = std::uint16_t(b->Convert(b->control, 0) & 0x0FFF);
+            b->resultChannel = b->control;
+            b->pollsLeft = 1;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+std::uint16_t cSimulatedPorts::Read16(std::uint16_t port) {
+    Board* b = At(port);
+    if (!b) return 0xFFFF;
+    if (b->type == Falcon && port == b->base) return b->result;
+    return std::uint16_t(Read8(port) | (Read8(std::uint16_t(port + 1)) << 8));
+}
+
+void cSimulatedPorts::Write16(std::uint16_t port, std::uint16_t value) {
+    Board* b = At(port);
+    if (!b) return;
+    if (b->type == Falcon && port == b->base) {
+        b->view.dac = std::int16_t(int(value) - 2048);
+        return;
+    }
+    Write8(port, std::uint8_t(value & 0xFF));
+    Write8(std::uint16_t(port + 1), std::uint8_t(value >> 8));
+}

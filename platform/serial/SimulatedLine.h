@@ -1,0 +1,61 @@
+// An in-process serial port for tests and simulators, where no terminal
+// device can do the job (a pseudo-terminal has no modem lines). The wire
+// (SimulatedPort) has a host side, opened like a device, and a peer side: a
+// simulator that gets the host's bytes and modem lines as they change and
+// answers with bytes and input lines. A port registered under a name
+// ("sim:...") opens through the COMn mapping like a device path.
+#pragma once
+
+#include "SerialLine.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// What sits at the far end of a simulated port. The calls come on the
+// thread that drives the host side; they may answer through PeerSend.
+class QUILL_PLATFORM_API SerialPeer {
+public:
+    virtual ~SerialPeer();
+    virtual void OnHostBytes(const QByteArray& bytes) = 0;
+    virtual void OnModemLines(bool dtr, bool rts) = 0;
+    virtual void OnBreak(bool) {}
+    virtual ModemStatus InputLines() = 0;
+};
+
+class QUILL_PLATFORM_API SimulatedPort : public std::enable_shared_from_this<SimulatedPort> {
+public:
+    // withModemLines false behaves like a pseudo-terminal.
+    explicit SimulatedPort(bool withModemLines = true);
+    ~SimulatedPort();
+
+    void SetPeer(SerialPeer* peer);
+    // Peer side: bytes for the host to read; the peer closing its end
+    // (the host side then reads as unplugged).
+    void PeerSend(const QByteArray& bytes);
+    void PeerClose();
+    // Everything the host wrote so far (also what a peer got), for tests.
+    QByteArray HostWritten() const;
+    void ClearHostWritten();
+    bool IsOpen() const;
+
+    // Host side: null with *error when the port is already open.
+    std::unique_ptr<SerialLine> OpenHost(QString* error);
+
+private:
+    friend class SimulatedLine;
+    mutable std::mutex lock_;
+    std::condition_variable readable_;
+    QByteArray toHost_;
+    QByteArray written_;
+    SerialPeer* peer_ = nullptr;
+    bool modemLines_;
+    bool open_ = false;
+    bool closed_ = false;
+};
+
+// Makes port openable under name (e.g. "sim:heron") by the serial control;
+// a null port removes the name.
+QUILL_PLATFORM_API void RegisterSimulatedPort(const QString& name, std::shared_ptr<SimulatedPort> port);
+QUILL_PLATFORM_API std::shared_ptr<SimulatedPort> FindSimulatedPort(const QString& name);

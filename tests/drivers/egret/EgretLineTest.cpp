@@ -1,0 +1,159 @@
+// The text-line instrument's lines as the driver reads them: fields, units
+// and ranges, decimal separators, missing numbers, negative temperatures,
+// the rate from the time of day, and lines split or joined across reads.
+#include "Ansi.h"
+#include "ComPortMap.h"
+#include "SimulatedLine.h"
+#include "mEgret.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Frame {
+    std::int16_t value, temperature;
+    bool operator==(const Frame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Frame& f) { return os << "(" << f.value << "," << f.temperature << ")"; }
+
+std::vector<Frame> Frames(cFrameBuffer& frames) {
+    SAFEARRAY* a = frames.Take();
+    const auto* d = static_cast<const std::int16_t*>(a->pvData);
+    std::vector<Frame> out;
+    for (ULONG c = 1; c < a->rgsabound[1].cElements; ++c) out.push_back({d[c * 2], d[c * 2 + 1]});
+    SafeArrayDestroy(a);
+    return out;
+}
+
+TEST(EgretLines, UnitsRangesAndCodes) {
+    struct Case {
+        const char* line;
+        int range;
+        Frame frame;
+    } cases[] = {
+        {"8.25 мг/л 21.4 x y 12:00:01", 0, {8250, 10700}},
+        {"500 мкг/л 20 x y 12:00:01", 0, {500, 10000}},
+        {"101.3 кПа 20 x y 12:00:01", 5, {10130, 10000}},
+        {"21 об% 20 x y 12:00:01", 2, {2100, 10000}},
+        {"95.5 %нас 20 x y 12:00:01", 3, {9550, 10000}},
+        {"760 мм.рт.ст 20 x y 12:00:01", 4, {32767, 10000}},
+        {"3.5 PPM 20 x y 12:00:01", 1, {3500, 10000}},
+        {"40 мг/л 20 x y 12:00:01", 0, {32767, 10000}},
+        {"8 мг/л -2 x y 12:00:01", 0, {8000, -1000}},   // a negative temperature is kept
+        {"-70 мг/л -80 x y 12:00:01", 0, {-32768, -32768}},  // within the 16-bit range
+        {"  8.25 мг/л 21.4 x y 12:00:01  ", 0, {8250, 10700}},
+    };
+    for (const auto& c : cases) {
+        cFrameBuffer frames;
+        frames.Reset({0, 1}, 10);
+        cLineReader reader;
+        reader.Begin(DecimalLocale("."));
+        EgretDevice device;
+        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8(c.line), frames, device)) << c.line;
+        EXPECT_EQ(device.Range0, c.range) << c.line;
+        EXPECT_TRUE(device.LineReceived);
+        EXPECT_EQ(Frames(frames), std::vector<Frame>{c.frame}) << c.line;
+    }
+}
+
+TEST(EgretLines, CommaSeparatorAndMissingNumbers) {
+    for (const char* separator : {".", ","}) {
+        cFrameBuffer frames;
+        frames.Reset({0, 1}, 10);
+        cLineReader reader;
+        reader.Begin(DecimalLocale(separator));
+        EgretDevice device;
+        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("8.25 мг/л 21.4 x y 12:00:01"), frames, device));
+        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("--- мг/л ?? x y 12:00:02"), frames, device));
+        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("oops кПа 20 x y 12:00:03"), frames, device));
+        EXPECT_FALSE(reader.TakeLine(QString::fromUtf8("1 мг/л 2 x 12:00:04"), frames, device)) << "five fields";
+        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("1  мг/л 2 x 12:00:04"), frames, device))
+            << "two blanks make an empty field: the unit is empty, the temperature unreadable";
+        // The missing value is the previous one, coded in the new line's range.
+        EXPECT_EQ(Frames(frames), (std::vector<Frame>{{8250, 10700}, {8250, 10700}, {825, 10000}, {1000, 10000}}))
+            << separator;
+    }
+}
+
+TEST(EgretLines, TheRateFollowsTheTimeFromTheThirdLine) {
+    struct Case {
+        std::vector<const char*> times;
+        float rate;
+    } cases[] = {
+        {{"12:00:01", "12:00:03"}, 1},
+        {{"12:00:01", "12:00:03", "12:00:05"}, 0.5f},
+        {{"12:00:01", "12:00:03", "12:00:05", "11:59:59"}, 0.5f},
+        {{"12:00:01", "12:00:03", "12:00:05", "12:20:00"}, 0.5f},  // 1195 s: not taken
+        {{"12:00:01", "12:00:03", "12:00:05", "12:00:10"}, 0.2f},
+        {{"12:00:01", "12:00:03", "12", "12:00:05"}, 1},  // seconds 0 in between
+        {{"12:00:01", "12:00:03", "aa:bb:cc", "12:00:05"}, 1},
+    };
+    for (const auto& c : cases) {
+        cFrameBuffer frames;
+        frames.Reset({0, 1}, 10);
+        cLineReader reader;
+        reader.Begin(DecimalLocale("."));
+        EgretDevice device;
+        for (const char* t : c.times) reader.TakeLine(QString::fromUtf8("8 мг/л 20 x y ") + t, frames, device);
+        EXPECT_FLOAT_EQ(device.Rate, c.rate) << c.times.back();
+    }
+}
+
+TEST(EgretLines, LinesAreTakenWhenCompleteAcrossReads) {
+    auto port = std::make_shared<SimulatedPort>(false);
+    RegisterSimulatedPort("sim:egret-test", port);
+    SetComPortDevice(1, "sim:egret-test");
+    SerialControl control;
+    ASSERT_TRUE(control.SetPortOpen(true));
+    cFrameBuffer frames;
+    frames.Reset({1}, 10);  // only the temperature recorded
+    cLineReader reader;
+    reader.Begin(DecimalLocale("."));
+    EgretDevice device;
+    const QByteArray two = ToAnsi(QStringLiteral("8 мг/л 20 x y 12:00:01\r\n9 мг/л 21 x y 12:00:02\r\n"));
+    const QByteArray split = ToAnsi(QStringLiteral("7 мг/л 22 x y 12:00:03\r\n"));
+    port->PeerSend(two + split.left(10));
+    reader.Step(control, frames, device);
+    EXPECT_EQ(frames.Waiting(), 2) << "two lines in one read, the third still incomplete";
+    port->PeerSend(split.mid(10, split.size() - 11));
+    reader.Step(control, frames, device);
+    EXPECT_EQ(frames.Waiting(), 2) << "CR without LF is not a line end";
+    port->PeerSend("\n8 мг/л");
+    reader.Step(control, frames, device);
+    SAFEARRAY* a = frames.Take();
+    const auto* d = static_cast<const std::int16_t*>(a->pvData);
+    EXPECT_EQ(a->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(std::vector<std::int16_t>(d, d + 4), (std::vector<std::int16_t>{1, 10000, 10500, 11000}));
+    SafeArrayDestroy(a);
+    EXPECT_FALSE(reader.Pending().isEmpty()) << "a last line without CR LF stays pending";
+    RegisterSimulatedPort("sim:egret-test", nullptr);
+}
+
+TEST(EgretLines, AFullBufferKeepsTheRestForLater) {
+    auto port = std::make_shared<SimulatedPort>(false);
+    RegisterSimulatedPort("sim:egret-full", port);
+    SetComPortDevice(1, "sim:egret-full");
+    SerialControl control;
+    ASSERT_TRUE(control.SetPortOpen(true));
+    cFrameBuffer frames;
+    frames.Reset({0, 1}, 2);
+    cLineReader reader;
+    reader.Begin(DecimalLocale("."));
+    EgretDevice device;
+    for (int i = 1; i <= 3; ++i) port->PeerSend(ToAnsi(QStringLiteral("%1 мг/л 20 x y 12:00:0%1\r\n").arg(i)));
+    reader.Step(control, frames, device);
+    EXPECT_EQ(Frames(frames), (std::vector<Frame>{{1000, 10000}, {2000, 10000}}));
+    reader.Step(control, frames, device);
+    EXPECT_EQ(Frames(frames), (std::vector<Frame>{{3000, 10000}}));
+    RegisterSimulatedPort("sim:egret-full", nullptr);
+}
+
+TEST(EgretLines, SyntheticReadingFitsOrFails) {
+    EXPECT_EQ(SyntheticReading(1, 6, 0, 0), std::optional<std::int16_t>(12500));  // (sin 0 + 1) x 25 x 500
+    EXPECT_EQ(SyntheticReading(0, 0, 0, 0), std::optional<std::int16_t>(20000));  // 2 x 10 x 1000
+    EXPECT_EQ(SyntheticReading(0, 2, 2, 0), std::optional<std::int16_t>(10000));  // 2 x 50 x 100
+    EXPECT_EQ(SyntheticReading(0, 1, 1, 0), std::nullopt);                        // 2 x 100 x 1000
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Egret as a program sees it: created through the converter manager and
+// recording lines from the simulated instrument over a pseudo-terminal
+// (value and temperature, the rate from the time fields, negative
+// temperatures kept); the instrument unplugged mid-recording; ranges and
+// single readings.
+#include "ModalDialogs.h"
+#include "SerialDriverHarness.h"
+#include "TextLineSimulator.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+using namespace serialtest;
+using quilltest::WaitUntil;
+
+namespace {
+
+std::unique_ptr<PtyInstrument> MeterOnCom1(const QString& unit = QStringLiteral("мг/л")) {
+    auto meter = std::make_unique<TextLineSimulator>();
+    meter->SetValueSource([](std::int64_t n) { return 8.0 + 0.25 * double(n); });
+    meter->SetTemperatureSource([](std::int64_t) { return -2.0; });
+    meter->SetUnit(unit);
+    meter->SetTimeLapse(20, 2);  // a line every 20 ms, two seconds apart by its clock
+    return InstrumentOnCom1(std::move(meter));
+}
+
+TEST(EgretPlugin, RecordsLinesOverAPty) {
+    auto pty = MeterOnCom1();
+    Adc adc("Egret");
+    ASSERT_TRUE(adc);
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
+    adc.Enable(0);
+    adc.Enable(1);
+    EXPECT_FLOAT_EQ(adc.Rate(), 1);
+    ASSERT_TRUE(adc.Start()) << adc.LastError().toStdString();
+    std::vector<std::vector<std::int16_t>> frames;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (auto& f : adc.TakeFrames()) frames.push_back(f);
+            return frames.size() >= 4;
+        },
+        5000));
+    adc->StopRecord();
+    EXPECT_FALSE(adc.Busy());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i].size(), 2u);
+        EXPECT_EQ(frames[i][0], std::int16_t(8000 + 250 * i)) << i;
+        EXPECT_EQ(frames[i][1], -1000) << "-2 degrees are kept";
+    }
+    EXPECT_FLOAT_EQ(adc.Rate(), 0.5f) << "lines two seconds apart";
+    EXPECT_EQ(adc.ChannelName(0), QStringLiteral("O2 [V = мг/л]"));
+    EXPECT_EQ(adc.ChannelName(1), QStringLiteral("T [°C]"));
+    EXPECT_TRUE(pty->HostBytes().isEmpty()) << "the driver only listens";
+}
+
+TEST(EgretPlugin, TheLinesUnitSetsTheRangeAndLocksItAgainstTheCaller) {
+    auto pty = MeterOnCom1(QStringLiteral("%нас"));
+    Adc adc("Egret");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRange(0, 2);
+    EXPECT_EQ(adc.Range(0), 2) << "before the first line the caller chooses";
+    adc.SetRange(0, 5);
+    EXPECT_EQ(adc.Range(0), 2) << "only 0..3";
+    adc.SetRange(1, 0);
+    EXPECT_EQ(adc.Range(1), 4);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    std::size_t got = 0;  // done() runs once more after it held: count, do not test one poll
+    ASSERT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) > 0; }, 5000));
+    adc->StopRecord();
+    EXPECT_EQ(adc.Range(0), 3);
+    adc.SetRange(0, 1);
+    EXPECT_EQ(adc.Range(0), 3) << "a line has come: its unit decides";
+    std::int32_t scale = 0;
+    std::int16_t index = 0;
+    adc->get_ChannelUnitScale(&index, &scale);
+    EXPECT_EQ(scale, 100);
+}
+
+TEST(EgretPlugin, UnpluggingEndsTheRecordingWithAReason) {
+    auto pty = MeterOnCom1();
+    Adc adc("Egret");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(1);
+    ASSERT_TRUE(adc.Start());
+    std::size_t got = 0;  // done() runs once more after it held: count, do not test one poll
+    ASSERT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) > 0; }, 5000));
+    pty->Close();
+    ASSERT_TRUE(WaitUntil([&] { return !adc.Busy(); }, 3000));
+    EXPECT_EQ(adc.LastError(), "COM1 disconnected!");
+}
+
+TEST(EgretPlugin, SingleReadingsAreSyntheticAndGuarded) {
+    SetComPortDevice(1, "/dev/absent-serial-port");
+    Adc adc("Egret");
+    std::int16_t index = 1, value = 7;
+    EXPECT_EQ(adc->GetChannel(&index, &value), S_OK);
+    EXPECT_EQ(value, 0) << "0 before the device is found";
+    auto pty = MeterOnCom1();
+    ASSERT_TRUE(adc.Test());
+    adc->GetChannel(&index, &value);
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 25000);  // (sin + 1) x 25 degrees x 500
+    index = 5;
+    value = 7;
+    adc->GetChannel(&index, &value);
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(pty->HostBytes().isEmpty());
+}
+
+TEST(EgretPlugin, SettingsDialogKeepsItsCaption) {
+    Adc adc("Egret");
+    QString caption;
+    quilltest::OnNextModal<QDialog>([&](QDialog* dialog) {
+        caption = dialog->windowTitle();
+        dialog->findChild<QPushButton*>("cmdOK")->click();
+    });
+    adc->ShowSetting();
+    EXPECT_EQ(caption, "COM Port Properties");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The Falcon plug-in on a simulated Falcon board: the probe through the
+// vendor library, the control bytes and frames it records on both engines,
+// the DAC and digital port its dialog drives, what OK stores, and a board
+// that falls silent. The clock is manual.
+#include "ModalDialogs.h"
+#include "PortBoard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+using namespace boardtest;
+using namespace porttest;
+
+namespace {
+
+const QString Key = "Software\\Tesk\\ADC\\Norvik\\Falcon";
+
+class FalconTest : public PortBoardTest {
+protected:
+    void SetUp() override { SetUpBoard("Falcon", "[Board0]\nType=Falcon\nBase=0x330\nDigitalIn=0xA5\n"); }
+};
+
+}  // namespace
+
+TEST_F(FalconTest, ProbeFindsTheBoardOrSaysThereIsNone) {
+    ASSERT_TRUE(Probe(adc)) << harness::LastError(adc).toStdString();
+    std::int16_t base = 0;
+    adc->get_BasePort(&base);
+    EXPECT_EQ(base, 0x330);
+    EXPECT_EQ(boardsim::DeclaredType(0), 4);
+    float max = 0;
+    adc->get_RateMax(&max);
+    EXPECT_EQ(max, 50000);
+    ASSERT_TRUE(boardsim::ConfigureBoards("[Board0]\nType=Falcon\nBase=0x330\nDead=true\n"));
+    EXPECT_FALSE(Probe(adc));
+    EXPECT_EQ(harness::LastError(adc), "No Falcon on valid base ports!");
+}
+
+TEST_F(FalconTest, FramesSwitchTheMultiplexerAheadOnBothEngines) {
+    ASSERT_TRUE(Probe(adc));
+    Enable(adc, 2);
+    Enable(adc, 5);
+    SetRange(adc, 5, 2);
+    for (float rate : {50.0f, 500.0f}) {  // the timer up to 50 frames/s, the thread above
+        SCOPED_TRACE(rate);
+        const std::size_t logged = ioport::InspectPortBoard(0).controls.size();
+        SetRate(adc, rate);
+        ASSERT_TRUE(Start(adc)) << harness::LastError(adc).toStdString();
+        ASSERT_TRUE(RunUntil(5, int(1000 / rate)));
+        adc->StopRecord();
+        const auto frames = Frames(harness::TakeInputData(adc));
+        ASSERT_GE(frames.size(), 5u);
+        for (std::size_t f = 1; f < frames.size(); ++f) {
+            // Each input's conversions follow the ramp: one step of 32 per frame.
+            EXPECT_EQ((frames[f][0] - frames[f - 1][0] + 4096) % 4096, 32) << f;
+            EXPECT_EQ((frames[f][0] + 2048) % 32, 2);
+            EXPECT_EQ((frames[f][1] + 2048) % 32, 5);
+        }
+        const std::vector<std::uint8_t> controls = ioport::InspectPortBoard(0).controls;
+        ASSERT_GE(controls.size(), logged + 4);
+        // 0xC2 before the first frame, then 0x45 and 0xC2 in every frame.
+        EXPECT_EQ(std::vector<std::uint8_t>(controls.begin() + long(logged), controls.begin() + long(logged) + 4),
+                  (std::vector<std::uint8_t>{0xC2, 0x45, 0xC2, 0x45}));
+    }
+}
+
+TEST_F(FalconTest, StartChecksCountChannelsTimesRate) {
+    ASSERT_TRUE(Probe(adc));
+    for (std::int16_t c = 0; c < 16; ++c) Enable(adc, c);
+    SetRate(adc, 3200);
+    EXPECT_FALSE(Start(adc));
+    EXPECT_EQ(harness::LastError(adc), "Reduce numbers of Channels or Sampling Rate!");
+    SetRate(adc, 3125);
+    EXPECT_TRUE(Start(adc));
+    adc->StopRecord();
+}
+
+TEST_F(FalconTest, TheDialogDrivesDacAndPortAtOnceAndOkStoresModeAndTitles) {
+    ASSERT_TRUE(Probe(adc));
+    bool ran = false;
+    quilltest::OnNextModal<QDialog>([&](QDialog* d) {
+        ran = true;
+        EXPECT_EQ(d->windowTitle(), "Falcon Setup");
+        EXPECT_EQ(d->findChild<QLineEdit*>("txtPort0")->text(), "A5h");
+        d->findChild<QSlider*>("scDAC")->setValue(-3000);  // the slider ends at -2048
+        EXPECT_EQ(ioport::InspectPortBoard(0).dac, -2048);
+        d->findChild<QCheckBox*>("chkOut1")->click();
+        d->findChild<QPushButton*>("cmdPort1")->click();
+        EXPECT_EQ(ioport::InspectPortBoard(0).digitalOut, 2);
+        d->findChild<QRadioButton*>("optMode1")->click();
+        auto* channels = d->findChild<QComboBox*>("cboCh");
+        EXPECT_EQ(channels->itemText(0), "Ch17");
+        channels->setCurrentIndex(4);
+        d->findChild<QLineEdit*>("txtTitle")->setText("Flow");
+        d->findChild<QPushButton*>("cmdOk")->click();
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    ASSERT_TRUE(ran);
+    cRegistry settings;
+    qint32 mode = 0;
+    QString title;
+    ASSERT_TRUE(settings.GetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", mode));
+    EXPECT_EQ(mode, 1);
+    ASSERT_TRUE(settings.GetStringValue(HKEY_CURRENT_USER, Key, "Ch4", title));
+    EXPECT_EQ(title, "Flow");
+    // Mode 1 reaches the control bytes: channel 3 in range 1 is 0x93.
+    Enable(adc, 3);
+    SetRange(adc, 3, 1);
+    std::int16_t channel = 3, value = 0;
+    adc->GetChannel(&channel, &value);
+    EXPECT_EQ(ioport::InspectPortBoard(0).controls.back(), 0x93);
+}
+
+TEST_F(FalconTest, ABoardThatFallsSilentEndsTheRecording) {
+    ASSERT_TRUE(Probe(adc));
+    Enable(adc, 0);
+    SetRate(adc, 500);
+    ASSERT_TRUE(Start(adc));
+    ASSERT_TRUE(RunUntil(3, 2));
+    ioport::SetPortBoardDead(0, true);
+    AdvanceManualClock(1500000);
+    ASSERT_TRUE(harness::WaitFor([&] { return !harness::Busy(adc); }));
+    EXPECT_EQ(harness::LastError(adc), "Falcon does not answer: recording stopped!");
+}

@@ -1,0 +1,176 @@
+// Plover as a program sees it: created through the converter manager,
+// found by its tagged frames among the ports and recording from the
+// simulated chemiluminometer over a pseudo-terminal; the stop byte on stop
+// and on close; the instrument unplugged; its settings and dialog.
+#include "ChemiluminometerSimulator.h"
+#include "ModalDialogs.h"
+#include "SerialDriverHarness.h"
+#include "SimulatedLine.h"
+#include "cRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace serialtest;
+using quilltest::WaitUntil;
+
+namespace {
+
+const QString kKey = "Software\\Tesk\\ADC\\CLM\\Plover";
+
+std::unique_ptr<PtyInstrument> MeterOn(int port) {
+    auto meter = std::make_unique<ChemiluminometerSimulator>();
+    meter->SetCountSource([](std::int64_t n) { return std::int32_t(1000 + n); });
+    auto pty = std::make_unique<PtyInstrument>(std::move(meter));
+    QString error;
+    EXPECT_TRUE(pty->Start(&error)) << error.toStdString();
+    for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
+    SetComPortDevice(port, pty->SlavePath());
+    return pty;
+}
+
+// A device that answers every byte with eight untagged bytes.
+struct Chatter : SerialPeer {
+    explicit Chatter(std::shared_ptr<SimulatedPort> p) : port(std::move(p)) { port->SetPeer(this); }
+    ~Chatter() override { port->SetPeer(nullptr); }
+    void OnHostBytes(const QByteArray&) override { port->PeerSend(QByteArray(8, '\0')); }
+    void OnModemLines(bool, bool) override {}
+    ModemStatus InputLines() override { return {}; }
+    std::shared_ptr<SimulatedPort> port;
+};
+
+TEST(PloverPlugin, RecordsTheChemiluminometerOverAPty) {
+    cRegistry registry;
+    registry.CreateKey(HKEY_CURRENT_USER, kKey);
+    registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Blender", 2);
+    registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Thermo", 1);
+    auto pty = MeterOn(1);
+    {
+        Adc adc("Plover");
+        ASSERT_TRUE(adc);
+        ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
+        EXPECT_EQ(adc.BasePort(), 0x3F8);
+        adc.SetRate(10);
+        adc.Enable(0);
+        adc.Enable(1);
+        EXPECT_EQ(adc.Range(1), 1);
+        ASSERT_TRUE(adc.Start()) << adc.LastError().toStdString();
+        std::vector<std::vector<std::int16_t>> frames;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (auto& f : adc.TakeFrames()) frames.push_back(f);
+                return frames.size() >= 5;
+            },
+            5000));
+        adc->StopRecord();
+        EXPECT_FALSE(adc.Busy());
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i][0], frames[i - 1][0] + 1) << "every instrument frame, in order";
+            EXPECT_EQ(frames[i][1], 100) << "the stirrer turns";
+        }
+        EXPECT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x04)); }, 2000)) << "stopped";
+        const QByteArray wire = pty->HostBytes();
+        EXPECT_EQ(wire.left(3), QByteArray("\x04\x86\x04", 3)) << "the probe: stop, run, stop";
+        pty->Close();  // keep what was sent; the driver's port is still open
+    }
+    QString text;
+    qint32 blender = 0, filter = -1;
+    EXPECT_TRUE(registry.GetDWORDValue(HKEY_CURRENT_USER, kKey, "Blender", blender));
+    EXPECT_TRUE(registry.GetDWORDValue(HKEY_CURRENT_USER, kKey, "Filter", filter));
+    EXPECT_EQ(blender, 2);
+    EXPECT_EQ(filter, 0);
+}
+
+TEST(PloverPlugin, TheStopByteGoesOutWhenTheDriverIsReleased) {
+    auto pty = MeterOn(2);
+    {
+        Adc adc("Plover");
+        ASSERT_TRUE(adc.Test());
+        EXPECT_EQ(adc.BasePort(), 0x2F8);
+        adc.Enable(0);
+        ASSERT_TRUE(adc.Start());
+        ASSERT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x80)); }, 2000));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x00)); }, 2000));
+}
+
+TEST(PloverPlugin, ProbePassesOverPortsWithoutTaggedFrames) {
+    auto pty = MeterOn(7);
+    auto chatter = std::make_shared<SimulatedPort>(false);
+    Chatter peer(chatter);
+    RegisterSimulatedPort("sim:chatter", chatter);
+    SetComPortDevice(3, "sim:chatter");
+    Adc adc("Plover");
+    ASSERT_TRUE(adc.Test());
+    EXPECT_EQ(adc.BasePort(), 0x3E8) << "COM7 shares COM3's base";
+    EXPECT_FALSE(chatter->HostWritten().isEmpty()) << "the chattering port was asked and passed over";
+    pty->Close();
+    SetComPortDevice(7, "/dev/absent-serial-port");
+    EXPECT_FALSE(adc.Test());
+    EXPECT_EQ(adc.LastError(), "No found Plover on COM ports!");
+    RegisterSimulatedPort("sim:chatter", nullptr);
+}
+
+TEST(PloverPlugin, UnpluggingEndsTheRecordingAndRatesFollowTheInstrument) {
+    auto pty = MeterOn(1);
+    Adc adc("Plover");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRate(3);
+    EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3);
+    adc.SetRate(0);
+    EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3) << "0 is refused";
+    adc.SetRate(10);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    std::int16_t index = 0, value = 9;
+    adc->GetChannel(&index, &value);
+    EXPECT_EQ(value, 0) << "no single reading in the middle of a recording";
+    std::size_t got = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) > 0; }, 5000));
+    pty->Close();
+    ASSERT_TRUE(WaitUntil([&] { return !adc.Busy(); }, 3000));
+    EXPECT_EQ(adc.LastError(), "COM1 disconnected!");
+}
+
+TEST(PloverPlugin, SingleReadingTakesTheNewestFrame) {
+    auto pty = MeterOn(1);
+    Adc adc("Plover");
+    ASSERT_TRUE(adc.Test());
+    std::int16_t index = 0, value = 0;
+    adc->GetChannel(&index, &value);
+    EXPECT_GE(value, 1000);
+    EXPECT_LT(value, 1100);
+}
+
+TEST(PloverPlugin, DialogShowsThePortAndWritesTheSettings) {
+    cRegistry registry;
+    registry.CreateKey(HKEY_CURRENT_USER, kKey);
+    registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Filter", 50);
+    SetComPortDevice(1, "/dev/absent-serial-port");
+    Adc adc("Plover");
+    QString caption, port, filter;
+    quilltest::OnNextModal<QDialog>([&](QDialog* dialog) {
+        caption = dialog->windowTitle();
+        port = dialog->findChild<QLabel*>("lblPort")->text();
+        filter = dialog->findChild<QComboBox*>("cboFilter")->currentText();
+        dialog->findChild<QCheckBox*>("chkThermo")->setChecked(true);
+        dialog->findChild<QComboBox*>("cboBlender")->setCurrentIndex(1);
+        dialog->findChild<QPushButton*>("cmdOk")->click();
+    });
+    adc->ShowSetting();
+    EXPECT_EQ(caption, "Plover Setup (v1.0.0)");
+    EXPECT_EQ(port, "Port:") << "before a successful probe";
+    EXPECT_EQ(filter, "50");
+    qint32 thermo = 0, blender = 0, stored = 0;
+    registry.GetDWORDValue(HKEY_CURRENT_USER, kKey, "Thermo", thermo);
+    registry.GetDWORDValue(HKEY_CURRENT_USER, kKey, "Blender", blender);
+    registry.GetDWORDValue(HKEY_CURRENT_USER, kKey, "Filter", stored);
+    EXPECT_EQ(thermo, 1);
+    EXPECT_EQ(blender, 1);
+    EXPECT_EQ(stored, 50);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// What the serial drivers' tests share: a simulated instrument on a
+// pseudo-terminal mapped to COM1 (the other ports absent), a driver created
+// through the converter manager, and short IADC calls.
+#pragma once
+
+#include "ComPortMap.h"
+#include "ConvselDriver.h"
+#include "EventWait.h"
+#include "PtyInstrument.h"
+#include "SafeArray.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace serialtest {
+
+// COM1 is the instrument; COM2..COM4 lead nowhere.
+inline std::unique_ptr<PtyInstrument> InstrumentOnCom1(std::unique_ptr<InstrumentSimulator> simulator) {
+    auto pty = std::make_unique<PtyInstrument>(std::move(simulator));
+    QString error;
+    EXPECT_TRUE(pty->Start(&error)) << error.toStdString();
+    SetComPortDevice(1, pty->SlavePath());
+    for (int port = 2; port <= 4; ++port) SetComPortDevice(port, "/dev/absent-serial-port");
+    return pty;
+}
+
+// An IADC reference released at the end of the scope.
+struct Adc {
+    explicit Adc(const QString& name) : adc(quilltest::DriverThroughConvsel(name)) {}
+    ~Adc() {
+        if (adc) adc->Release();
+    }
+    Adc(const Adc&) = delete;
+    Adc& operator=(const Adc&) = delete;
+    IADC* operator->() const { return adc; }
+    explicit operator bool() const { return adc != nullptr; }
+
+    bool Test() const {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        adc->Test(&ok);
+        return ok != VARIANT_FALSE;
+    }
+    bool Start() const {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        adc->StartRecord(&ok);
+        return ok != VARIANT_FALSE;
+    }
+    bool Busy() const {
+        VARIANT_BOOL busy = VARIANT_FALSE;
+        adc->get_Busy(&busy);
+        return busy != VARIANT_FALSE;
+    }
+    void Enable(std::int16_t channel, bool on = true) const {
+        VARIANT_BOOL flag = on ? VARIANT_TRUE : VARIANT_FALSE;
+        adc->put_ChannelEnabled(&channel, &flag);
+    }
+    void SetRate(float rate) const { adc->put_Rate(&rate); }
+    float Rate() const {
+        float rate = 0;
+        adc->get_Rate(&rate);
+        return rate;
+    }
+    std::int16_t Range(std::int16_t channel) const {
+        std::int16_t range = -1;
+        adc->get_ChannelRange(&channel, &range);
+        return range;
+    }
+    void SetRange(std::int16_t channel, std::int16_t range) const { adc->put_ChannelRange(&channel, &range); }
+    QString LastError() const {
+        BSTR text = nullptr;
+        adc->get_LastError(&text);
+        const QString result = QStringFromBstr(text);
+        SysFreeString(text);
+        return result;
+    }
+    QString ChannelName(std::int16_t channel) const {
+        BSTR text = nullptr;
+        adc->get_ChannelName(&channel, &text);
+        const QString result = QStringFromBstr(text);
+        SysFreeString(text);
+        return result;
+    }
+    std::int16_t BasePort() const {
+        std::int16_t base = 0;
+        adc->get_BasePort(&base);
+        return base;
+    }
+    // The waiting frames, each as its list of samples; rows set to the
+    // number of channels (-1 without an array).
+    std::vector<std::vector<std::int16_t>> TakeFrames(int* rows = nullptr) const {
+        SAFEARRAY* array = nullptr;
+        adc->get_InputData(&array);
+        std::vector<std::vector<std::int16_t>> frames;
+        if (rows) *rows = array ? int(array->rgsabound[0].cElements) : -1;
+        if (!array) return frames;
+        const ULONG channels = array->rgsabound[0].cElements;
+        const auto* data = static_cast<const std::int16_t*>(array->pvData);
+        for (ULONG c = 1; c < array->rgsabound[1].cElements; ++c)
+            frames.emplace_back(data + c * channels, data + (c + 1) * channels);
+        SafeArrayDestroy(array);
+        return frames;
+    }
+
+    IADC* adc;
+};
+
+}  // namespace serialtest

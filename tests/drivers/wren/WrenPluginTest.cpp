@@ -1,0 +1,125 @@
+// WrenEVM as a program sees it: created through the converter manager,
+// found by power-cycling the ports until the simulated converter module
+// answers on the control lines, configured from rate and range, recording
+// at 8 Hz on its thread; a module that stops answering ends the recording.
+#include "ConverterModuleSimulator.h"
+#include "ModalDialogs.h"
+#include "SerialDriverHarness.h"
+#include "SimulatedLine.h"
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace serialtest;
+using quilltest::WaitUntil;
+
+namespace {
+
+// The module on COM3 (an in-process port: a pty has no modem lines).
+struct ModuleOnCom3 {
+    ModuleOnCom3() {
+        module.SetSource([](std::int64_t n) { return std::int16_t(100 * n); });
+        for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
+        RegisterSimulatedPort("sim:wren", port);
+        SetComPortDevice(3, "sim:wren");
+    }
+    ~ModuleOnCom3() { RegisterSimulatedPort("sim:wren", nullptr); }
+    ConverterModuleSimulator module;
+    std::shared_ptr<SimulatedPort> port = std::make_shared<SimulatedPort>(true);
+    I2cSlaveSimulator slave{port, module};
+};
+
+std::int32_t Scale(const Adc& adc) {
+    std::int16_t index = 0;
+    std::int32_t scale = 0;
+    adc->get_ChannelUnitScale(&index, &scale);
+    return scale;
+}
+
+TEST(WrenPlugin, FindsConfiguresAndRecordsAt8Hz) {
+    ModuleOnCom3 bench;
+    Adc adc("WrenEVM");
+    ASSERT_TRUE(adc);
+    EXPECT_EQ(Scale(adc), 20480) << "16 bits, gain index 0 before any configuration";
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
+    EXPECT_EQ(adc.BasePort(), 0x3E8);
+    EXPECT_EQ(bench.module.LastWritten(), 0x8D) << "rate 8, range 0";
+    adc.SetRate(50);
+    adc.SetRange(0, 1);
+    EXPECT_EQ(bench.module.LastWritten(), 0x82);
+    EXPECT_EQ(Scale(adc), 2560);
+    adc.SetRange(0, 0);
+    adc.SetRate(8);
+    EXPECT_EQ(bench.module.LastWritten(), 0x8D);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start()) << adc.LastError().toStdString();
+    std::vector<std::int16_t> values;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (auto& f : adc.TakeFrames()) values.push_back(f[0]);
+            return values.size() >= 5;
+        },
+        5000));
+    const qint64 elapsed = clock.elapsed();
+    adc->StopRecord();
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_GE(elapsed, 4 * 125 - 50) << "paced at 8 frames a second";
+    for (std::size_t i = 1; i < values.size(); ++i) EXPECT_EQ(values[i], values[i - 1] + 100) << "one result per frame";
+    std::int16_t index = 0, value = 0;
+    adc->GetChannel(&index, &value);
+    EXPECT_EQ(value % 100, 0);
+    EXPECT_GT(value, values.back());
+}
+
+TEST(WrenPlugin, AModuleThatStopsAnsweringEndsTheRecording) {
+    ModuleOnCom3 bench;
+    Adc adc("WrenEVM");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRate(50);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    std::vector<std::int16_t> values;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (auto& f : adc.TakeFrames()) values.push_back(f[0]);
+            return values.size() >= 3;
+        },
+        5000));
+    bench.module.SetAnswering(false);
+    ASSERT_TRUE(WaitUntil([&] { return !adc.Busy(); }, 5000)) << "not zeros for ever";
+    for (auto& f : adc.TakeFrames()) values.push_back(f[0]);
+    EXPECT_EQ(adc.LastError(), "WrenEVM on COM3 does not answer!");
+    EXPECT_EQ(values.back(), 0) << "missed acknowledges were stored as 0 meanwhile";
+    EXPECT_GE(std::count(values.begin(), values.end(), 0), 40) << "about a second of them at 50 Hz";
+    adc->StopRecord();
+}
+
+TEST(WrenPlugin, NoModuleNoDetection) {
+    for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
+    Adc adc("WrenEVM");
+    EXPECT_FALSE(adc.Test());
+    EXPECT_EQ(adc.LastError(), "No found WrenEVM on COM ports!");
+    EXPECT_FALSE(adc.Start());
+}
+
+TEST(WrenPlugin, FormShowsThePort) {
+    ModuleOnCom3 bench;
+    Adc adc("WrenEVM");
+    ASSERT_TRUE(adc.Test());
+    QString caption, port;
+    quilltest::OnNextModal<QDialog>([&](QDialog* dialog) {
+        caption = dialog->windowTitle();
+        port = dialog->findChild<QLabel*>("lblPort")->text();
+        dialog->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    adc->ShowSetting();
+    EXPECT_EQ(caption, "WrenEVM");
+    EXPECT_EQ(port, "Port: COM3");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The simulated instruments: the photon-counting head obeys its commands
+// and keeps its gate; the text-line instrument writes its lines; both also
+// run on a pseudo-terminal pair.
+#include "Ansi.h"
+#include "PhotonHeadSimulator.h"
+#include "PtyInstrument.h"
+#include "SerialControl.h"
+#include "ComPortMap.h"
+#include "TextLineSimulator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Command(std::uint8_t code, std::uint32_t v) {
+    return QByteArray(1, char(code)) + char(v >> 24) + char(v >> 16) + char(v >> 8) + char(v);
+}
+
+TEST(PhotonHeadSimulator, CountsPerGateOnlyWhileStarted) {
+    PhotonHeadSimulator head;
+    head.SetCountSource([](std::int64_t n) { return std::int32_t(n * 1000); });
+    EXPECT_TRUE(head.Advance(1000).isEmpty()) << "silent until started";
+    head.HostBytes(Command(0x80, 5) + Command(0x81, 1));
+    head.HostBytes(Command(0x84, 1).left(2));  // commands may arrive in pieces
+    head.HostBytes(Command(0x84, 1).mid(2));
+    EXPECT_EQ(head.Gate(), 5);
+    EXPECT_TRUE(head.Counting());
+    EXPECT_TRUE(head.Advance(49).isEmpty());
+    EXPECT_EQ(head.Advance(1), PhotonHeadSimulator::Record('A', 1000));
+    head.SetOverflowEvery(2);
+    head.InjectJunk("\x07");
+    EXPECT_EQ(head.Advance(100), QByteArray("\x07") + PhotonHeadSimulator::Record('B', 0) +
+                                     PhotonHeadSimulator::Record('A', 3000));
+    head.HostBytes(Command(0x84, 0));
+    EXPECT_TRUE(head.Advance(1000).isEmpty());
+}
+
+TEST(PhotonHeadSimulator, LoopbackReturnsTheHostsBytes) {
+    PhotonHeadSimulator head;
+    head.SetLoopback(true);
+    EXPECT_EQ(head.HostBytes(Command(0x41, 42)), Command(0x41, 42));
+}
+
+TEST(TextLineSimulator, WritesOneWindows1251LinePerPeriod) {
+    TextLineSimulator meter;
+    meter.SetValueSource([](std::int64_t) { return 8.25; });
+    meter.SetTemperatureSource([](std::int64_t) { return -2.0; });
+    meter.SetPeriodSeconds(2);
+    meter.SetStartTime(12 * 3600 + 1);
+    EXPECT_TRUE(meter.Advance(1999).isEmpty());
+    const QByteArray lines = meter.Advance(2001);
+    EXPECT_EQ(FromAnsi(lines), QStringLiteral("8.25 мг/л -2.0 760 OK 12:00:01\r\n8.25 мг/л -2.0 760 OK 12:00:03\r\n"));
+    EXPECT_TRUE(lines.contains(char(0xEC))) << "the unit goes out in Windows-1251";
+}
+
+TEST(PtyInstrument, AnswersOverARealPseudoTerminalAndHangsUpOnClose) {
+    auto head = std::make_unique<PhotonHeadSimulator>();
+    PtyInstrument pty(std::move(head));
+    QString error;
+    ASSERT_TRUE(pty.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(SetComPortDevice(1, pty.SlavePath()));
+    SerialControl control;
+    ASSERT_TRUE(control.SetPortOpen(true)) << control.LastError().toStdString();
+    control.Output(Command(0x80, 1) + Command(0x84, 1));
+    for (int i = 0; i < 100 && control.InBufferCount() < 5; ++i) control.WaitForData(100);
+    ASSERT_GE(control.InBufferCount(), 5);
+    EXPECT_EQ(control.Input().at(0), 'A');
+    pty.Close();
+    for (int i = 0; i < 100 && !control.Unplugged(); ++i) control.WaitForData(100);
+    EXPECT_TRUE(control.Unplugged());
+    EXPECT_EQ(pty.HostBytes().left(10), Command(0x80, 1) + Command(0x84, 1));
+}
+
+}  // namespace
