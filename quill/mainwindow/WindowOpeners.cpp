@@ -1,5 +1,6 @@
 // The windows of other folders that the main window's commands open. Until a
 // window's line is here its command stays disabled (see PostedCommands.h).
+#include "Amplifier.h"
 #include "PostedCommands.h"
 
 #include "PictureBox.h"
@@ -18,4 +19,5 @@ void RegisterWindowOpeners(PostedCommands& openers) {
     openers.RegisterDirect(DirectWindow::Print, [](const OpenerCall& call) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) dlgPrint::ShowPrint(record->pbGraph->height());
     });
+    openers.RegisterPosted(1, 1, [](const OpenerCall& call) { Amplifier::Open(call.Owner, call.Channel); });
 }
