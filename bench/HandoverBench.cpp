@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -92,10 +93,11 @@ void BM_PlainMemcpy(benchmark::State& state) {
     std::vector<std::int16_t> from(bytes / sizeof(std::int16_t), 1);
     std::int64_t copied = 0;
     for (auto _ : state) {
-        // A fresh destination per copy, as InputData hands out a new array.
-        std::vector<std::int16_t> to(bytes / sizeof(std::int16_t));
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        // A fresh destination per copy, as InputData hands out a new array,
+        // but not zero-filled first: the copy alone writes it.
+        std::unique_ptr<std::int16_t[]> to(new std::int16_t[bytes / sizeof(std::int16_t)]);
+        std::memcpy(to.get(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.get());
         copied += RingFrames;
     }
     state.SetBytesProcessed(copied * FrameBytes);

@@ -426,13 +426,6 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
     return true;
 }
 
-void ClearLoadDocument() {
-    LoadDocument.Graphs.clear();
-    LoadDocument.Channels.clear();
-    LoadDocument.Blocks.clear();
-    LoadDocument.Caches.clear();
-}
-
 }  // namespace
 
 void SetTextExport(TextExportFunction exporter) { TextExport() = std::move(exporter); }
@@ -487,10 +480,7 @@ bool LoadDocumentStream(QIODevice& device) {
         ShowFailure(message, AppTitle);
         return false;
     }
-    LoadDocument.Header = std::move(doc.Header);
-    LoadDocument.Graphs = std::move(doc.Graphs);
-    LoadDocument.Channels = std::move(doc.Channels);
-    LoadDocument.Blocks = std::move(doc.Blocks);
+    LoadDocument = std::move(doc);
     LoadDocument.Caches.clear();
     return true;
 }

@@ -195,13 +195,6 @@ void ShowImportFailure(const QString& fileName, const QString& text) {
            QStringLiteral("Load binary file"));
 }
 
-void ClearLoadDocument() {
-    LoadDocument.Graphs.clear();
-    LoadDocument.Channels.clear();
-    LoadDocument.Blocks.clear();
-    LoadDocument.Caches.clear();
-}
-
 }  // namespace
 
 bool ImportBinaryStream(QIODevice& device, const QString& FileName) {
@@ -225,10 +218,7 @@ bool ImportBinaryStream(QIODevice& device, const QString& FileName) {
         ShowImportFailure(FileName, failure.isEmpty() ? in.Failure() : failure);
         return false;
     }
-    LoadDocument.Header = std::move(doc.Header);
-    LoadDocument.Graphs = std::move(doc.Graphs);
-    LoadDocument.Channels = std::move(doc.Channels);
-    LoadDocument.Blocks = std::move(doc.Blocks);
+    LoadDocument = std::move(doc);
     LoadDocument.Caches.clear();
     return true;
 }

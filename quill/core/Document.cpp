@@ -85,6 +85,13 @@ bool CheckCache(const DocumentRec& document, int b, int ch, unsigned checks, QSt
 
 }  // namespace
 
+void ClearLoadDocument() {
+    LoadDocument.Graphs.clear();
+    LoadDocument.Channels.clear();
+    LoadDocument.Blocks.clear();
+    LoadDocument.Caches.clear();
+}
+
 void InitDocumentDefaults() {
     Document = DocumentRec{};
     DocHeader& header = Document.Header;

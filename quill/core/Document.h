@@ -177,6 +177,9 @@ extern bool Recording;
 extern QString NextBlockTitle;
 extern QString NextBlockNote;
 
+// Erases what a failed load left in LoadDocument (its header stays).
+void ClearLoadDocument();
+
 // Builds the default Document: 16 channel records, 16 graphs showing channels
 // 0..15 at ScaleSteps(6) / 1000 volts per division, no blocks. Needs ScaleSteps.
 void InitDocumentDefaults();

@@ -27,13 +27,6 @@ std::function<void(QProgressDialog&)>& Hook() {
     return hook;
 }
 
-void ClearLoaded() {
-    LoadDocument.Graphs.clear();
-    LoadDocument.Channels.clear();
-    LoadDocument.Blocks.clear();
-    LoadDocument.Caches.clear();
-}
-
 }  // namespace
 
 void SetOpenProgressDelay(int milliseconds) { Delay() = milliseconds; }
@@ -98,11 +91,11 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
     progress.disconnect();
     progress.close();
     if (cancelled) {
-        ClearLoaded();
+        ClearLoadDocument();
         return false;
     }
     if (!read) {
-        ClearLoaded();
+        ClearLoadDocument();
         MsgBox(message, MB_OK | MB_ICONEXCLAMATION, AppTitle, parent);
         return false;
     }
