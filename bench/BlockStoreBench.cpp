@@ -68,7 +68,11 @@ std::size_t PageBytes(const BlockRec& block) {
 std::size_t CacheBytes(const BlockCache& cache) {
     std::size_t bytes = sizeof(BlockCache);
     for (const ChannelCache& channel : cache.Channels) {
-        for (const PageCache& page : channel.Pages) bytes += page.Points.capacity() * sizeof(QPoint) + sizeof(PageCache);
+        bytes += channel.Pages.capacity() * sizeof(PageCache);
+        for (const PageCache& page : channel.Pages) {
+            bytes += page.Short.capacity() * sizeof(std::int16_t) + page.Wide.capacity() * sizeof(std::int32_t) +
+                     (page.Runs.capacity() + page.Runs2.capacity()) * sizeof(std::int32_t);
+        }
     }
     return bytes;
 }

@@ -101,7 +101,7 @@ void FullRepaint(benchmark::State& state) {
     view.UpdateTimeScroll(true);
     renderer.Render(true);  // summaries of the visible pages built once
     for (auto _ : state) {
-        if (cold) renderer.DataChanged();
+        if (cold) renderer.ForgetColumns();
         renderer.Render(true);
         benchmark::DoNotOptimize(renderer.Offscreen.constBits());
     }
@@ -153,7 +153,7 @@ void RecordingTick(benchmark::State& state) {
             Document.Blocks[0].Rate = 10000;
             Document.Caches[0] = BlockCache{};
             Document.Header.TotalSamples = 0;
-            renderer.DataChanged();
+            renderer.ForgetColumns();
             view.UpdateTimeScroll(true);
             state.ResumeTiming();
         }

@@ -1,13 +1,20 @@
 #include "BlockStore.h"
 
+#include "ChannelPoints.h"
 #include "DocumentFormats.h"
 #include "Formats.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+
+std::uint64_t NextCacheRevision() {
+    static std::atomic<std::uint64_t> revision{0};
+    return ++revision;
+}
 
 namespace {
 
@@ -22,16 +29,6 @@ BlockCache* CacheAt(std::int16_t b) {
 }
 
 bool ValidChannel(std::int16_t ch) { return ch >= 0 && ch < DocumentChannels; }
-
-// Points of an empty page cache: point i = (i - 1, 0), x already the sample position.
-const std::vector<QPoint>& PagePointsTemplate() {
-    static const std::vector<QPoint> points = [] {
-        std::vector<QPoint> p(PageSamples + 1);
-        for (int i = 0; i <= PageSamples; ++i) p[i] = QPoint(i - 1, 0);
-        return p;
-    }();
-    return points;
-}
 
 bool PageIndexFits(const BlockRec& block) {
     const std::size_t n = block.Pages.size();
@@ -64,26 +61,113 @@ std::int16_t Saturate16(int value) {
     return static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
 }
 
-// Point 0 joins a page cache to the one before (page 0: to its own first point).
-void JoinPoint(ChannelCache& cache, int p) {
-    PageCache& page = cache.Pages[p];
-    if (p == 0) {
-        page.Points[0] = QPoint(0, page.Points[1].y());
-    } else {
-        const PageCache& before = cache.Pages[p - 1];
-        page.Points[0] = QPoint(-1, before.Points[before.Count].y());
-    }
-}
-
 void ClearChannelCache(ChannelCache& cache) {
     cache.Column = -1;
     cache.PagesLoaded = 0;
     cache.Pages.clear();
     cache.Calculated = false;
     cache.Samples = 0;
+    cache.Revision = NextCacheRevision();
+}
+
+// A page that keeps its own values drops them: it reads its block page again.
+void DropOwnValues(PageCache& page) {
+    page.Short = {};
+    page.Wide = {};
+    page.Summarised = 0;
+}
+
+// Extremes of the runs from the one that holds point `from` on, every column
+// of a page at once: one pass over the frames serves all its channels.
+void SummariseColumns(const PageRec& page, const std::vector<std::pair<int, PageCache*>>& columns) {
+    if (columns.empty()) return;
+    const std::int32_t count = columns.front().second->Count;
+    const std::int32_t runs1 = (count + SummaryRun - 1) / SummaryRun;
+    const std::int32_t runs2 = (count + SummaryRun2 - 1) / SummaryRun2;
+    std::int32_t r0 = runs1;
+    for (const auto& [column, cache] : columns) {
+        cache->Runs.resize(2 * static_cast<std::size_t>(runs1));
+        cache->Runs2.resize(2 * static_cast<std::size_t>(runs2));
+        r0 = std::min(r0, std::min(cache->Summarised, count) / SummaryRun);
+    }
+    const int width = page.Data.Columns();
+    std::int16_t lo[DocumentChannels];
+    std::int16_t hi[DocumentChannels];
+    const std::size_t n = columns.size();
+    for (std::int32_t r = r0; r < runs1; ++r) {
+        const std::int32_t s = r * SummaryRun + 1;
+        const std::int32_t e = std::min(s + SummaryRun - 1, count);
+        const std::int16_t* frame = page.Data.Frame(s);
+        for (std::size_t i = 0; i < n; ++i) lo[i] = hi[i] = frame[columns[i].first];
+        for (std::int32_t k = s + 1; k <= e; ++k) {
+            frame += width;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int16_t y = frame[columns[i].first];
+                lo[i] = std::min(lo[i], y);
+                hi[i] = std::max(hi[i], y);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            columns[i].second->Runs[2 * r] = lo[i];
+            columns[i].second->Runs[2 * r + 1] = hi[i];
+        }
+    }
+    constexpr std::int32_t perRun2 = SummaryRun2 / SummaryRun;
+    for (const auto& [column, cache] : columns) {
+        for (std::int32_t r = r0 / perRun2; r < runs2; ++r) {
+            const std::int32_t a = r * perRun2;
+            const std::int32_t b = std::min(a + perRun2, runs1);
+            std::int32_t l = cache->Runs[2 * a], h = cache->Runs[2 * a + 1];
+            for (std::int32_t q = a + 1; q < b; ++q) {
+                l = std::min(l, cache->Runs[2 * q]);
+                h = std::max(h, cache->Runs[2 * q + 1]);
+            }
+            cache->Runs2[2 * r] = l;
+            cache->Runs2[2 * r + 1] = h;
+        }
+        cache->Summarised = count;
+    }
 }
 
 }  // namespace
+
+void SummarisePage(const PageRec& page, PageCache& cache, int column) {
+    if (cache.Wide.empty() && cache.Short.empty()) {
+        if (column >= 0 && column < page.Data.Columns()) SummariseColumns(page, {{column, &cache}});
+        return;
+    }
+    const std::int32_t count = cache.Count;
+    const std::int32_t runs1 = (count + SummaryRun - 1) / SummaryRun;
+    const std::int32_t runs2 = (count + SummaryRun2 - 1) / SummaryRun2;
+    cache.Runs.resize(2 * static_cast<std::size_t>(runs1));
+    cache.Runs2.resize(2 * static_cast<std::size_t>(runs2));
+    const std::int32_t r0 = std::min(cache.Summarised, count) / SummaryRun;
+    for (std::int32_t r = r0; r < runs1; ++r) {
+        const std::int32_t a = r * SummaryRun + 1;
+        const std::int32_t e = std::min(a + SummaryRun - 1, count);
+        std::int32_t lo = ChannelPoints::PageY(page, cache, column, a), hi = lo;
+        for (std::int32_t k = a + 1; k <= e; ++k) {
+            const std::int32_t y = ChannelPoints::PageY(page, cache, column, k);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        cache.Runs[2 * r] = lo;
+        cache.Runs[2 * r + 1] = hi;
+    }
+    constexpr std::int32_t perRun2 = SummaryRun2 / SummaryRun;
+    for (std::int32_t r = r0 / perRun2; r < runs2; ++r) {
+        const std::int32_t a = r * perRun2;
+        const std::int32_t b = std::min(a + perRun2, runs1);
+        std::int32_t lo = cache.Runs[2 * a], hi = cache.Runs[2 * a + 1];
+        for (std::int32_t q = a + 1; q < b; ++q) {
+            lo = std::min(lo, cache.Runs[2 * q]);
+            hi = std::max(hi, cache.Runs[2 * q + 1]);
+        }
+        cache.Runs2[2 * r] = lo;
+        cache.Runs2[2 * r + 1] = hi;
+    }
+    cache.Summarised = count;
+}
 
 void AddBlockPage() {
     if (Document.Blocks.empty()) return;
@@ -110,11 +194,15 @@ void AddBlockPage() {
     if (!cache) return;
     for (ChannelCache& channel : cache->Channels) {
         if (channel.PagesLoaded <= 0 || channel.Pages.empty()) continue;
-        PageCache copy = channel.Pages.back();
-        copy.Count = 0;
-        channel.Pages.push_back(std::move(copy));
+        // An empty page cache: it reads the new page, or holds values of its
+        // own like the page before it.
+        const PageCache& last = channel.Pages.back();
+        PageCache fresh;
+        if (!last.Wide.empty()) fresh.Wide.assign(PageSamples + 1, 0);
+        if (!last.Short.empty()) fresh.Short.assign(PageSamples + 1, 0);
+        fresh.Runs.reserve(2 * PageSamples / SummaryRun);
+        channel.Pages.push_back(std::move(fresh));
         channel.PagesLoaded = static_cast<std::int32_t>(channel.Pages.size());
-        JoinPoint(channel, channel.PagesLoaded - 1);
     }
 }
 
@@ -143,7 +231,11 @@ std::int32_t IndexInPage(std::int16_t b, std::int32_t p, std::int32_t s) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(r, 1), block->Pages[p].Count));
 }
 
-void ReloadChannelCache(std::int16_t b, std::int16_t ch, bool& full) {
+namespace {
+
+// The cache work of a reload but the summaries of pages that changed; their
+// indices go to `changed`.
+void LoadChannelCache(std::int16_t b, std::int16_t ch, bool& full, std::vector<std::int32_t>* changed) {
     BlockRec* block = BlockAt(b);
     BlockCache* blockCache = CacheAt(b);
     if (!block || !blockCache || !ValidChannel(ch)) return;
@@ -158,31 +250,31 @@ void ReloadChannelCache(std::int16_t b, std::int16_t ch, bool& full) {
                 break;
             }
         }
-        if (cache.Column < 0) return;
+        // Points of a channel the block does not hold (calculated ones)
+        // would otherwise outlive the reload.
+        if (cache.Column < 0) {
+            ClearChannelCache(cache);
+            return;
+        }
         cache.Scale = block->Scale[cache.Column];
         cache.Offset = block->Offset[cache.Column];
         cache.Samples = 0;
-        // A full load keeps exactly one page cache per page.
         if (static_cast<std::int32_t>(cache.Pages.size()) > pageCount) cache.Pages.resize(pageCount);
-        cache.PagesLoaded = static_cast<std::int32_t>(cache.Pages.size());
+        for (PageCache& page : cache.Pages) {
+            DropOwnValues(page);
+            page.Count = 0;
+        }
+        cache.Revision = NextCacheRevision();
     }
     if (cache.Column < 0 || cache.Column >= block->Columns) return;
     const auto loaded = static_cast<std::int32_t>(cache.Pages.size());
     if (loaded < pageCount) cache.Pages.resize(pageCount);
     cache.PagesLoaded = static_cast<std::int32_t>(cache.Pages.size());
-    const std::vector<QPoint>& fresh = PagePointsTemplate();
-    for (PageCache& page : cache.Pages) {
-        if (page.Points.size() != fresh.size()) {
-            page.Points = fresh;
-            page.Count = 0;
-        }
-    }
 
-    // An incremental load of points nobody changed starts at the first page
-    // whose cache is behind its page (or is new): a tick costs the new
-    // samples only, not the block size.
+    // Only pages whose cache is behind their page (or new) change: a tick
+    // costs the new samples, not the block size.
     std::int32_t first = 0;
-    if (!full && !cache.Calculated) {
+    if (!full) {
         const std::int32_t last = std::min(loaded, pageCount);
         while (first < last && cache.Pages[first].Count == block->Pages[first].Count) ++first;
     }
@@ -190,15 +282,31 @@ void ReloadChannelCache(std::int16_t b, std::int16_t ch, bool& full) {
     for (std::int32_t p = first; p < pageCount; ++p) {
         const PageRec& page = block->Pages[p];
         PageCache& points = cache.Pages[p];
-        if (full) points.Count = 0;
         const std::int32_t count = std::min({page.Count, page.Data.LastSlot(), PageSamples});
-        for (std::int32_t k = points.Count + 1; k <= count; ++k) points.Points[k].setY(page.Data(column, k));
+        if (points.Count == count && !full) continue;
+        // A page with values of its own takes the new slots' codes.
+        if (!points.Wide.empty()) {
+            points.Wide.resize(std::max<std::size_t>(points.Wide.size(), count + 1));
+            for (std::int32_t k = points.Count + 1; k <= count; ++k) points.Wide[k] = page.Data(column, k);
+        } else if (!points.Short.empty()) {
+            points.Short.resize(std::max<std::size_t>(points.Short.size(), count + 1));
+            for (std::int32_t k = points.Count + 1; k <= count; ++k) points.Short[k] = page.Data(column, k);
+        }
+        if (count < points.Count) points.Summarised = std::min(points.Summarised, count);
         points.Count = count;
-        JoinPoint(cache, p);
+        if (changed) {
+            changed->push_back(p);
+        } else {
+            SummarisePage(page, points, column);
+        }
     }
     cache.Samples = block->Samples;
     cache.Calculated = false;
 }
+
+}  // namespace
+
+void ReloadChannelCache(std::int16_t b, std::int16_t ch, bool& full) { LoadChannelCache(b, ch, full, nullptr); }
 
 void ReloadBlockCaches(std::int16_t b) {
     BlockRec* block = BlockAt(b);
@@ -208,13 +316,37 @@ void ReloadBlockCaches(std::int16_t b) {
         const bool held = std::find(block->ChannelOf.begin(), block->ChannelOf.end(), ch) != block->ChannelOf.end();
         if (held) {
             bool full = true;
-            ReloadChannelCache(b, ch, full);
+            std::vector<std::int32_t> changed;
+            LoadChannelCache(b, ch, full, &changed);
         } else {
             ClearChannelCache(cache->Channels[ch]);
         }
     }
+    // Every held channel at once, page by page.
+    SummariseBlockCaches(*block, *cache, 0, block->PageCount);
     cache->Samples = block->Samples;
     cache->Rate = block->Rate;
+}
+
+void SummariseBlockCaches(const BlockRec& block, BlockCache& cache, std::int32_t firstPage, std::int32_t endPage) {
+    std::vector<std::pair<int, PageCache*>> columns;
+    const std::int32_t pages = std::min<std::int32_t>(endPage, block.Pages.size());
+    for (std::int32_t p = std::max(firstPage, 0); p < pages; ++p) {
+        columns.clear();
+        for (ChannelCache& channel : cache.Channels) {
+            if (channel.Column < 0 || channel.Column >= block.Columns || p >= static_cast<std::int32_t>(channel.Pages.size()))
+                continue;
+            PageCache& page = channel.Pages[p];
+            if (!page.Wide.empty() || !page.Short.empty()) {
+                SummarisePage(block.Pages[p], page, channel.Column);
+            } else if (columns.empty() || columns.front().second->Count == page.Count) {
+                columns.emplace_back(channel.Column, &page);
+            } else {
+                SummarisePage(block.Pages[p], page, channel.Column);
+            }
+        }
+        SummariseColumns(block.Pages[p], columns);
+    }
 }
 
 void InsertBlockSlot(std::int16_t i) {
@@ -248,10 +380,14 @@ void CutBlockAfter(std::int16_t b, std::int32_t s) {
     if (!cache) return;
     for (ChannelCache& channel : cache->Channels) {
         if (channel.PagesLoaded <= 0 || p >= static_cast<std::int32_t>(channel.Pages.size())) continue;
-        channel.Pages[p].Count = k;
+        PageCache& points = channel.Pages[p];
+        points.Count = k;
+        points.Summarised = std::min(points.Summarised, k);
+        SummarisePage(block->Pages[p], points, channel.Column);
         if (channel.Pages.size() > static_cast<std::size_t>(p) + 1) channel.Pages.resize(p + 1);
         channel.PagesLoaded = static_cast<std::int32_t>(channel.Pages.size());
         channel.Samples = block->Samples;
+        channel.Revision = NextCacheRevision();
     }
     cache->Samples = block->Samples;
 }
@@ -281,15 +417,19 @@ void CutBlockBefore(std::int16_t b, std::int32_t s) {
         if (channel.PagesLoaded <= 0 || p >= static_cast<std::int32_t>(channel.Pages.size())) continue;
         PageCache& points = channel.Pages[p];
         const std::int32_t kept = std::max(points.Count - k + 1, 0);
-        for (std::int32_t j = 1; j <= kept; ++j) points.Points[j].setY(points.Points[j + k - 1].y());
+        // Own values move down like the page's frames did.
+        if (!points.Wide.empty()) std::copy_n(points.Wide.begin() + k, kept, points.Wide.begin() + 1);
+        if (!points.Short.empty()) std::copy_n(points.Short.begin() + k, kept, points.Short.begin() + 1);
         points.Count = kept;
+        points.Summarised = 0;
         if (p > 0) {
             channel.Pages.erase(channel.Pages.begin(), channel.Pages.begin() + p);
             if (channel.Pages.size() > static_cast<std::size_t>(m)) channel.Pages.resize(m);
         }
         channel.PagesLoaded = static_cast<std::int32_t>(channel.Pages.size());
         channel.Samples = block->Samples;
-        JoinPoint(channel, 0);
+        SummarisePage(block->Pages[0], channel.Pages[0], channel.Column);
+        channel.Revision = NextCacheRevision();
     }
     cache->Samples = block->Samples;
 }
@@ -306,34 +446,46 @@ bool RepackBlockPages(BlockRec& block) {
     if (sum != block.Samples) return false;
     if (block.PageCount < 1 || block.Samples < 3) return true;
 
-    // Stream every frame, in order, to the write position (page d, fill).
-    // The write position never passes the read position, so frames move
-    // down within the page list and a page is read before it is overwritten.
+    // Pages as the writer leaves them (all full but a non-empty last one) need no move.
+    bool packed = block.Pages.back().Count > 0;
+    for (std::int32_t p = 0; packed && p + 1 < block.PageCount; ++p) packed = block.Pages[p].Count == PageSamples;
+    if (packed) {
+        RebuildPageIndex(block);
+        return true;
+    }
+
+    // Every frame, in order, into fresh pages sized to the frames left to
+    // place; each source page is freed once read, so a file of many
+    // near-empty pages never costs more than its frames plus one page.
     const std::size_t frameBytes = sizeof(std::int16_t) * block.Columns;
-    if (block.Pages[0].Data.LastSlot() < PageSamples) block.Pages[0].Data.ResizeSlots(PageSamples);
-    std::int32_t d = 0;
-    std::int32_t fill = block.Pages[0].Count;
-    for (std::int32_t src = 1; src < block.PageCount; ++src) {
-        PageRec& from = block.Pages[src];
-        if (from.Data.LastSlot() < PageSamples) from.Data.ResizeSlots(PageSamples);
+    std::vector<PageRec> pages;
+    pages.reserve(static_cast<std::size_t>((block.Samples + PageSamples - 1) / PageSamples));
+    std::int64_t left = block.Samples;
+    std::int32_t fill = PageSamples;
+    for (PageRec& from : block.Pages) {
         std::int32_t position = 1;
-        std::int32_t left = from.Count;
-        while (left > 0) {
+        std::int32_t count = from.Count;
+        while (count > 0) {
             if (fill == PageSamples) {
-                ++d;
+                PageRec& to = pages.emplace_back();
+                to.Tag = from.Tag;
+                to.Data.Reset(block.Columns, static_cast<int>(std::min<std::int64_t>(left, PageSamples)));
+                std::memcpy(to.Data.Frame(0), from.Data.Frame(0), frameBytes);
                 fill = 0;
             }
-            const std::int32_t n = std::min(PageSamples - fill, left);
-            std::memmove(block.Pages[d].Data.Frame(fill + 1), from.Data.Frame(position), frameBytes * n);
+            PageRec& to = pages.back();
+            const std::int32_t n = std::min(PageSamples - fill, count);
+            std::memcpy(to.Data.Frame(fill + 1), from.Data.Frame(position), frameBytes * n);
             fill += n;
+            to.Count = fill;
             position += n;
+            count -= n;
             left -= n;
         }
+        from.Data = PageData();
     }
-    for (std::int32_t q = 0; q < d; ++q) block.Pages[q].Count = PageSamples;
-    block.Pages[d].Count = fill;
-    block.Pages.resize(d + 1);
-    block.PageCount = d + 1;
+    block.Pages = std::move(pages);
+    block.PageCount = static_cast<std::int32_t>(block.Pages.size());
     RebuildPageIndex(block);
     return SumOfCounts(block) == block.Samples;
 }
@@ -369,19 +521,27 @@ void CommitChannelInBlock(std::int16_t b, std::int16_t ch) {
     std::int16_t column = found != block->ChannelOf.end() ? static_cast<std::int16_t>(found - block->ChannelOf.begin())
                                                           : AddBlockColumn(b, ch);
     if (column < 0) return;
-    cache.Column = column;
+    const int source = cache.Column;
     const std::size_t pages = std::min<std::size_t>(cache.Pages.size(), block->Pages.size());
     for (std::size_t p = 0; p < pages; ++p) {
         PageRec& page = block->Pages[p];
-        const PageCache& points = cache.Pages[p];
+        PageCache& points = cache.Pages[p];
         const std::int32_t count = std::min({points.Count, page.Data.LastSlot(), PageSamples});
         // A calculated value beyond the 16-bit range takes the nearest code
         // instead of wrapping around to the opposite sign.
-        for (std::int32_t k = 1; k <= count; ++k) page.Data(column, k) = Saturate16(points.Points[k].y());
+        if (!points.Wide.empty() || !points.Short.empty()) {
+            for (std::int32_t k = 1; k <= count; ++k)
+                page.Data(column, k) = Saturate16(ChannelPoints::PageY(page, points, source, k));
+        }
+        // The points are the codes now: the page is read again, not held twice.
+        DropOwnValues(points);
+        SummarisePage(page, points, column);
     }
+    cache.Column = column;
     block->Scale[column] = cache.Scale;
     block->Offset[column] = cache.Offset;
     cache.Calculated = false;
+    cache.Revision = NextCacheRevision();
 }
 
 void CommitCalculatedChannel(std::int16_t ch) {

@@ -25,6 +25,15 @@ void ReloadBlockCaches(std::int16_t block);
 // last load; a cache never loaded sets full to true.
 void ReloadChannelCache(std::int16_t block, std::int16_t channel, bool& full);
 
+// Brings the min/max summaries of a page cache up to its Count, from the
+// first run not yet summarised (set Summarised lower after changing points).
+void SummarisePage(const PageRec& page, PageCache& cache, int column);
+// The summaries of every loaded channel of pages firstPage..endPage-1, all
+// columns in one pass over each page's frames.
+void SummariseBlockCaches(const BlockRec& block, BlockCache& cache, std::int32_t firstPage, std::int32_t endPage);
+// A revision no cache has had yet.
+std::uint64_t NextCacheRevision();
+
 // Duplicates block i (and its cache) into position i + 1.
 void InsertBlockSlot(std::int16_t block);
 // Keeps samples 1..s.

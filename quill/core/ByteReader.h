@@ -11,6 +11,8 @@ class ByteReader {
 public:
     explicit ByteReader(QIODevice& device);
 
+    // Offset of the next byte to read.
+    qint64 Position() const { return position_; }
     // Bytes not yet read.
     qint64 Remaining() const { return size_ - position_; }
     // False once a read ran past the end or the device failed.

@@ -10,14 +10,18 @@
 #include "mMain.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cmath>
+#include <new>
 
 // Page codes go between memory and file unconverted.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+
+Q_LOGGING_CATEGORY(lcDocFile, "quill.docfile")
 
 namespace {
 
@@ -57,7 +61,7 @@ void WriteHeader(ByteWriter& out, const DocHeader& h, const Tag4& magic) {
     out.I16(h.CurBlock);
     out.I32(h.TotalSamples);
     out.I16(h.TimeScale);
-    out.Zeros(2);
+    out.Bytes(h.Gap.data(), h.Gap.size());
     out.I32(h.ViewRight);
     out.I32(h.ViewOffset);
     out.F32(h.Rate);
@@ -69,7 +73,7 @@ void WriteHeader(ByteWriter& out, const DocHeader& h, const Tag4& magic) {
 void WriteGraph(ByteWriter& out, const GraphRec& g) {
     WriteTag(out, g.Tag);
     out.I16(g.Channel);
-    out.Zeros(2);
+    out.Bytes(g.Gap.data(), g.Gap.size());
     out.I32(g.Position);
     out.I32(g.Zero);
     out.F32(g.VoltsPerDiv);
@@ -83,7 +87,7 @@ void WriteChannel(ByteWriter& out, const ChannelRec& c) {
     out.I16(c.DivIndex);
     out.I16(c.Reserved1);
     out.I16(c.RangeIndex);
-    out.Zeros(2);
+    out.Bytes(c.Gap.data(), c.Gap.size());
     out.F32(c.Gain);
     out.F32(c.Offset);
     out.F32(c.PrintA);
@@ -112,14 +116,14 @@ void WriteBlock(ByteWriter& out, const BlockRec& b) {
     out.I32(b.Samples);
     out.F32(b.Rate);
     out.U8(b.Bits);
-    out.Zeros(3);
+    out.Bytes(b.Gap.data(), b.Gap.size());
     out.Text(b.ADCName);
     out.Text(b.Title);
     out.Text(b.Note);
     out.F64(b.Start);
     out.Bytes(b.Reserved.data(), b.Reserved.size());
     out.I16(b.Columns);
-    out.Zeros(2);
+    out.Bytes(b.Gap2.data(), b.Gap2.size());
     WriteDescriptor(out, {static_cast<std::int32_t>(b.ChannelOf.size())});
     for (std::int16_t ch : b.ChannelOf) out.I16(ch);
     WriteDescriptor(out, {static_cast<std::int32_t>(b.Scale.size())});
@@ -229,16 +233,23 @@ struct LoadFailure {
 
 bool ReadTag(ByteReader& in, Tag4& tag) { return in.Bytes(tag.data(), 4); }
 
+// A check that refuses the file: the user sees the one message of the
+// reader, the log says which check it was and where.
+bool Refuse(const ByteReader& in, const char* check) {
+    qCInfo(lcDocFile, "file refused at byte %lld: %s", static_cast<long long>(in.Position()), check);
+    return false;
+}
+
 // An array descriptor of the given dimension counts, lower bounds 0.
-bool ReadDescriptor(ByteReader& in, std::initializer_list<std::int32_t> counts) {
+bool ReadDescriptor(ByteReader& in, std::initializer_list<std::int32_t> counts, const char* what) {
     std::int16_t dims = 0;
     if (!in.I16(dims)) return false;
-    if (dims != static_cast<std::int16_t>(counts.size())) return false;
+    if (dims != static_cast<std::int16_t>(counts.size())) return Refuse(in, what);
     for (std::int32_t expected : counts) {
         std::int32_t count = 0;
         std::int32_t lower = 0;
         if (!in.I32(count) || !in.I32(lower)) return false;
-        if (count != expected || lower != 0) return false;
+        if (count != expected || lower != 0) return Refuse(in, what);
     }
     return true;
 }
@@ -246,27 +257,27 @@ bool ReadDescriptor(ByteReader& in, std::initializer_list<std::int32_t> counts) 
 bool ReadHeader(ByteReader& in, DocHeader& h) {
     return ReadTag(in, h.Magic) && in.I16(h.VerMajor) && in.I16(h.VerMinor) && in.I16(h.VerRevision) &&
            in.I16(h.ChannelCount) && in.I16(h.GraphCount) && in.I16(h.CurGraph) && in.I16(h.BlockCount) &&
-           in.I16(h.CurBlock) && in.I32(h.TotalSamples) && in.I16(h.TimeScale) && in.Skip(2) &&
+           in.I16(h.CurBlock) && in.I32(h.TotalSamples) && in.I16(h.TimeScale) && in.Bytes(h.Gap.data(), h.Gap.size()) &&
            in.I32(h.ViewRight) && in.I32(h.ViewOffset) && in.F32(h.Rate) && in.Text(h.ADCName) &&
            in.Text(h.Notes) && in.Bytes(h.Reserved.data(), h.Reserved.size());
 }
 
 bool ReadGraph(ByteReader& in, GraphRec& g) {
-    return ReadTag(in, g.Tag) && in.I16(g.Channel) && in.Skip(2) && in.I32(g.Position) && in.I32(g.Zero) &&
+    return ReadTag(in, g.Tag) && in.I16(g.Channel) && in.Bytes(g.Gap.data(), g.Gap.size()) && in.I32(g.Position) && in.I32(g.Zero) &&
            in.F32(g.VoltsPerDiv) && in.Bytes(g.Reserved.data(), g.Reserved.size());
 }
 
 bool ReadChannel(ByteReader& in, ChannelRec& c) {
     return ReadTag(in, c.Tag) && in.I16(c.Color) && in.I16(c.Pattern) && in.I16(c.DivIndex) &&
-           in.I16(c.Reserved1) && in.I16(c.RangeIndex) && in.Skip(2) && in.F32(c.Gain) && in.F32(c.Offset) &&
+           in.I16(c.Reserved1) && in.I16(c.RangeIndex) && in.Bytes(c.Gap.data(), c.Gap.size()) && in.F32(c.Gain) && in.F32(c.Offset) &&
            in.F32(c.PrintA) && in.F32(c.PrintB) && in.Text(c.Title) && in.Text(c.Spare) &&
            in.Bytes(c.Reserved2.data(), c.Reserved2.size());
 }
 
 bool ReadPage(ByteReader& in, PageRec& page, int columns) {
     if (!ReadTag(in, page.Tag) || !in.I32(page.Count)) return false;
-    if (page.Count < 0 || page.Count > PageSamples) return false;
-    if (!ReadDescriptor(in, {columns, page.Count + 1})) return false;
+    if (page.Count < 0 || page.Count > PageSamples) return Refuse(in, "page Count outside 0..16384");
+    if (!ReadDescriptor(in, {columns, page.Count + 1}, "page data bounds differ from Columns and Count")) return false;
     const qint64 bytes = qint64(2) * columns * (page.Count + 1);
     if (!in.Need(bytes)) return false;  // before any allocation
     page.Data.Reset(columns, page.Count);
@@ -275,36 +286,40 @@ bool ReadPage(ByteReader& in, PageRec& page, int columns) {
 
 // A block image, checked field by field before anything is allocated.
 bool ReadBlock(ByteReader& in, BlockRec& b) {
-    if (!ReadTag(in, b.Tag) || !in.I32(b.Samples) || !in.F32(b.Rate) || !in.U8(b.Bits) || !in.Skip(3) ||
+    if (!ReadTag(in, b.Tag) || !in.I32(b.Samples) || !in.F32(b.Rate) || !in.U8(b.Bits) || !in.Bytes(b.Gap.data(), b.Gap.size()) ||
         !in.Text(b.ADCName) || !in.Text(b.Title) || !in.Text(b.Note) || !in.F64(b.Start) ||
-        !in.Bytes(b.Reserved.data(), b.Reserved.size()) || !in.I16(b.Columns) || !in.Skip(2)) {
+        !in.Bytes(b.Reserved.data(), b.Reserved.size()) || !in.I16(b.Columns) || !in.Bytes(b.Gap2.data(), b.Gap2.size())) {
         return false;
     }
-    if (b.Bits < 1 || b.Bits > 16) return false;
-    if (!(b.Rate > 0) || !std::isfinite(b.Rate)) return false;
-    if (!(b.Start >= 0) || !(b.Start < kDateAfterLastDay)) return false;
-    if (b.Samples < 0) return false;
-    if (b.Columns < 1 || b.Columns > DocumentChannels) return false;
+    if (b.Bits < 1 || b.Bits > 16) return Refuse(in, "block Bits outside 1..16");
+    if (!(b.Rate > 0) || !std::isfinite(b.Rate)) return Refuse(in, "block Rate not a finite value above 0");
+    if (!(b.Start >= 0) || !(b.Start < kDateAfterLastDay)) return Refuse(in, "block Start outside the dates");
+    if (b.Samples < 0) return Refuse(in, "block Samples negative");
+    if (b.Columns < 1 || b.Columns > DocumentChannels) return Refuse(in, "block Columns outside 1..16");
     const int columns = b.Columns;
 
-    if (!ReadDescriptor(in, {columns})) return false;
+    if (!ReadDescriptor(in, {columns}, "ChannelOf bounds differ from Columns")) return false;
     b.ChannelOf.assign(columns, 0);
     for (std::int16_t& ch : b.ChannelOf) {
-        if (!in.I16(ch) || ch < 0 || ch >= DocumentChannels) return false;
+        if (!in.I16(ch)) return false;
+        if (ch < 0 || ch >= DocumentChannels) return Refuse(in, "ChannelOf outside 0..15");
     }
-    if (!ReadDescriptor(in, {columns})) return false;
+    if (!ReadDescriptor(in, {columns}, "Scale bounds differ from Columns")) return false;
     b.Scale.assign(columns, 0.0f);
     for (float& s : b.Scale) {
-        if (!in.F32(s) || s == 0.0f || !std::isfinite(s)) return false;
+        if (!in.F32(s)) return false;
+        if (s == 0.0f || !std::isfinite(s)) return Refuse(in, "block Scale zero or not finite");
     }
-    if (!ReadDescriptor(in, {columns})) return false;
+    if (!ReadDescriptor(in, {columns}, "Offset bounds differ from Columns")) return false;
     b.Offset.assign(columns, 0.0f);
     for (float& o : b.Offset) {
         if (!in.F32(o)) return false;
+        if (!std::isfinite(o)) return Refuse(in, "block Offset not finite");
     }
 
-    if (!in.I32(b.PageCount) || b.PageCount < 0) return false;
-    if (!ReadDescriptor(in, {b.PageCount})) return false;
+    if (!in.I32(b.PageCount)) return false;
+    if (b.PageCount < 0) return Refuse(in, "PageCount negative");
+    if (!ReadDescriptor(in, {b.PageCount}, "Pages bounds differ from PageCount")) return false;
     // Every page image takes at least its tag, count, descriptor and slot 0.
     const qint64 smallestPage = 4 + 4 + 18 + 2 * columns;
     if (!in.Need(qint64(b.PageCount) * smallestPage)) return false;
@@ -314,37 +329,45 @@ bool ReadBlock(ByteReader& in, BlockRec& b) {
         if (!ReadPage(in, page, columns)) return false;
         samples += page.Count;
     }
-    return samples == b.Samples;
+    if (samples != b.Samples) return Refuse(in, "block Samples differ from the sum of its page Counts");
+    // Packed as each block is read, so the pages of a damaged or sparse block
+    // never pile up beside the next block's.
+    if (!RepackBlockPages(b)) return Refuse(in, "block pages cannot be packed");
+    return true;
 }
 
 bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
     DocHeader& h = doc.Header;
     if (!ReadHeader(in, h)) return false;
     const bool setting = h.Magic == Tag4{'Q', 'M', 'S', '\0'};
-    if (!setting && h.Magic != Tag4{'Q', 'M', 'C', '\0'}) return false;
+    if (!setting && h.Magic != Tag4{'Q', 'M', 'C', '\0'}) return Refuse(in, "magic is neither chart nor setting");
     if (h.VerMajor > VersionMajor) {
         failure.versionMessage = true;
         failure.text = QStringLiteral("New version of the program (%1.%2) is required for this file!")
                            .arg(h.VerMajor)
                            .arg(h.VerMinor);
-        return false;
+        return Refuse(in, "newer major version");
     }
-    if (h.GraphCount < 1 || h.GraphCount > MaxGraphs) return false;
-    if (h.CurGraph < 0 || h.CurGraph >= h.GraphCount) return false;
-    if (h.TimeScale < 0 || h.TimeScale > 10) return false;
-    if (h.ChannelCount != DocumentChannels) return false;
+    if (h.GraphCount < 1 || h.GraphCount > MaxGraphs) return Refuse(in, "GraphCount outside 1..16");
+    if (h.CurGraph < 0 || h.CurGraph >= h.GraphCount) return Refuse(in, "CurGraph outside the graphs");
+    if (h.TimeScale < 0 || h.TimeScale > 10) return Refuse(in, "TimeScale outside 0..10");
+    if (h.ChannelCount != DocumentChannels) return Refuse(in, "ChannelCount is not 16");
+    // A value that is not a number would reach every scale and drawing.
+    if (!std::isfinite(h.Rate)) return Refuse(in, "header Rate not finite");
     if (!setting && (h.TotalSamples < 2 || h.BlockCount < 1 || h.CurBlock < -1 || h.CurBlock >= h.BlockCount)) {
-        return false;
+        return Refuse(in, "chart TotalSamples, BlockCount or CurBlock out of range");
     }
 
     doc.Graphs.resize(h.GraphCount);
     for (GraphRec& g : doc.Graphs) {
         if (!ReadGraph(in, g)) return false;
+        if (!std::isfinite(g.VoltsPerDiv)) return Refuse(in, "graph VoltsPerDiv not finite");
     }
     doc.Channels.resize(DocumentChannels);
     for (ChannelRec& c : doc.Channels) {
         if (!ReadChannel(in, c)) return false;
-        if (c.Pattern < 0 || c.Pattern > 7 || c.DivIndex < 0 || c.DivIndex > 18) return false;
+        if (!std::isfinite(c.Gain) || !std::isfinite(c.Offset) || !std::isfinite(c.PrintA) || !std::isfinite(c.PrintB))
+            return Refuse(in, "channel Gain, Offset, PrintA or PrintB not finite");
     }
     if (!setting) {
         // No block image is smaller than this: bounds the count before allocating.
@@ -356,7 +379,7 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
             if (!ReadBlock(in, b)) return false;
             total += b.Samples;
         }
-        if (total != h.TotalSamples) return false;
+        if (total != h.TotalSamples) return Refuse(in, "TotalSamples differ from the blocks' Samples");
     }
 
     // Repairs the program has always made.
@@ -365,11 +388,18 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
     }
     for (ChannelRec& c : doc.Channels) {
         if (c.Color < 0 || c.Color > 11) c.Color = static_cast<std::int16_t>(std::abs(c.Color) % 12);
-    }
-    for (BlockRec& b : doc.Blocks) {
-        if (!RepackBlockPages(b)) return false;
+        // A fill or scale step the program does not have: the new channel's.
+        if (c.Pattern < 0 || c.Pattern > 7) c.Pattern = 1;
+        if (c.DivIndex < 0 || c.DivIndex > 18) c.DivIndex = 6;
     }
     return true;
+}
+
+void ClearLoadDocument() {
+    LoadDocument.Graphs.clear();
+    LoadDocument.Channels.clear();
+    LoadDocument.Blocks.clear();
+    LoadDocument.Caches.clear();
 }
 
 }  // namespace
@@ -391,20 +421,30 @@ bool SaveDocumentFile(const QString& FileName) {
 
 bool LoadDocumentStream(QIODevice& device) {
     ByteReader in(device);
-    DocumentRec doc;
     LoadFailure failure;
-    if (ReadDocument(in, doc, failure)) {
-        LoadDocument.Header = std::move(doc.Header);
-        LoadDocument.Graphs = std::move(doc.Graphs);
-        LoadDocument.Channels = std::move(doc.Channels);
-        LoadDocument.Blocks = std::move(doc.Blocks);
-        LoadDocument.Caches.clear();
-        return true;
+    bool read = false;
+    try {
+        DocumentRec doc;
+        read = ReadDocument(in, doc, failure);
+        if (read) {
+            LoadDocument.Header = std::move(doc.Header);
+            LoadDocument.Graphs = std::move(doc.Graphs);
+            LoadDocument.Channels = std::move(doc.Channels);
+            LoadDocument.Blocks = std::move(doc.Blocks);
+            LoadDocument.Caches.clear();
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        // What was read so far is gone with doc; the open document never was touched.
+        qCWarning(lcDocFile, "out of memory at byte %lld", static_cast<long long>(in.Position()));
+        ClearLoadDocument();
+        ShowFailure(QStringLiteral("Not enough memory to load the file!"), AppTitle);
+        return false;
     }
-    LoadDocument.Graphs.clear();
-    LoadDocument.Channels.clear();
-    LoadDocument.Blocks.clear();
-    LoadDocument.Caches.clear();
+    ClearLoadDocument();
+    if (!failure.versionMessage && !in.Ok())
+        qCInfo(lcDocFile, "file refused at byte %lld: %s", static_cast<long long>(in.Position()),
+               qUtf8Printable(in.Failure()));
     const QString text =
         failure.versionMessage ? failure.text : QStringLiteral("Bad file format!\r\n") + in.Failure();
     ShowFailure(text, AppTitle);
@@ -414,10 +454,8 @@ bool LoadDocumentStream(QIODevice& device) {
 bool LoadDocumentFile(const QString& FileName) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        LoadDocument.Graphs.clear();
-        LoadDocument.Channels.clear();
-        LoadDocument.Blocks.clear();
-        LoadDocument.Caches.clear();
+        ClearLoadDocument();
+        qCInfo(lcDocFile, "cannot open %s: %s", qUtf8Printable(FileName), qUtf8Printable(file.errorString()));
         ShowFailure(QStringLiteral("Bad file format!\r\n") + file.errorString(), AppTitle);
         return false;
     }

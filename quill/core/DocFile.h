@@ -3,9 +3,13 @@
 #pragma once
 
 #include <QIODevice>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
+
+// The document readers' diagnostics: which check refused a file, and where.
+Q_DECLARE_LOGGING_CATEGORY(lcDocFile)
 
 // Writes the current Document by the file name's extension ("qmc", "qms",
 // "txt"); true when the file was written. The previous file of that name is

@@ -4,6 +4,7 @@
 #include "BinTypes.h"
 #include "ByteReader.h"
 #include "DialogService.h"
+#include "DocFile.h"
 #include "Document.h"
 #include "cFileDlg.h"
 #include "GDIutils.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // Frames go from the file into the pages unconverted.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
@@ -64,8 +66,10 @@ GraphRec DefaultGraph(std::int16_t channel, const ChannelRec& rec) {
 // so a damaged field is named even in a file cut short after it. A failed
 // read returns false with failure empty: the reader's own reason is shown.
 bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& failure) {
-    const auto fail = [&failure](const QString& text) {
+    const auto fail = [&failure, &in](const QString& text, const char* check = nullptr) {
         failure = text;
+        qCInfo(lcDocFile, "recording refused at byte %lld: %s", static_cast<long long>(in.Position()),
+               check ? check : qUtf8Printable(text));
         return false;
     };
     if (in.Remaining() < 4) return fail(kNotEnoughData);
@@ -76,9 +80,9 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     const QString unknownFormat = QStringLiteral("Unknown format of the binary file!");
     std::int16_t major = 0, minor = 0;
     if (!in.I16(major)) return false;
-    if (major != VersionMajor) return fail(unknownFormat);
+    if (major != VersionMajor) return fail(unknownFormat, "major version differs");
     if (!in.I16(minor)) return false;
-    if (minor < 0 || minor > VersionMinor) return fail(unknownFormat);
+    if (minor < 0 || minor > VersionMinor) return fail(unknownFormat, "minor version newer");
     SystemTime t;
     for (std::uint16_t* field : {&t.Year, &t.Month, &t.DayOfWeek, &t.Day, &t.Hour, &t.Minute, &t.Second,
                                  &t.Milliseconds}) {
@@ -88,10 +92,10 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     const QTime time(t.Hour, t.Minute, t.Second);
     // The chart reader's range of dates, so what is imported can be saved and opened again.
     if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 30) || date > QDate(9999, 12, 31))
-        return fail(kBadFormat);
+        return fail(kBadFormat, "start date or time invalid");
     float rate = 0.0f;
     if (!in.F32(rate)) return false;
-    if (!(rate > 0) || !std::isfinite(rate)) return fail(kBadFormat);
+    if (!(rate > 0) || !std::isfinite(rate)) return fail(kBadFormat, "rate not a finite value above 0");
     std::int32_t format = 0;
     if (!in.I32(format)) return false;
     if (format != SampleFormatInt16) {
@@ -114,12 +118,12 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
 
     for (int i = 0; i < n; ++i) {
         if (!in.Bytes(tag, 4)) return false;
-        if (!SameTag(tag, "ADCh")) return fail(kBadFormat);
+        if (!SameTag(tag, "ADCh")) return fail(kBadFormat, "channel tag is not ADCh");
         std::int32_t channel = 0;
         if (!in.I32(channel)) return false;
         // Channel numbers only name the document's 16 channel records.
         const auto ch = static_cast<std::int16_t>(std::llabs(static_cast<long long>(channel)) % 256);
-        if (ch >= DocumentChannels) return fail(kBadFormat);
+        if (ch >= DocumentChannels) return fail(kBadFormat, "channel number beyond 15");
         block.ChannelOf[i] = ch;
         doc.Graphs[i] = i < static_cast<int>(Document.Graphs.size()) ? Document.Graphs[i]
                                                                       : DefaultGraph(ch, doc.Channels[ch]);
@@ -132,21 +136,21 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
         if (!in.F32(scale)) return false;
         const float codesPerUnit = 1.0f / scale;
         if (scale == 0.0f || !std::isfinite(scale) || !std::isfinite(codesPerUnit) || codesPerUnit == 0.0f) {
-            return fail(kBadFormat);
+            return fail(kBadFormat, "channel scale zero or not finite");
         }
         block.Scale[i] = codesPerUnit;
         block.Offset[i] = 0.0f;
     }
 
     if (!in.Bytes(tag, 4)) return false;
-    if (!SameTag(tag, "data")) return fail(kBadFormat);
+    if (!SameTag(tag, "data")) return fail(kBadFormat, "data tag missing");
     // The frames run to the end of the file; ByteCount is not needed.
     std::uint32_t byteCount = 0;
     if (!in.U32(byteCount)) return false;
 
     const qint64 frames = in.Remaining() / (2 * n);
-    if (frames < 2) return fail(kNotEnoughData);
-    if (frames > std::numeric_limits<std::int32_t>::max()) return fail(kBadFormat);
+    if (frames < 2) return fail(kNotEnoughData, "fewer than 2 frames");
+    if (frames > std::numeric_limits<std::int32_t>::max()) return fail(kBadFormat, "more frames than a block holds");
 
     WaitCursor wait;
     block.Samples = 0;
@@ -204,8 +208,20 @@ bool ImportBinaryStream(QIODevice& device, const QString& FileName) {
     ByteReader in(device);
     DocumentRec doc;
     QString failure;
-    if (!Import(in, FileName, doc, failure)) {
+    bool read = false;
+    try {
+        read = Import(in, FileName, doc, failure);
+    } catch (const std::bad_alloc&) {
+        // The open document is untouched; only what was read here is dropped.
+        doc = DocumentRec{};
+        qCWarning(lcDocFile, "out of memory importing at byte %lld", static_cast<long long>(in.Position()));
+        failure = QStringLiteral("Not enough memory to load the file!");
+    }
+    if (!read) {
         ClearLoadDocument();
+        if (failure.isEmpty())
+            qCInfo(lcDocFile, "recording refused at byte %lld: %s", static_cast<long long>(in.Position()),
+                   qUtf8Printable(in.Failure()));
         ShowImportFailure(FileName, failure.isEmpty() ? in.Failure() : failure);
         return false;
     }

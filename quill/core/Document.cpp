@@ -1,10 +1,13 @@
 #include "Document.h"
 
+#include "ChannelPoints.h"
+
 #include "Formats.h"
 #include "GDIutils.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 DocumentRec Document;
@@ -25,14 +28,16 @@ bool Fail(QString* why, const QString& text) {
     return false;
 }
 
-bool CheckCache(const BlockRec& block, const ChannelCache& cache, int ch, unsigned checks, QString* why) {
+bool CheckCache(const DocumentRec& document, int b, int ch, unsigned checks, QString* why) {
+    const BlockRec& block = document.Blocks[b];
+    const ChannelCache& cache = document.Caches[b].Channels[ch];
     const QString where = QStringLiteral("channel %1 cache: ").arg(ch);
-    if (cache.Column < 0) {
+    if (cache.Column < 0 && !cache.Calculated) {
         if (cache.Column != -1 || cache.PagesLoaded != 0 || !cache.Pages.empty() || cache.Samples != 0)
             return Fail(why, where + QStringLiteral("a cache without a column must be empty"));
         return true;
     }
-    if (cache.Column >= block.Columns || block.ChannelOf[cache.Column] != ch)
+    if (cache.Column >= 0 && (cache.Column >= block.Columns || block.ChannelOf[cache.Column] != ch))
         return Fail(why, where + QStringLiteral("column %1 does not hold the channel").arg(cache.Column));
     if (cache.PagesLoaded != static_cast<std::int32_t>(cache.Pages.size()))
         return Fail(why, where + QStringLiteral("PagesLoaded differs from its pages"));
@@ -41,22 +46,39 @@ bool CheckCache(const BlockRec& block, const ChannelCache& cache, int ch, unsign
         return Fail(why, where + QStringLiteral("%1 page caches for %2 pages").arg(cache.PagesLoaded).arg(block.PageCount));
     if (cache.Samples != block.Samples)
         return Fail(why, where + QStringLiteral("Samples %1, block %2").arg(cache.Samples).arg(block.Samples));
+    const ChannelPoints points(document, static_cast<std::int16_t>(b), static_cast<std::int16_t>(ch));
     for (int p = 0; p < cache.PagesLoaded; ++p) {
         const PageCache& pc = cache.Pages[p];
         const PageRec& page = block.Pages[p];
         if (pc.Count != page.Count)
             return Fail(why, where + QStringLiteral("page %1 holds %2 points for %3 samples").arg(p).arg(pc.Count).arg(page.Count));
-        if (pc.Points.size() != static_cast<std::size_t>(PageSamples) + 1)
-            return Fail(why, where + QStringLiteral("page %1 has %2 points").arg(p).arg(pc.Points.size()));
-        if (!(checks & InvariantCachePoints) || cache.Calculated) continue;
+        const std::size_t own = std::max(pc.Short.size(), pc.Wide.size());
+        if (own == 0 && cache.Column < 0)
+            return Fail(why, where + QStringLiteral("page %1 has neither a column nor values").arg(p));
+        if (own != 0 && own < static_cast<std::size_t>(pc.Count) + 1)
+            return Fail(why, where + QStringLiteral("page %1 holds %2 values for %3 points").arg(p).arg(own).arg(pc.Count));
+        if (!(checks & InvariantCachePoints)) continue;
+        const std::int32_t start = points.PageStart(p);
+        std::int32_t lo = 0, hi = 0;
         for (int k = 1; k <= pc.Count; ++k) {
-            const QPoint& point = pc.Points[k];
-            if (point.x() != k - 1 || point.y() != page.Data(cache.Column, k))
+            const QPoint point = points.PagePoint(p, k);
+            if (point.x() != k - 1 || point.y() != points.Y(start + k) ||
+                (!cache.Calculated && own == 0 && point.y() != page.Data(cache.Column, k)))
                 return Fail(why, where + QStringLiteral("page %1 point %2 is not slot %2").arg(p).arg(k));
+            // The summaries of the store cover every point and match them.
+            if ((k - 1) % SummaryRun == 0) lo = hi = point.y();
+            lo = std::min(lo, point.y());
+            hi = std::max(hi, point.y());
+            if (k % SummaryRun == 0 || k == pc.Count) {
+                const std::size_t r = static_cast<std::size_t>((k - 1) / SummaryRun);
+                if (pc.Summarised != pc.Count || pc.Runs.size() <= 2 * r + 1 || pc.Runs[2 * r] != lo ||
+                    pc.Runs[2 * r + 1] != hi)
+                    return Fail(why, where + QStringLiteral("page %1 run %2 summary is stale").arg(p).arg(r));
+            }
         }
-        const QPoint join = p == 0 ? QPoint(0, pc.Points[1].y())
-                                   : QPoint(-1, cache.Pages[p - 1].Points[cache.Pages[p - 1].Count].y());
-        if (pc.Points[0] != join) return Fail(why, where + QStringLiteral("page %1 point 0 does not join").arg(p));
+        const QPoint join = p == 0 ? QPoint(0, points.PagePoint(0, 1).y())
+                                   : QPoint(-1, points.PagePoint(p - 1, cache.Pages[p - 1].Count).y());
+        if (points.PagePoint(p, 0) != join) return Fail(why, where + QStringLiteral("page %1 point 0 does not join").arg(p));
     }
     return true;
 }
@@ -168,7 +190,7 @@ bool CheckDocumentInvariants(const DocumentRec& document, QString* why, unsigned
         if (cache.Samples != block.Samples || cache.Rate != block.Rate)
             return Fail(why, QStringLiteral("block %1: cache Samples or Rate differ from the block").arg(b));
         for (int ch = 0; ch < DocumentChannels; ++ch) {
-            if (!CheckCache(block, cache.Channels[ch], ch, checks, &blockWhy))
+            if (!CheckCache(document, static_cast<int>(b), ch, checks, &blockWhy))
                 return Fail(why, QStringLiteral("block %1 ").arg(b) + blockWhy);
         }
     }

@@ -38,6 +38,7 @@ struct DocHeader {
     std::int16_t CurBlock = 0;
     std::int32_t TotalSamples = 0;
     std::int16_t TimeScale = 0;
+    std::array<std::uint8_t, 2> Gap{};  // reserved gap of the record's bytes, kept as read
     std::int32_t ViewRight = 0;
     std::int32_t ViewOffset = 0;
     float Rate = 0;
@@ -49,6 +50,7 @@ struct DocHeader {
 struct GraphRec {
     Tag4 Tag{'Q', 'M', 'G', 'r'};
     std::int16_t Channel = 0;  // -1: the graph shows no channel
+    std::array<std::uint8_t, 2> Gap{};
     std::int32_t Position = 0;
     std::int32_t Zero = 0;
     float VoltsPerDiv = 0;
@@ -62,6 +64,7 @@ struct ChannelRec {
     std::int16_t DivIndex = 0;
     std::int16_t Reserved1 = 0;
     std::int16_t RangeIndex = 0;
+    std::array<std::uint8_t, 2> Gap{};
     float Gain = 0;
     float Offset = 0;
     float PrintA = 0;
@@ -82,12 +85,14 @@ struct BlockRec {
     std::int32_t Samples = 0;
     float Rate = 0;
     std::uint8_t Bits = 0;
+    std::array<std::uint8_t, 3> Gap{};
     QString ADCName;
     QString Title;
     QString Note;
     Date Start = 0;
     std::array<std::uint8_t, 4> Reserved{};
     std::int16_t Columns = 0;
+    std::array<std::uint8_t, 2> Gap2{};
     std::vector<std::int16_t> ChannelOf;
     std::vector<float> Scale;   // codes per unit, never 0
     std::vector<float> Offset;  // units
@@ -99,11 +104,25 @@ struct BlockRec {
     std::vector<std::int32_t> PageStarts;
 };
 
+// Runs of points the min/max summaries cover: level 1 and level 2.
+constexpr std::int32_t SummaryRun = 64;
+constexpr std::int32_t SummaryRun2 = 1024;
+
+// The points of one block page for one channel. Point k (1..Count) is
+// (k - 1, y_k); point 0 joins the page to the one before. Read them through
+// ChannelPoints: while nothing is calculated y_k is the code of slot k of the
+// block's page (no copy is held); a calculated page holds its own y values.
 struct PageCache {
     std::int32_t Count = 0;
-    // Points 0..16384, ready for a polyline: point k (1..Count) is
-    // (k - 1, code of slot k); point 0 joins the page to the one before.
-    std::vector<QPoint> Points;
+    // Own y values, index 0..Count (0 unused): Short while every value fits
+    // 16 bits, Wide otherwise; both empty when the page's codes are the points.
+    std::vector<std::int16_t> Short;
+    std::vector<std::int32_t> Wide;
+    // Lowest and highest y of each run of SummaryRun (Runs) and SummaryRun2
+    // (Runs2) points, as pairs; kept by the block store for Summarised points.
+    std::vector<std::int32_t> Runs;
+    std::vector<std::int32_t> Runs2;
+    std::int32_t Summarised = 0;
 };
 
 struct ChannelCache {
@@ -114,6 +133,9 @@ struct ChannelCache {
     std::int32_t Samples = 0;
     std::int32_t PagesLoaded = 0;
     std::vector<PageCache> Pages;
+    // Changes whenever points already held change (load, cut, calculation);
+    // appending points keeps it. Unique across the document's caches.
+    std::uint64_t Revision = 0;
 };
 
 struct BlockCache {

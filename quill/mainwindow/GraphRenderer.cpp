@@ -225,7 +225,7 @@ void GraphRenderer::DrawCurves() {
             if (cache.Samples < 1) continue;
             Mapping map;
             if (!MapGraph(graph, cache, header.ViewOffset, map)) continue;
-            if (!summary_.Open(cache, spp)) continue;
+            if (!summary_.Open(b, ch, spp)) continue;
             const std::int32_t n = summary_.Samples();
             const std::int32_t baseline = map.Y(map.off);
             const std::int32_t x0 = std::max(view.ViewX(), 0);

@@ -42,11 +42,10 @@ public:
     // placed. False when the view did not move (nothing to show anew).
     bool ScrollRedraw();
 
-    // The cached points were replaced or edited (a document loaded or
-    // appended, a block reloaded, cut or deleted, the calculator's results):
-    // the level-of-detail summaries are dropped. Appending while recording
-    // needs no call.
-    void DataChanged() { summary_.Clear(); }
+    // Drops the pixel columns made so far; the next render makes them again
+    // from the block store's summaries. Never needed for correctness: the
+    // columns follow the caches' revisions.
+    void ForgetColumns() { summary_.Clear(); }
 
 private:
     void FillRect(std::int32_t x0, std::int32_t x1, QRgb color);

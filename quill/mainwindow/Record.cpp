@@ -187,7 +187,6 @@ void Record::ResetDocument() {
     // No blocks.
     Document.Blocks.clear();
     Document.Caches.clear();
-    Renderer.DataChanged();
     lstBlocks->clear();
     lblBlocks->setText(QStringLiteral("Blocks: 0"));
     lblRate->setText(lblRate->property("Tag").toString());

@@ -114,7 +114,6 @@ void Record::DeleteBlock(std::int16_t n) {
     const auto last = static_cast<std::int16_t>(header.BlockCount - 1);
     if (n < static_cast<int>(Document.Blocks.size())) Document.Blocks.erase(Document.Blocks.begin() + n);
     if (n < static_cast<int>(Document.Caches.size())) Document.Caches.erase(Document.Caches.begin() + n);
-    Renderer.DataChanged();
     if (n < last)
         SelectBlockEntry(n);
     else if (n >= 1)

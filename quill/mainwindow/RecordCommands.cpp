@@ -112,7 +112,6 @@ void Record::mnuBDup_Click() {
     if (Recording || header.CurBlock < 0 || header.CurBlock >= header.BlockCount) return;
     TargetBlock = header.CurBlock;
     InsertBlockSlot(TargetBlock);
-    Renderer.DataChanged();
     TargetBlock = static_cast<std::int16_t>(TargetBlock + 1);
     Document.Blocks[TargetBlock].Title = QStringLiteral("Copy");
     InsertBlockEntry(TargetBlock);
@@ -153,7 +152,6 @@ void Record::SwapBlocks(std::int16_t n, std::int16_t direction) {
     // The records change places as they are: no page is copied.
     std::swap(Document.Caches[n], Document.Caches[m]);
     std::swap(Document.Blocks[n], Document.Blocks[m]);
-    Renderer.DataChanged();
     BlockUpdateTitle(n);
     BlockUpdateTitle(m);
     SelectBlockEntry(lstBlocks->currentRow() + d);
@@ -222,7 +220,6 @@ void Record::mnuSelAdd_Click() {
     CutBlockAfter(n, last);
     // The cut moves Start to the time of the first sample kept.
     CutBlockBefore(n, first);
-    Renderer.DataChanged();
     BlockRec& block = Document.Blocks[n];
     block.Title = QStringLiteral("Selection");
     header.TotalSamples = SumOfSamples();
@@ -288,7 +285,6 @@ void Record::DeleteSelectionRange() {
         CutBlockBefore(c, last);
         BlockUpdateTitle(c);
     }
-    Renderer.DataChanged();
     header.TotalSamples = SumOfSamples();
 
     Selection.MarksShown = 0;
@@ -309,14 +305,12 @@ void Record::mnuChSave_Click() {
     if (channel < 0 || channel >= DocumentChannels) return;
     if (!ChannelHasCalculatedData(channel)) return;
     CommitCalculatedChannel(channel);
-    Renderer.DataChanged();
     Modified = true;
 }
 
 void Record::mnuSaveAll_Click() {
     if (!HasCalculatedData()) return;
     for (std::int16_t c = 0; c < DocumentChannels; ++c) CommitCalculatedChannel(c);
-    Renderer.DataChanged();
     Modified = true;
 }
 
@@ -329,7 +323,6 @@ void Record::mnuChReload_Click() {
         bool full = true;
         ReloadChannelCache(b, channel, full);
     }
-    Renderer.DataChanged();
     Draw(false);
 }
 
@@ -340,6 +333,5 @@ void Record::mnuReloadAll_Click() {
             ReloadChannelCache(b, c, full);
         }
     }
-    Renderer.DataChanged();
     Draw(false);
 }

@@ -239,7 +239,6 @@ void Record::ApplyDocument() {
         // The pages change hands, nothing is copied.
         std::swap(Document.Blocks, LoadDocument.Blocks);
         Document.Caches.assign(Document.Blocks.size(), BlockCache{});
-        Renderer.DataChanged();
         {
             const QSignalBlocker quiet(lstBlocks);
             lstBlocks->clear();
@@ -293,7 +292,6 @@ void Record::BlocksAppend() {
     }
     LoadDocument.Blocks.clear();
     LoadDocument.Blocks.shrink_to_fit();
-    Renderer.DataChanged();
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     header.CurBlock = first;
     SelectBlockEntry(first);

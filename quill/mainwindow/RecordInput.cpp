@@ -5,6 +5,7 @@
 #include "Record.h"
 
 #include "BlockStore.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "Formats.h"
@@ -321,21 +322,16 @@ void Record::SelectionDrag(double x) {
         p.setPen(Qt::black);
         p.setBrush(Qt::white);
         p.setFont(pbScale->font());
-        const std::int32_t pageA = PageOfSample(b, Selection.SampleA);
-        const std::int32_t slotA = IndexInPage(b, pageA, Selection.SampleA);
-        const std::int32_t pageB = PageOfSample(b, Selection.SampleB);
-        const std::int32_t slotB = IndexInPage(b, pageB, Selection.SampleB);
         const int graphs = std::min<int>(Document.Header.GraphCount, static_cast<int>(Document.Graphs.size()));
         for (int g = 0; g < graphs && g < 16; ++g) {
             const std::int16_t ch = Document.Graphs[g].Channel;
             if (ch < 0 || ch >= DocumentChannels) continue;
-            const ChannelCache& cc = Document.Caches[b].Channels[ch];
+            const ChannelPoints points(b, ch);
             QString text = QStringLiteral("...");
-            if (cc.Samples > 0 && cc.Scale != 0 && pageA < static_cast<int>(cc.Pages.size()) &&
-                pageB < static_cast<int>(cc.Pages.size())) {
-                const int a = cc.Pages[pageA].Points[slotA].y();
-                const int z = cc.Pages[pageB].Points[slotB].y();
-                text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / cc.Scale));
+            if (points.Loaded() && points.Scale() != 0) {
+                const std::int32_t a = points.Y(std::min(Selection.SampleA, points.Samples()));
+                const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
+                text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
             }
             const int top = imgGraph[g]->y() - pbScale->y();
             const int bottom = top + imgGraph[g]->height();

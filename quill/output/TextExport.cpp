@@ -1,6 +1,7 @@
 #include "TextExport.h"
 
 #include "BlockStore.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "ExportFormat.h"
 #include "Formats.h"
@@ -17,38 +18,17 @@ const QString kTab = QStringLiteral("\t");
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kNoData = QStringLiteral("-");
 
-// The exported samples first, first + r, ... of one channel into cells[0..n].
-// Pages are walked with their own sample offsets, stepping by the reduction
-// inside each page; a sample the cache lacks leaves its cell "-".
-void FillColumn(std::int16_t b, const BlockRec& block, const ChannelCache& cache, std::int32_t first, std::int32_t last,
-                std::int32_t reduction, std::vector<QString>& cells, const QLocale& locale) {
-    const std::size_t rows = cells.size();
+// The exported samples first, first + r, ... of one channel into cells[0..n];
+// a sample the cache lacks leaves its cell "-".
+void FillColumn(std::int16_t b, std::int16_t ch, std::int32_t first, std::int32_t reduction,
+                std::vector<QString>& cells, const QLocale& locale) {
     std::fill(cells.begin(), cells.end(), kNoData);
-    if (cache.PagesLoaded <= 0 || rows == 0) return;
-    const std::int32_t firstPage = PageOfSample(b, first);
-    std::int64_t start = 0;  // samples of the pages before page p
-    for (std::int32_t p = 0; p < firstPage && p < block.PageCount; ++p) start += block.Pages[p].Count;
+    const ChannelPoints points(b, ch);
+    if (!points.Loaded()) return;
     std::int64_t pos = first;
-    std::size_t i = 0;
-    for (std::int32_t p = firstPage; p < block.PageCount && i < rows && pos <= last; ++p) {
-        const std::int32_t count = block.Pages[p].Count;
-        if (p < cache.PagesLoaded) {
-            const PageCache& page = cache.Pages[p];
-            const std::int64_t end = std::min<std::int64_t>(start + count, last);
-            for (; pos <= end && i < rows; pos += reduction, ++i) {
-                const std::int64_t k = pos - start;
-                if (k >= 1 && k <= page.Count && k < static_cast<std::int64_t>(page.Points.size())) {
-                    const double y = page.Points[k].y();
-                    cells[i] = ExportFormat::ValueCell(y / cache.Scale + cache.Offset, locale);
-                }
-            }
-        }
-        start += count;
-        // Samples of a page the cache lacks are skipped, keeping the rows in step.
-        while (pos <= start && pos <= last && i < rows) {
-            pos += reduction;
-            ++i;
-        }
+    for (std::size_t i = 0; i < cells.size() && pos <= points.Samples(); ++i, pos += reduction) {
+        const double y = points.Y(static_cast<std::int32_t>(pos));
+        cells[i] = ExportFormat::ValueCell(y / points.Scale() + points.Offset(), locale);
     }
 }
 
@@ -92,7 +72,7 @@ QString BuildExportText(ExportJob& job, const ExportProgress& progress) {
         if (progress) progress(blockText + QStringLiteral(" - Channel ") + QString::number(c + 1));
         heading += (firstColumn ? QString() : kTab) + QStringLiteral("Ch") + QString::number(c + 1) +
                    QStringLiteral(",V");
-        FillColumn(job.Block, block, caches.Channels[c], first, last, reduction, cells, locale);
+        FillColumn(job.Block, static_cast<std::int16_t>(c), first, reduction, cells, locale);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (!firstColumn) lines[i] += kTab;
             lines[i] += cells[i];

@@ -1,6 +1,8 @@
 // Block store: sample lookup, cache reloads, cuts, packing and commits on
 // blocks whose every frame carries a code derived from its sample number.
 #include "BlockStore.h"
+#include "CalculatedPoints.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "GDIutils.h"
 
@@ -95,8 +97,9 @@ void SyncTotal() {
     Document.Header.TotalSamples = total;
 }
 
-// Caches equal in what a polyline draws: points 0..Count of every page.
-::testing::AssertionResult SameCaches(const BlockCache& a, const BlockCache& b) {
+// Caches of one block equal in what a polyline draws (points 0..Count of
+// every page) and in their summaries.
+::testing::AssertionResult SameCaches(const BlockRec& block, const BlockCache& a, const BlockCache& b) {
     if (a.Samples != b.Samples) return ::testing::AssertionFailure() << "block cache Samples differ";
     for (int ch = 0; ch < DocumentChannels; ++ch) {
         const ChannelCache& x = a.Channels[ch];
@@ -107,10 +110,14 @@ void SyncTotal() {
         for (int p = 0; p < x.PagesLoaded; ++p) {
             if (x.Pages[p].Count != y.Pages[p].Count)
                 return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " counts differ";
-            for (int k = 0; k <= x.Pages[p].Count; ++k) {
-                if (x.Pages[p].Points[k] != y.Pages[p].Points[k])
+            for (int k = 1; k <= x.Pages[p].Count; ++k) {
+                if (ChannelPoints::PageY(block.Pages[p], x.Pages[p], x.Column, k) !=
+                    ChannelPoints::PageY(block.Pages[p], y.Pages[p], y.Column, k))
                     return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " point " << k;
             }
+            if (x.Pages[p].Summarised != y.Pages[p].Summarised || x.Pages[p].Runs != y.Pages[p].Runs ||
+                x.Pages[p].Runs2 != y.Pages[p].Runs2)
+                return ::testing::AssertionFailure() << "channel " << ch << " page " << p << " summaries differ";
         }
     }
     return ::testing::AssertionSuccess();
@@ -121,7 +128,7 @@ void SyncTotal() {
     const BlockCache kept = Document.Caches[b];
     Document.Caches[b] = BlockCache{};
     ReloadBlockCaches(b);
-    auto result = SameCaches(kept, Document.Caches[b]);
+    auto result = SameCaches(Document.Blocks[b], kept, Document.Caches[b]);
     Document.Caches[b] = kept;
     return result;
 }
@@ -248,6 +255,84 @@ TEST_F(BlockStoreTest, IncrementalReloadsWhileRecordingEqualAFullLoad) {
     EXPECT_TRUE(HoldsSamples(Document.Blocks[0], 1, 16404));
 }
 
+// What the accessor yields against the points' definition: point of sample s
+// is expected[s - 1]; bulk reads, ranges and point 0 of each page agree.
+::testing::AssertionResult AccessorGives(std::int16_t b, std::int16_t ch, const std::vector<std::int32_t>& expected) {
+    const ChannelPoints points(b, ch);
+    if (points.Samples() != static_cast<std::int32_t>(expected.size()))
+        return ::testing::AssertionFailure() << points.Samples() << " points for " << expected.size();
+    std::vector<std::int32_t> read(expected.size() + 5, 12345);
+    if (points.Read(1, static_cast<std::int32_t>(read.size()), read.data()) != points.Samples())
+        return ::testing::AssertionFailure() << "bulk read count";
+    for (std::int32_t s = 1; s <= points.Samples(); ++s) {
+        if (points.Y(s) != expected[s - 1] || read[s - 1] != expected[s - 1])
+            return ::testing::AssertionFailure() << "sample " << s << ": " << points.Y(s) << " / " << read[s - 1]
+                                                 << " for " << expected[s - 1];
+    }
+    for (std::int32_t p = 0, start = 0; p < points.PageCount(); start += points.PagePoints(p), ++p) {
+        const std::int32_t joined = p == 0 ? expected[0] : expected[start - 1];
+        if (points.PagePoint(p, 0) != QPoint(p == 0 ? 0 : -1, joined) || points.PagePoint(p, 1) != QPoint(0, expected[start]))
+            return ::testing::AssertionFailure() << "page " << p << " point 0 or 1";
+    }
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        std::int32_t a = 1 + static_cast<std::int32_t>(random() % expected.size());
+        std::int32_t z = 1 + static_cast<std::int32_t>(random() % expected.size());
+        if (i % 3 == 0) z = std::min<std::int32_t>(a + static_cast<std::int32_t>(random() % 200), expected.size());
+        if (a > z) std::swap(a, z);
+        const auto [lo, hi] = std::minmax_element(expected.begin() + (a - 1), expected.begin() + z);
+        std::int32_t l = 0, h = 0;
+        points.Range(a, z, l, h);
+        if (l != *lo || h != *hi) return ::testing::AssertionFailure() << "range " << a << ".." << z;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(BlockStoreTest, AccessorYieldsThePointsOfRecordedCutAndCalculatedBlocks) {
+    const auto codes = [](std::int32_t first, std::int32_t last, int column) {
+        std::vector<std::int32_t> y;
+        for (std::int32_t id = first; id <= last; ++id) y.push_back(Code(id, column));
+        return y;
+    };
+    const std::int32_t n = 2 * PageSamples + 5000;
+    const auto b = AppendBlock(MakeBlock({4, 9, 2}, {PageSamples, PageSamples, 5000}));
+    EXPECT_TRUE(AccessorGives(b, 9, codes(1, n, 1)));
+    EXPECT_FALSE(ChannelPoints(b, 5).Loaded());
+
+    // Calculated values beyond 16 bits on one page, 16-bit ones on the others.
+    CalculatedPoints calc(b, 2);
+    std::vector<std::int32_t> wide = codes(1, n, 2);
+    for (std::int32_t s = PageSamples + 1; s <= 2 * PageSamples; ++s) wide[s - 1] *= 3;
+    calc.Write(1, n, wide.data());
+    ASSERT_TRUE(calc.Commit());
+    EXPECT_TRUE(AccessorGives(b, 2, wide));
+    EXPECT_TRUE(Document.Caches[b].Channels[2].Pages[0].Wide.empty());
+    EXPECT_FALSE(Document.Caches[b].Channels[2].Pages[1].Wide.empty());
+    EXPECT_TRUE(DocumentValid());
+
+    const std::uint64_t before = ChannelPoints(b, 9).Revision();
+    CutBlockBefore(b, 20000);
+    EXPECT_NE(ChannelPoints(b, 9).Revision(), before);
+    EXPECT_TRUE(AccessorGives(b, 9, codes(20000, n, 1)));
+    EXPECT_TRUE(AccessorGives(b, 2, std::vector<std::int32_t>(wide.begin() + 19999, wide.end())));
+    CutBlockAfter(b, 10000);
+    SyncTotal();
+    EXPECT_TRUE(AccessorGives(b, 4, codes(20000, 29999, 0)));
+    EXPECT_TRUE(AccessorGives(b, 2, std::vector<std::int32_t>(wide.begin() + 19999, wide.begin() + 29999)));
+    EXPECT_TRUE(DocumentValid());
+
+    // A duplicate reads its own copy.
+    InsertBlockSlot(b);
+    SyncTotal();
+    EXPECT_TRUE(AccessorGives(static_cast<std::int16_t>(b + 1), 4, codes(20000, 29999, 0)));
+    // Committing writes the saturated codes; the points then are those codes.
+    CommitChannelInBlock(b, 2);
+    std::vector<std::int32_t> saturated(wide.begin() + 19999, wide.begin() + 29999);
+    for (std::int32_t& y : saturated) y = std::clamp(y, -32768, 32767);
+    EXPECT_TRUE(AccessorGives(b, 2, saturated));
+    EXPECT_TRUE(DocumentValid());
+}
+
 TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
     const auto b = AppendBlock(MakeBlock({2, 7}, {10}));
     ChannelCache& stale = Document.Caches[b].Channels[4];
@@ -260,8 +345,25 @@ TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
     EXPECT_EQ(Document.Caches[b].Channels[4].Column, -1);
     EXPECT_TRUE(Document.Caches[b].Channels[4].Pages.empty());
     EXPECT_EQ(Document.Caches[b].Channels[7].Column, 1);
-    EXPECT_EQ(Document.Caches[b].Channels[7].Pages[0].Points[3], QPoint(2, Code(3, 1)));
+    EXPECT_EQ(ChannelPoints(b, 7).PagePoint(0, 3), QPoint(2, Code(3, 1)));
     EXPECT_EQ(Document.Caches[b].Rate, 1000.0f);
+    EXPECT_TRUE(DocumentValid());
+}
+
+TEST_F(BlockStoreTest, AFullReloadClearsCalculatedPointsOfAChannelTheBlockLacks) {
+    const auto b = AppendBlock(MakeBlock({2, 7}, {10}));
+    CalculatedPoints calc(b, 4);
+    calc.Set(3, 99);
+    ASSERT_TRUE(calc.Commit());
+    ASSERT_TRUE(ChannelPoints(b, 4).Loaded());
+    const std::uint64_t revision = ChannelPoints(b, 4).Revision();
+    bool full = true;
+    ReloadChannelCache(b, 4, full);
+    const ChannelCache& cache = Document.Caches[b].Channels[4];
+    EXPECT_FALSE(ChannelPoints(b, 4).Loaded());
+    EXPECT_TRUE(cache.Pages.empty());
+    EXPECT_FALSE(cache.Calculated);
+    EXPECT_NE(cache.Revision, revision) << "a renderer must see the points gone";
     EXPECT_TRUE(DocumentValid());
 }
 
@@ -377,7 +479,9 @@ TEST_F(BlockStoreTest, RepackTable) {
         EXPECT_TRUE(HoldsSamples(block, 1, block.Samples));
         QString why;
         EXPECT_TRUE(CheckBlockInvariants(block, &why, true)) << why.toStdString();
-        for (const PageRec& page : block.Pages) EXPECT_EQ(page.Data.LastSlot(), PageSamples);
+        // A last page holds what it was read with or the frames left to place,
+        // never a full page for a few frames.
+        for (std::size_t p = 0; p + 1 < block.Pages.size(); ++p) EXPECT_EQ(block.Pages[p].Data.LastSlot(), PageSamples);
         EXPECT_EQ(block.Pages[0].Data(2, 0), 11);
     }
 }
@@ -411,15 +515,17 @@ TEST_F(BlockStoreTest, CommitWritesCalculatedPointsSaturated) {
     AppendBlock(MakeBlock({0}, {5}));
     EXPECT_FALSE(HasCalculatedData());
     // The calculator leaves channel 12, which block b does not hold, in the cache.
-    ChannelCache& cache = Document.Caches[b].Channels[12];
-    cache = Document.Caches[b].Channels[0];
-    cache.Column = -1;
-    cache.Scale = -2.5f;
-    cache.Offset = 1.0f;
-    cache.Calculated = true;
-    cache.Pages[0].Points[1].setY(40000);
-    cache.Pages[0].Points[2].setY(-40000);
-    cache.Pages[1].Points[3].setY(123);
+    CalculatedPoints calc(b, 12);
+    std::vector<std::int32_t> codes(calc.Samples());
+    ASSERT_EQ(ChannelPoints(b, 0).Read(1, calc.Samples(), codes.data()), calc.Samples());
+    calc.Write(1, calc.Samples(), codes.data());
+    calc.SetScale(-2.5f, 1.0f);
+    calc.Set(1, 40000);
+    calc.Set(2, -40000);
+    calc.Set(PageSamples + 3, 123);
+    ASSERT_TRUE(calc.Commit());
+    EXPECT_EQ(ChannelPoints(b, 12).Y(1), 40000) << "the cache keeps values beyond 16 bits";
+    EXPECT_EQ(ChannelPoints(b, 12).Y(PageSamples + 3), 123);
     EXPECT_TRUE(HasCalculatedData());
     EXPECT_TRUE(ChannelHasCalculatedData(12));
     EXPECT_FALSE(ChannelHasCalculatedData(0));

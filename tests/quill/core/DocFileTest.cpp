@@ -2,6 +2,7 @@
 // refusals (the open document untouched) and safe saving.
 #include "TestFiles.h"
 #include "BlockStore.h"
+#include "CalculatedPoints.h"
 #include "DialogScript.h"
 #include "DocFile.h"
 #include "Document.h"
@@ -12,14 +13,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -403,9 +408,13 @@ TEST_F(DocFiles, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
         {"current block beyond", "CurBlock", 0, 2, 2, false},
         {"current block below -1", "CurBlock", 0, 2, -2, false},
         {"text longer than the file", "ADCName", 0, 2, -1, false},
-        {"pattern 8", "channel4.Pattern", 0, 2, 8, false},
-        {"division index 19", "channel4.DivIndex", 0, 2, 19, false},
-        {"negative division index", "channel4.DivIndex", 0, 2, -1, false},
+        {"header rate NaN", "TimeScale", 12, 4, nan, true},
+        {"volts per division infinite", "graph1", 16, 4, inf, true},
+        {"channel gain NaN", "channel4", 16, 4, nan, true},
+        {"channel offset infinite", "channel4", 20, 4, -inf, true},
+        {"channel print A NaN", "channel9", 24, 4, nan, true},
+        {"channel print B infinite", "channel15", 28, 4, inf, true},
+        {"block offset NaN", "b0.Offset", 10, 4, nan, true},
         {"0 bits", "b0.Bits", 0, 1, 0, false},
         {"17 bits", "b0.Bits", 0, 1, 17, false},
         {"rate 0", "b0.Rate", 0, 4, 0, true},
@@ -456,6 +465,44 @@ TEST_F(DocFiles, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
         EXPECT_TRUE(LoadDocument.Graphs.empty() && LoadDocument.Channels.empty() && LoadDocument.Blocks.empty());
         ExpectSameDocument(Document, before);
     }
+}
+
+TEST_F(DocFiles, PatternsAndScaleStepsOutOfRangeAreRepairedLikeColours) {
+    struct Case {
+        const char* field;
+        std::int16_t value;
+        int channel;
+        std::int16_t pattern;
+        std::int16_t divIndex;
+    };
+    const Case cases[] = {
+        {"channel4.Pattern", 9, 4, 1, 6},      {"channel4.Pattern", -1, 4, 1, 6},
+        {"channel4.Pattern", 7, 4, 7, 6},      {"channel7.DivIndex", 19, 7, 1, 6},
+        {"channel7.DivIndex", -3, 7, 1, 6},    {"channel7.DivIndex", 18, 7, 1, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        Bytes image = FixtureImage();
+        qToLittleEndian<std::int16_t>(c.value, image.data.data() + image.at[c.field]);
+        WriteAll(dir + "/repaired.qmc", image.data);
+        ASSERT_TRUE(LoadDocumentFile(dir + "/repaired.qmc"));
+        EXPECT_EQ(LoadDocument.Channels[c.channel].Pattern, c.pattern);
+        EXPECT_EQ(LoadDocument.Channels[c.channel].DivIndex, c.divIndex);
+    }
+}
+
+TEST_F(DocFiles, ReservedGapsAreCarriedThroughASave) {
+    Bytes image = FixtureImage();
+    const std::pair<const char*, int> gaps[] = {{"TimeScale", 2}, {"graph1", 6}, {"channel3", 14},
+                                                {"b0.Bits", 1},   {"b0.Bits", 3}, {"b0.Columns", 2}};
+    std::uint8_t mark = 0xA0;
+    for (const auto& [field, offset] : gaps) image.data[image.at[field] + offset] = static_cast<char>(mark++);
+    const QString path = dir + "/gaps.qmc";
+    WriteAll(path, image.data);
+    ASSERT_TRUE(LoadDocumentFile(path));
+    OpenLoaded();
+    ASSERT_TRUE(SaveDocumentFile(dir + "/again.qmc"));
+    EXPECT_EQ(ReadAll(dir + "/again.qmc"), image.data);
 }
 
 TEST_F(DocFiles, ACheckThatFailsAddsAnEmptyDescription) {
@@ -546,9 +593,9 @@ TEST_F(DocFiles, CalculatedDataQuestion) {
     for (const Case c : {Case{IDYES, true, 777}, Case{IDNO, true, 10}, Case{IDCANCEL, false, 0}}) {
         MakeFixture();
         for (std::int16_t b = 0; b < 2; ++b) ReloadBlockCaches(b);
-        ChannelCache& cc = Document.Caches[0].Channels[0];
-        cc.Pages[0].Points[1].setY(777);
-        cc.Calculated = true;
+        CalculatedPoints calc(0, 0);
+        calc.Set(1, 777);
+        ASSERT_TRUE(calc.Commit());
         const QString path = dir + "/calc.qmc";
         WriteAll(path, "old");
         Forget();
@@ -573,9 +620,9 @@ TEST_F(DocFiles, ACommitThatIsNotWrittenLeavesTheDocumentModified) {
         SCOPED_TRACE(answer == IDYES ? "committed" : "not committed");
         MakeFixture();
         for (std::int16_t b = 0; b < 2; ++b) ReloadBlockCaches(b);
-        ChannelCache& cc = Document.Caches[0].Channels[0];
-        cc.Pages[0].Points[1].setY(777);
-        cc.Calculated = true;
+        CalculatedPoints calc(0, 0);
+        calc.Set(1, 777);
+        ASSERT_TRUE(calc.Commit());
         Modified = false;
         Forget();
         script.AnswerMsgBox(answer);
@@ -639,6 +686,165 @@ TEST_F(DocFiles, AFolderThatCannotBeWrittenIsReported) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(messages[0].Text.isEmpty());
     EXPECT_EQ(messages[0].Title, "Quillmeter");
+}
+
+// A chart valid by the layout: one block of Columns 16 and Samples 3 whose
+// one real page is followed by empty pages of 58 bytes each.
+void MakeSparseChart(int emptyPages) {
+    std::vector<std::int16_t> channels(16);
+    for (int c = 0; c < 16; ++c) channels[c] = static_cast<std::int16_t>(c);
+    BlockRec block = MakeBlock(channels, {std::vector<std::int16_t>(3 * 16, 5)});
+    block.Rate = 10.0f;
+    block.Bits = 16;
+    for (int p = 0; p < emptyPages; ++p) {
+        PageRec page;
+        page.Data.Reset(16, 0);
+        block.Pages.push_back(std::move(page));
+    }
+    block.PageCount = static_cast<std::int32_t>(block.Pages.size());
+    Document.Blocks = {block};
+    Document.Caches.assign(1, BlockCache{});
+    Document.Header.BlockCount = 1;
+    Document.Header.CurBlock = 0;
+    Document.Header.TotalSamples = 3;
+}
+
+// Address space now in use: a limit above it bounds what a load may add.
+rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages) * 4096;
+}
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+void LimitAddressSpace(rlim_t extra) {
+    malloc_trim(0);  // memory freed earlier would otherwise be reused under the limit
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = AddressSpaceInUse() + extra;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST_F(DocFiles, EmptyPagesCostTheirBytesNotAFullPageEach) {
+    // 1.1 MB of file; a repack that enlarged every page needed about 10 GB.
+    MakeSparseChart(20000);
+    const QString path = dir + "/sparse.qmc";
+    ASSERT_TRUE(SaveDocumentFile(path));
+    EXPECT_GT(QFile(path).size(), 1100000);
+    InitDocumentDefaults();
+    const auto load = [&path] {
+        // Sanitizers reserve address space of their own: no limit under them.
+        if (!Sanitized()) LimitAddressSpace(rlim_t(256) << 20);
+        const bool read = LoadDocumentFile(path);
+        const bool packed = read && LoadDocument.Blocks.size() == 1 && LoadDocument.Blocks[0].PageCount == 1 &&
+                            LoadDocument.Blocks[0].Pages[0].Count == 3 && LoadDocument.Blocks[0].Pages[0].Data(15, 3) == 5;
+        std::_Exit(packed ? 0 : 1);
+    };
+    EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DocFiles, RunningOutOfMemoryKeepsTheOpenDocument) {
+    if (Sanitized()) GTEST_SKIP() << "address-space limits do not apply under sanitizers";
+    // A chart of one full page of 16 columns, its page image then repeated
+    // 48 times: 24 MB to read, more than the limit allows. Built without
+    // the memory it takes, so that the limit counts from what is in use.
+    std::vector<std::int16_t> channels(16);
+    for (int c = 0; c < 16; ++c) channels[c] = static_cast<std::int16_t>(c);
+    const DocumentRec fixture = Document;
+    Document.Blocks = {MakeBlock(channels, {std::vector<std::int16_t>(16 * PageSamples, 1)})};
+    Document.Blocks[0].Rate = 10.0f;
+    Document.Blocks[0].Bits = 16;
+    Document.Caches.assign(1, BlockCache{});
+    Document.Header.BlockCount = 1;
+    Document.Header.CurBlock = 0;
+    Document.Header.TotalSamples = PageSamples;
+    const QString path = dir + "/big.qmc";
+    ASSERT_TRUE(SaveDocumentFile(path));
+    Document = fixture;
+    constexpr int pages = 48;
+    QByteArray image = ReadAll(path);
+    const int pageBytes = 4 + 4 + 18 + 2 * 16 * (PageSamples + 1);
+    QByteArray head = image.left(image.size() - pageBytes);
+    const QByteArray page = image.right(pageBytes);
+    image.clear();
+    qToLittleEndian<std::int32_t>(pages * PageSamples, head.data() + 20);  // TotalSamples
+    qToLittleEndian<std::int32_t>(pages * PageSamples, head.data() + head.indexOf("ADBl") + 4);
+    qToLittleEndian<std::int32_t>(pages, head.data() + head.size() - 14);  // PageCount
+    qToLittleEndian<std::int32_t>(pages, head.data() + head.size() - 8);   // its descriptor
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(head);
+        for (int p = 0; p < pages; ++p) file.write(page);
+    }
+    const auto load = [&] {
+        LimitAddressSpace(rlim_t(12) << 20);
+        const bool read = LoadDocumentFile(path);
+        const auto messages = Messages();
+        const bool told = messages.size() == 1 && messages[0].Text == "Not enough memory to load the file!";
+        const bool kept = Document.Blocks.size() == 2 && Document.Blocks[1].Title == "Second" &&
+                          LoadDocument.Blocks.empty();
+        std::_Exit(!read && told && kept ? 0 : 1);
+    };
+    EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
+    // The same file without the limit is whole.
+    ASSERT_TRUE(LoadDocumentFile(path));
+    EXPECT_EQ(LoadDocument.Blocks[0].Samples, pages * PageSamples);
+}
+
+// The refused file's check, as the reader logs it.
+QStringList gLogged;
+void KeepDocFileLog(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (context.category && QByteArray(context.category) == "quill.docfile") gLogged << text;
+}
+
+TEST_F(DocFiles, ARefusedFileLogsWhichCheckFailed) {
+    struct Case {
+        const char* field;
+        int offset;
+        double value;
+        bool isFloat;
+        int size;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"TimeScale", 0, 11, false, 2, "TimeScale outside 0..10"},
+        {"b0.Scale0", 0, 0, true, 4, "block Scale zero or not finite"},
+        {"b0.page0.slots", 0, 4, false, 4, "page data bounds differ"},
+        {"b0.Samples", 0, 5, false, 4, "block Samples differ from the sum"},
+        {"b0.PageCount", 0, 100000000, false, 4, "Pages bounds differ from PageCount"},
+        {"b0.page0.Data", 0, 1, false, 2, "page data bounds differ"},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(KeepDocFileLog);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Bytes image = FixtureImage();
+        Patch(image.data, image.at[c.field] + c.offset, {"", "", 0, c.size, c.value, c.isFloat});
+        WriteAll(dir + "/refused.qmc", image.data);
+        gLogged.clear();
+        Forget();
+        EXPECT_FALSE(LoadDocumentFile(dir + "/refused.qmc"));
+        ASSERT_EQ(gLogged.size(), 1) << gLogged.join('|').toStdString();
+        EXPECT_TRUE(gLogged[0].contains(c.logged)) << gLogged[0].toStdString();
+        // The user still sees the one message of the reader.
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Messages()[0].Text.startsWith("Bad file format!\r\n"));
+    }
+    qInstallMessageHandler(previous);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The default document, the invariant checker and the document's dates.
 #include "BlockStore.h"
+#include "CalculatedPoints.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "GDIutils.h"
 
@@ -106,9 +108,17 @@ TEST_F(DocumentTest, InvariantCheckerNamesEachBrokenRule) {
         {"cache column", InvariantCaches, [] { Document.Caches[1].Channels[2].Column = 0; }},
         {"empty cache", InvariantCaches, [] { Document.Caches[1].Channels[5].Samples = 5; }},
         {"cache points", InvariantCaches | InvariantCachePoints,
-         [] { Document.Caches[0].Channels[2].Pages[0].Points[7].setY(-1); }},
-        {"join point", InvariantCaches | InvariantCachePoints,
-         [] { Document.Caches[0].Channels[2].Pages[1].Points[0].setY(-1); }},
+         [] {
+             // Own values on a page that is not calculated must be its codes.
+             PageCache& page = Document.Caches[0].Channels[2].Pages[0];
+             page.Short.assign(page.Count + 1, 0);
+             for (int k = 1; k <= page.Count; ++k) page.Short[k] = ChannelPoints(0, 2).Y(k);
+             page.Short[7] = static_cast<std::int16_t>(page.Short[7] + 1);
+         }},
+        {"stale summary", InvariantCaches | InvariantCachePoints,
+         [] { Document.Caches[0].Channels[2].Pages[1].Runs[0] -= 1; }},
+        {"own values short", InvariantCaches,
+         [] { Document.Caches[0].Channels[2].Pages[1].Wide.assign(2, 0); }},
     };
     for (const Fault& fault : faults) {
         InitDocumentDefaults();
@@ -124,9 +134,11 @@ TEST_F(DocumentTest, InvariantCheckerNamesEachBrokenRule) {
 
 TEST_F(DocumentTest, CalculatedPointsAreNotTheBlocksCodes) {
     AddTwoBlocks();
-    Document.Caches[0].Channels[2].Pages[0].Points[7].setY(-1);
-    Document.Caches[0].Channels[2].Calculated = true;
-    EXPECT_TRUE(CheckDocumentInvariants(Document, nullptr, InvariantCaches | InvariantCachePoints));
+    CalculatedPoints calc(0, 2);
+    calc.Set(7, calc.Y(7) + 1);
+    ASSERT_TRUE(calc.Commit());
+    QString why;
+    EXPECT_TRUE(CheckDocumentInvariants(Document, &why, InvariantCaches | InvariantCachePoints)) << why.toStdString();
 }
 
 TEST_F(DocumentTest, LoadDocumentHasNoCaches) {

@@ -8,6 +8,7 @@
 #include "ChartView.h"
 #include "Document.h"
 #include "GDIutils.h"
+#include "CalculatedPoints.h"
 #include "GraphRenderer.h"
 #include "Trigger.h"
 #include "mADC.h"
@@ -197,11 +198,11 @@ TEST_F(GraphRendererTest, AOneSampleSpikeShowsAt2000SamplesPerPixel) {
     EXPECT_EQ(CurveRows(x - 2), (std::vector<int>{50}));
     EXPECT_EQ(CurveRows(x + 2), (std::vector<int>{50}));
 
-    // Points edited in the caches (the calculator's results) show after DataChanged.
-    ChannelCache& cache = Document.Caches[0].Channels[0];
+    // Calculated points show at the next render: the columns follow the revision.
     const std::int32_t moved = spike + 2000 * 2;
-    cache.Pages[(moved - 1) / PageSamples].Points[(moved - 1) % PageSamples + 1].setY(-100);
-    renderer.DataChanged();
+    CalculatedPoints calc(0, 0);
+    calc.Set(moved, -100);
+    ASSERT_TRUE(calc.Commit());
     ASSERT_TRUE(renderer.Render(false));
     EXPECT_EQ(CurveRows(x + 2).back(), 50 + 40);
 }

@@ -423,7 +423,7 @@ TEST_F(RecordDocumentTest, OpenedChartIsDrawnFromItsOwnCodes) {
     ASSERT_EQ(window->windowTitle(), Caption(chart));
     // The picture equals one drawn with every summary made afresh.
     const QImage shown = window->pbGraph->Image;
-    window->Renderer.DataChanged();
+    window->Renderer.ForgetColumns();
     window->Draw(true);
     EXPECT_TRUE(shown == window->pbGraph->Image);
 }
