@@ -4,9 +4,8 @@
 // and the mouse wheel over the graphs.
 #include "Record.h"
 
-#include "ChannelPoints.h"
-
 #include "BlockStore.h"
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "Formats.h"
@@ -329,10 +328,9 @@ void Record::SelectionDrag(double x) {
             if (ch < 0 || ch >= DocumentChannels) continue;
             const ChannelPoints points(b, ch);
             QString text = QStringLiteral("...");
-            if (points.Loaded() && points.Scale() != 0 && Selection.SampleA >= 1 && Selection.SampleB >= 1 &&
-                Selection.SampleA <= points.Samples() && Selection.SampleB <= points.Samples()) {
-                const int a = points.Y(Selection.SampleA);
-                const int z = points.Y(Selection.SampleB);
+            if (points.Loaded() && points.Scale() != 0) {
+                const std::int32_t a = points.Y(std::min(Selection.SampleA, points.Samples()));
+                const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
                 text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
             }
             const int top = imgGraph[g]->y() - pbScale->y();

@@ -36,7 +36,6 @@ void Record::StartRecording() {
         lblRate->adjustSize();
         return;
     }
-    // The caches moved with the new block.
     // The channel items carry the names the driver gives now.
     const int named = std::min<int>(static_cast<int>(ADCInfo.Channels.size()), 16);
     for (int c = 0; c < named; ++c)
