@@ -1,8 +1,11 @@
-// Chart files and the text export: saving and loading a 16-channel chart in
-// MB/s next to plain write/read of the same number of bytes, and building
-// the export text in MB/s.
-//   DocFileBench [--samples=N] [benchmark flags]   (N per channel, default 10^6)
+// Chart files and the text export: saving, loading and opening (load, caches
+// and summaries ready to draw) a 16-channel chart next to a plain write, and
+// a plain read into freshly allocated memory, of the same bytes; the text
+// export written to a file in MB/s of text.
+//   DocFileBench [--samples=N] [--rows=R] [benchmark flags]
+//   (N per channel, default 10^7; R export rows, default 10^6)
 #include "BlockStore.h"
+#include "CacheBuilder.h"
 #include "DialogService.h"
 #include "DocFile.h"
 #include "Document.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,12 +26,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::int64_t SamplesPerChannel = 1000000;
+std::int64_t SamplesPerChannel = 10000000;
+std::int64_t ExportRows = 1000000;
 QString Folder;
 
 using Clock = std::chrono::steady_clock;
@@ -82,12 +88,38 @@ void PlainWrite(const QString& path, std::int64_t bytes) {
     ::close(fd);
 }
 
-void PlainRead(const QString& path) {
-    static std::vector<char> chunk(1 << 20);
+// The whole file into memory allocated for it, as a load must: the pages'
+// first touch is part of the cost.
+void PlainRead(const QString& path, std::int64_t bytes) {
+    std::unique_ptr<char[]> memory(new char[static_cast<std::size_t>(bytes)]);
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
-    while (::read(fd, chunk.data(), chunk.size()) > 0) {
+    for (std::int64_t done = 0; done < bytes;) {
+        const ssize_t n = ::read(fd, memory.get() + done, static_cast<std::size_t>(std::min<std::int64_t>(bytes - done, 1 << 24)));
+        if (n <= 0) break;
+        done += n;
     }
     ::close(fd);
+    benchmark::DoNotOptimize(memory.get());
+}
+
+// Bytes the document holds per recorded sample (one channel's code): pages,
+// caches and summaries.
+double BytesPerSample(const DocumentRec& doc) {
+    std::size_t bytes = 0;
+    std::int64_t samples = 0;
+    for (std::size_t b = 0; b < doc.Blocks.size(); ++b) {
+        const BlockRec& block = doc.Blocks[b];
+        samples += static_cast<std::int64_t>(block.Samples) * block.Columns;
+        for (const PageRec& page : block.Pages) bytes += page.Data.Codes().capacity() * 2 + sizeof(PageRec);
+        if (b >= doc.Caches.size()) continue;
+        for (const ChannelCache& channel : doc.Caches[b].Channels) {
+            bytes += channel.Pages.capacity() * sizeof(PageCache);
+            for (const PageCache& page : channel.Pages) {
+                bytes += page.Short.capacity() * 2 + (page.Wide.capacity() + page.Runs.capacity() + page.Runs2.capacity()) * 4;
+            }
+        }
+    }
+    return samples ? double(bytes) / double(samples) : 0;
 }
 
 void SaveChart(benchmark::State& state) {
@@ -125,14 +157,15 @@ void LoadChart(benchmark::State& state) {
     double loadSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
+        LoadDocument = DocumentRec{};
         auto start = Clock::now();
+        PlainRead(chart, bytes);
+        plainSeconds += Seconds(start);
+        start = Clock::now();
         if (!LoadDocumentFile(chart)) state.SkipWithError("load failed");
         const double t = Seconds(start);
         state.SetIterationTime(t);
         loadSeconds += t;
-        start = Clock::now();
-        PlainRead(chart);
-        plainSeconds += Seconds(start);
     }
     LoadDocument = DocumentRec{};
     const double n = static_cast<double>(state.iterations());
@@ -141,22 +174,56 @@ void LoadChart(benchmark::State& state) {
     state.counters["load_MB/s"] = bytes * n / loadSeconds / 1e6;
     state.counters["plain_read_MB/s"] = bytes * n / plainSeconds / 1e6;
     state.counters["load/plain_time"] = loadSeconds / plainSeconds;
+    state.counters["load_speed/plain_speed"] = plainSeconds / loadSeconds;
 }
 
-// The export text of a 16-channel block (at most 10^5 samples: the channel
-// caches the export reads take 8 bytes per sample and channel).
+// Open as the user waits: the read and the caches and summaries every block
+// needs before it is drawn (the main window's worker path, no dialog).
+void OpenChart(benchmark::State& state) {
+    MakeChart(SamplesPerChannel);
+    const QString chart = Folder + "/bench.qmc";
+    SaveDocumentFile(chart);
+    Document.Blocks.clear();
+    const std::int64_t bytes = QFileInfo(chart).size();
+    double openSeconds = 0;
+    double plainSeconds = 0;
+    double perSample = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        PlainRead(chart, bytes);
+        plainSeconds += Seconds(start);
+        DocumentRec doc;
+        QString message;
+        start = Clock::now();
+        if (!ReadDocumentFile(chart, doc, message) || !BuildDocumentCaches(doc)) state.SkipWithError("open failed");
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        openSeconds += t;
+        perSample = BytesPerSample(doc);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * n));
+    state.counters["open/plain_time"] = openSeconds / plainSeconds;
+    state.counters["bytes_per_sample"] = perSample;
+}
+
+// The export of a 16-channel block of ExportRows rows with its time column,
+// streamed into a file that replaces the target once complete.
 void ExportText(benchmark::State& state) {
-    MakeChart(std::min<std::int64_t>(SamplesPerChannel, 100000));
+    MakeChart(ExportRows);
     ReloadBlockCaches(0);
     ExportJob job;
     job.ExportMode = ExportBlockToFile;
     job.Selected.fill(true);
     job.FirstChannel = 0;
+    const QString path = Folder + "/export.txt";
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const QString text = BuildExportText(job);
-        bytes += text.size();  // one ANSI byte per character
-        benchmark::DoNotOptimize(text.constData());
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        const bool ok = WriteExportText(job, [&file](const QByteArray& part) { return file.write(part) == part.size(); });
+        if (!ok || !file.commit()) state.SkipWithError("export failed");
+        bytes += QFileInfo(path).size();
     }
     state.SetBytesProcessed(bytes);
     state.counters["text_MB"] = static_cast<double>(bytes) / state.iterations() / 1e6;
@@ -164,7 +231,8 @@ void ExportText(benchmark::State& state) {
 
 BENCHMARK(SaveChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(LoadChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ExportText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -174,6 +242,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg.rfind("--samples=", 0) == 0) {
             SamplesPerChannel = std::stoll(arg.substr(10));
+        } else if (arg.rfind("--rows=", 0) == 0) {
+            ExportRows = std::stoll(arg.substr(7));
         } else {
             args.push_back(argv[i]);
         }

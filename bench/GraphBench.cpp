@@ -19,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cmath>
 #include <random>
 
@@ -134,6 +137,8 @@ void RecordingTick(benchmark::State& state) {
     view.SamplesPerPixel = spp;
     view.UpdateTimeScroll(true);
     std::int64_t sample = 0;
+    std::vector<double> ticks;
+    ticks.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         state.PauseTiming();
         const std::int64_t first = sample;
@@ -141,22 +146,22 @@ void RecordingTick(benchmark::State& state) {
         sample += kFrames;
         state.ResumeTiming();
         // The tick: the frames appended, the chart widened, the strip drawn.
+        // The block grows to its full size: ticks late in a long block and
+        // those that add a page count as much as the others.
+        const auto start = std::chrono::steady_clock::now();
         if (AppendAcquiredData() >= 1) {
             view.GrowLastBlock();
             Document.Header.ViewRight = view.ChartWidth;
             renderer.ScrollRedraw();
         }
-        // Keep the document small: a real recording's block grows for hours.
-        if (Document.Blocks[0].Samples > 4000000) {
-            state.PauseTiming();
-            Document.Blocks[0] = BlockRec{};
-            Document.Blocks[0].Rate = 10000;
-            Document.Caches[0] = BlockCache{};
-            Document.Header.TotalSamples = 0;
-            renderer.ForgetColumns();
-            view.UpdateTimeScroll(true);
-            state.ResumeTiming();
-        }
+        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ticks.begin(), ticks.end());
+    if (!ticks.empty()) {
+        state.counters["p50_ms"] = ticks[ticks.size() / 2];
+        state.counters["p99_ms"] = ticks[ticks.size() * 99 / 100];
+        state.counters["max_ms"] = ticks.back();
+        state.counters["frames"] = static_cast<double>(Document.Blocks[0].Samples);
     }
     state.SetItemsProcessed(state.iterations() * kFrames * kChannels);
     Recording = false;
@@ -171,7 +176,8 @@ BENCHMARK(FullRepaint)
     ->Args({1000000, 1})
     ->Args({10000000, 2})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordingTick)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+// 50000 ticks of 200 frames: the block grows to 10^7 frames.
+BENCHMARK(RecordingTick)->Arg(1)->Arg(20)->Iterations(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

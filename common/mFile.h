@@ -1,5 +1,6 @@
 // Recording-file writer: Spooler streams a recording into a binary recording
-// file (header, channel records, data header, frames) or a data-only file.
+// file (header, channel records, data header, frames) or a data-only file,
+// and names the files of a series.
 #pragma once
 
 #include "BinTypes.h"
@@ -8,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+
+class IADC;
 
 // Writer state, one recording file at a time. The main window sets the
 // header's SampleRate and ChannelCount, the channel titles and scales,
@@ -21,6 +24,13 @@ extern std::int32_t BytesPerFrame;
 extern std::int64_t ByteCountPos;
 extern std::int32_t TotalFrames;
 extern std::int32_t LastFrames;
+// The series of files: the chosen path and name without their last four
+// characters, the number of the next file (0: the unnumbered name), and the
+// driver's ring size in frames for the buffer gauge.
+extern QString OutputPath;
+extern QString OutputTitle;
+extern std::int32_t FileCounter;
+extern std::int32_t BufferFrames;
 
 // Builds the record templates; the first step of Spooler's start-up.
 void InitRecordingFile();
@@ -28,16 +38,36 @@ void InitRecordingFile();
 // The tag value of four ANSI characters, first character in the low byte.
 std::int32_t FourCC(const QString& text);
 
+// A new series from the file chosen in the save dialog (which asked before
+// replacing it): OutputPath, OutputTitle, BinaryOutput (the title ends in
+// "bin"), FileCounter 0 and OutputFile.
+void ChooseOutputName(const QString& fileName, const QString& fileTitle);
+// The next file of the series, after a recording.
+void NextOutputFile();
+// Moves OutputFile past numbered files that exist already: only the chosen
+// name itself may be replaced. True when the name changed.
+bool SkipExistingOutputFiles();
+// The name without folder of OutputFile ("run01.bin").
+QString OutputFileTitle();
+
 // Creates OutputFile (replacing any file of that name) and writes the
 // provisional header; reports its own failures and returns false on them.
 bool CreateRecordingFile();
 
-// Appends one poll of the driver: data is the InputData array, rows codes per
-// column, column 0 the channel numbers and columns 1..frames the frames (the
-// row index varies fastest). The first call after a start completes the
-// file's head. Returns false, writing nothing, when the first poll names more
-// than 16 rows or a channel outside 0..15, which the file cannot describe.
+// Takes the driver's InputData and appends its frames; the first call after a
+// start completes the file's head. The frames are written on the writer's own
+// thread, so the call never waits for the disk. False when the file cannot
+// take them: a failed write (RecordingWriteError says why), or a first poll
+// naming more than 16 rows or a channel outside 0..15.
+bool WriteRecordingBlock(IADC& driver);
+// The same for an InputData array already in hand: rows codes per column,
+// column 0 the channel numbers, columns 1..frames the frames (the row index
+// varies fastest). Returns once the frames are on their way to disk.
 bool WriteRecordingBlock(const std::int16_t* data, int rows, int frames);
 
-// Completes (ByteCount, data-only cut) and closes the file.
-void CloseRecordingFile();
+// Completes (ByteCount, data-only cut) and closes the file; false when a
+// write of this file failed.
+bool CloseRecordingFile();
+// The OS's text for the first failed write of the current or last file;
+// empty when none failed.
+QString RecordingWriteError();

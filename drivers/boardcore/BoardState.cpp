@@ -13,6 +13,20 @@ void BoardState::SetChannelsCount(std::int16_t count) {
     while (ChannelTitles.size() > count) ChannelTitles.removeLast();
 }
 
+void LoadChannelTitles(BoardState& s) {
+    for (int i = 0; i < 16 && i < s.ChannelTitles.size(); ++i) {
+        QString title;
+        s.Settings.GetStringValue(HKEY_CURRENT_USER, s.DriverKey, QStringLiteral("Ch%1").arg(i), title);
+        s.ChannelTitles[i] = title.isEmpty() ? QStringLiteral("Input%1").arg(i + 1) : title;
+    }
+}
+
+void StoreChannelTitle(BoardState& s, int i, const QString& text) {
+    if (i < 0 || i >= s.ChannelTitles.size()) return;
+    s.ChannelTitles[i] = text;
+    s.Settings.SetStringValue(HKEY_CURRENT_USER, s.DriverKey, QStringLiteral("Ch%1").arg(i), text);
+}
+
 void BuildRecordList(BoardState& s) {
     s.Input.ChannelList.clear();
     for (std::int16_t c = 0; c < s.ChannelsCount; ++c)

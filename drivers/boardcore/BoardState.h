@@ -35,6 +35,12 @@ struct BoardState {
     void SetChannelsCount(std::int16_t count);
 };
 
+// The 16 channel titles from the string values "Ch0".."Ch15" of the driver
+// key; a missing or empty one is "Input" & (i + 1).
+void LoadChannelTitles(BoardState& s);
+// Title i := text, written at once as the string value "Ch" & i.
+void StoreChannelTitle(BoardState& s, int i, const QString& text);
+
 // The record list: the enabled channels in ascending order.
 void BuildRecordList(BoardState& s);
 // The family's start checks in their order ("No Sampling Rate selected!",

@@ -21,8 +21,7 @@ QString Falcon::ChannelName(std::int16_t Index) const {
 
 void Falcon::SetChannelName(std::int16_t Index, const QString& text) {
     if (!state_.ValidIndex(Index)) return;
-    state_.ChannelTitles[Index] = text;
-    state_.Settings.SetStringValue(HKEY_CURRENT_USER, state_.DriverKey, QStringLiteral("Ch%1").arg(Index), text);
+    StoreChannelTitle(state_, Index, text);
 }
 
 std::int32_t Falcon::UnitScale(std::int16_t RangeIndex) const {

@@ -54,11 +54,7 @@ void LoadDeviceSettings(FalconState& s) {
     s.Input.RateMax = ports::ClockAvailable() ? 50000.0f : 50.0f;
     s.Ranges = {QStringLiteral("\u00B15 V"), QStringLiteral("\u00B12,5 V"), QStringLiteral("\u00B11 V")};
     s.SetChannelsCount(16);
-    for (int i = 0; i < 16; ++i) {
-        QString title;
-        s.Settings.GetStringValue(HKEY_CURRENT_USER, s.DriverKey, QStringLiteral("Ch%1").arg(i), title);
-        s.ChannelTitles[i] = title.isEmpty() ? QStringLiteral("Input%1").arg(i + 1) : title;
-    }
+    LoadChannelTitles(s);
     s.Input.InputSize = 65536;
 }
 

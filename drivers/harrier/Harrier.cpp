@@ -14,11 +14,7 @@ constexpr DriverIdentity HarrierIdentity{
     MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A02}"), "HarLib", MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A03}"),
     1, 0, "Harrier board driver", "\\HAR_ADC", 1, 0, 0, false};
 
-QString FullScaleText(const QString& sign, std::int32_t unitScale) {
-    return sign + QLocale().toString(2000.0f / float(unitScale)) + " V";
-}
-
-Harrier::Harrier() : BoardDriver(HarrierIdentity, HarrierDevice()), harrier_(HarrierDevice()) {}
+Harrier::Harrier() : OneRangeDriver(HarrierIdentity, HarrierDevice()), harrier_(HarrierDevice()) {}
 
 void Harrier::CreateDevice() { ports::InitMillisecondClock(); }
 
@@ -46,34 +42,10 @@ QString Harrier::ChannelName(std::int16_t Index) const {
 
 void Harrier::SetChannelName(std::int16_t Index, const QString& text) {
     if (Index < 0 || Index > 15) return;
-    state_.ChannelTitles[Index] = text;
-    state_.Settings.SetStringValue(HKEY_CURRENT_USER, state_.DriverKey, QStringLiteral("Ch%1").arg(Index), text);
+    StoreChannelTitle(state_, Index, text);
 }
 
-HRESULT Harrier::get_Ranges(SAFEARRAY** value) {
-    if (!value) return E_POINTER;
-    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, 1);
-    if (!array) return E_OUTOFMEMORY;
-    static_cast<BSTR*>(array->pvData)[0] = BstrFromQString(FullScaleText(QStringLiteral("\u00B1"), UnitScale(0)));
-    *value = array;
-    return S_OK;
-}
-
-HRESULT Harrier::get_ChannelRange(std::int16_t* Index, std::int16_t* value) {
-    if (!Index || !value) return E_POINTER;
-    *value = 0;
-    return S_OK;
-}
-
-HRESULT Harrier::put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) {
-    return Index && RangeIndex ? S_OK : E_POINTER;
-}
-
-HRESULT Harrier::get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) {
-    if (!Index || !value) return E_POINTER;
-    *value = UnitScale(0);
-    return S_OK;
-}
+QString Harrier::RangeText() const { return FullScaleText(QStringLiteral("\u00B1"), UnitScale(0)); }
 
 void Harrier::ShowSettingsDialog() {
     dlgHarrier form(*this);

@@ -4,12 +4,12 @@
 // written to the registry the moment it is set.
 #pragma once
 
-#include "BoardDriver.h"
+#include "OneRangeDriver.h"
 #include "mHarrier.h"
 
 extern const DriverIdentity HarrierIdentity;
 
-class Harrier final : public BoardDriver {
+class Harrier final : public OneRangeDriver {
 public:
     Harrier();
 
@@ -19,11 +19,6 @@ public:
     void SetRange(std::int32_t range);
     QString ChannelName(std::int16_t Index) const;
     void SetChannelName(std::int16_t Index, const QString& text);
-
-    HRESULT get_Ranges(SAFEARRAY** value) override;
-    HRESULT get_ChannelRange(std::int16_t* Index, std::int16_t* value) override;
-    HRESULT put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) override;
-    HRESULT get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) override;
 
 protected:
     std::int16_t OpenDevice() override { return ::OpenDevice(harrier_); }
@@ -35,11 +30,9 @@ protected:
     void SetRate(float sRate) override;
     std::int32_t UnitScale(std::int16_t) const override { return HarrierUnitScale(range_); }
     void ShowSettingsDialog() override;
+    QString RangeText() const override;
 
 private:
     HarrierState& harrier_;
     std::int32_t range_ = 0;
 };
-
-// One range text: "±" and the full scale in the user's locale, " V".
-QString FullScaleText(const QString& sign, std::int32_t unitScale);

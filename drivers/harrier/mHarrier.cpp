@@ -70,11 +70,7 @@ void LoadDeviceSettings(HarrierState& s, std::int32_t* range) {
     s.Input.RateMax = ports::ClockTickMilliseconds() != 0 ? 10000.0f : 50.0f;
     s.SetChannelsCount(16);
     s.ChannelsCount = s.Mode == 1 ? 8 : 16;
-    for (int i = 0; i < 16; ++i) {
-        QString title;
-        s.Settings.GetStringValue(HKEY_CURRENT_USER, s.DriverKey, QStringLiteral("Ch%1").arg(i), title);
-        s.ChannelTitles[i] = title.isEmpty() ? QStringLiteral("Input%1").arg(i + 1) : title;
-    }
+    LoadChannelTitles(s);
     s.Input.InputSize = 32760;
 }
 

@@ -136,10 +136,7 @@ void dlgNorvik_ISA::UpdateLevelText() {
 void dlgNorvik_ISA::SaveForm() {
     s_.Mode = ChosenMode();
     s_.Settings.SetDWORDValue(HKEY_CURRENT_USER, s_.DriverKey, "Mode", s_.Mode);
-    for (int i = 0; i < titles_->Titles.size() && i < s_.ChannelTitles.size(); ++i) {
-        s_.ChannelTitles[i] = titles_->Titles[i];
-        s_.Settings.SetStringValue(HKEY_CURRENT_USER, s_.DriverKey, QStringLiteral("Ch%1").arg(i), titles_->Titles[i]);
-    }
+    for (int i = 0; i < titles_->Titles.size(); ++i) StoreChannelTitle(s_, i, titles_->Titles[i]);
     SynchroSettings& sy = s_.Synchro;
     const int k = cboSynchro->currentIndex();
     if (k < 3) {

@@ -167,11 +167,7 @@ void LoadDeviceSettings(NorvikState& s) {
     s.Input.InputSize = 131072;
     s.Ranges = {QStringLiteral("\u00B15 V"), QStringLiteral("\u00B12,5 V"), QStringLiteral("\u00B11 V")};
     s.SetChannelsCount(16);
-    for (int i = 0; i < 16; ++i) {
-        QString title;
-        s.Settings.GetStringValue(HKEY_CURRENT_USER, s.DriverKey, QStringLiteral("Ch%1").arg(i), title);
-        s.ChannelTitles[i] = title.isEmpty() ? QStringLiteral("Input%1").arg(i + 1) : title;
-    }
+    LoadChannelTitles(s);
 }
 
 std::int32_t UnitScale(std::int16_t RangeIndex) { return RangeIndex == 1 ? 800 : RangeIndex == 2 ? 2000 : 400; }

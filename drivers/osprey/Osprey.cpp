@@ -18,12 +18,11 @@ constexpr DriverIdentity OspreyIdentity{
 QStringList OspreyRangeTexts(std::int32_t mode) {
     QStringList texts;
     for (std::int32_t range = 0; range < (mode == 1 ? 4 : 5); ++range)
-        texts << (mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1")) +
-                     QLocale().toString(2000.0f / float(OspreyUnitScale(range))) + " V";
+        texts << FullScaleText(mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1"), OspreyUnitScale(range));
     return texts;
 }
 
-Osprey::Osprey() : BoardDriver(OspreyIdentity, OspreyDevice()), osprey_(OspreyDevice()) {}
+Osprey::Osprey() : OneRangeDriver(OspreyIdentity, OspreyDevice()), osprey_(OspreyDevice()) {}
 
 void Osprey::CreateDevice() { ports::InitMillisecondClock(); }
 
@@ -44,35 +43,11 @@ QString Osprey::ChannelName(std::int16_t Index) const {
 
 void Osprey::SetChannelName(std::int16_t Index, const QString& text) {
     if (!state_.ValidIndex(Index)) return;
-    state_.ChannelTitles[Index] = text;
-    state_.Settings.SetStringValue(HKEY_CURRENT_USER, state_.DriverKey, QStringLiteral("Ch%1").arg(Index), text);
+    StoreChannelTitle(state_, Index, text);
 }
 
-HRESULT Osprey::get_Ranges(SAFEARRAY** value) {
-    if (!value) return E_POINTER;
-    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, 1);
-    if (!array) return E_OUTOFMEMORY;
-    const QString sign = state_.Mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1");
-    static_cast<BSTR*>(array->pvData)[0] =
-        BstrFromQString(sign + QLocale().toString(2000.0f / float(OspreyUnitScale(range_))) + " V");
-    *value = array;
-    return S_OK;
-}
-
-HRESULT Osprey::get_ChannelRange(std::int16_t* Index, std::int16_t* value) {
-    if (!Index || !value) return E_POINTER;
-    *value = 0;
-    return S_OK;
-}
-
-HRESULT Osprey::put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) {
-    return Index && RangeIndex ? S_OK : E_POINTER;
-}
-
-HRESULT Osprey::get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) {
-    if (!Index || !value) return E_POINTER;
-    *value = OspreyUnitScale(range_);
-    return S_OK;
+QString Osprey::RangeText() const {
+    return FullScaleText(state_.Mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1"), OspreyUnitScale(range_));
 }
 
 void Osprey::ShowSettingsDialog() {

@@ -4,12 +4,12 @@
 // dialog uses (Mode, Range, ChannelName), written to the registry at once.
 #pragma once
 
-#include "BoardDriver.h"
+#include "OneRangeDriver.h"
 #include "mOsprey.h"
 
 extern const DriverIdentity OspreyIdentity;
 
-class Osprey final : public BoardDriver {
+class Osprey final : public OneRangeDriver {
 public:
     Osprey();
 
@@ -19,11 +19,6 @@ public:
     QString ChannelName(std::int16_t Index) const;
     void SetChannelName(std::int16_t Index, const QString& text);
     const OspreyState& Device() const { return osprey_; }
-
-    HRESULT get_Ranges(SAFEARRAY** value) override;
-    HRESULT get_ChannelRange(std::int16_t* Index, std::int16_t* value) override;
-    HRESULT put_ChannelRange(std::int16_t* Index, std::int16_t* RangeIndex) override;
-    HRESULT get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) override;
 
 protected:
     std::int16_t OpenDevice() override { return ::OpenDevice(osprey_); }
@@ -35,6 +30,7 @@ protected:
     void SetRate(float sRate) override { state_.Input.Rate = sRate; }
     std::int32_t UnitScale(std::int16_t) const override { return OspreyUnitScale(range_); }
     void ShowSettingsDialog() override;
+    QString RangeText() const override;
 
 private:
     OspreyState& osprey_;

@@ -71,11 +71,7 @@ void LoadDeviceSettings(OspreyState& s, std::int32_t* range) {
     s.Bits = 12;
     s.Input.RateMax = ports::ClockTickMilliseconds() != 0 ? 50000.0f : 50.0f;
     s.SetChannelsCount(16);
-    for (int i = 0; i < 16; ++i) {
-        QString title;
-        s.Settings.GetStringValue(HKEY_CURRENT_USER, s.DriverKey, QStringLiteral("Ch%1").arg(i), title);
-        s.ChannelTitles[i] = title.isEmpty() ? QStringLiteral("Input%1").arg(i + 1) : title;
-    }
+    LoadChannelTitles(s);
     s.Input.InputSize = 16383;
 }
 

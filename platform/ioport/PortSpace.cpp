@@ -10,6 +10,14 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define QUILL_HAS_PORT_IO 1
+#else
+// No port instructions on this processor: real access is refused before these could run.
+namespace {
+std::uint8_t inb(std::uint16_t) { return 0xFF; }
+std::uint16_t inw(std::uint16_t) { return 0xFFFF; }
+void outb(std::uint8_t, std::uint16_t) {}
+void outw(std::uint16_t, std::uint16_t) {}
+}  // namespace
 #endif
 
 namespace {
@@ -36,7 +44,7 @@ bool GrantPorts(std::uint16_t port, int width) {
 }
 #endif
 
-bool Real() {
+bool RealPorts() {
     Guard guard(Ports().Lock);
     return Ports().RealPorts;
 }
@@ -46,66 +54,42 @@ bool Real() {
     return false;
 }
 
+// Real ports when configured, else the simulated boards.
+template <class Real, class Simulated>
+bool Access(std::uint16_t port, int width, Real real, Simulated simulated) {
+    if (RealPorts()) {
+#ifdef QUILL_HAS_PORT_IO
+        if (!GrantPorts(port, width)) return false;
+        real();
+        return true;
+#else
+        (void)port;
+        (void)width;
+        (void)real;
+        return RealUnavailable();
+#endif
+    }
+    Guard guard(Ports().Lock);
+    simulated(Ports());
+    return true;
+}
+
 }  // namespace
 
 bool PortRead8(std::uint16_t port, std::uint8_t* value) {
-    if (Real()) {
-#ifdef QUILL_HAS_PORT_IO
-        if (!GrantPorts(port, 1)) return false;
-        *value = inb(port);
-        return true;
-#else
-        return RealUnavailable();
-#endif
-    }
-    Guard guard(Ports().Lock);
-    *value = Ports().Read8(port);
-    return true;
+    return Access(port, 1, [&] { *value = inb(port); }, [&](cSimulatedPorts& p) { *value = p.Read8(port); });
 }
 
 bool PortWrite8(std::uint16_t port, std::uint8_t value) {
-    if (Real()) {
-#ifdef QUILL_HAS_PORT_IO
-        if (!GrantPorts(port, 1)) return false;
-        outb(value, port);
-        return true;
-#else
-        return RealUnavailable();
-#endif
-    }
-    Guard guard(Ports().Lock);
-    Ports().Write8(port, value);
-    return true;
+    return Access(port, 1, [&] { outb(value, port); }, [&](cSimulatedPorts& p) { p.Write8(port, value); });
 }
 
 bool PortRead16(std::uint16_t port, std::uint16_t* value) {
-    if (Real()) {
-#ifdef QUILL_HAS_PORT_IO
-        if (!GrantPorts(port, 2)) return false;
-        *value = inw(port);
-        return true;
-#else
-        return RealUnavailable();
-#endif
-    }
-    Guard guard(Ports().Lock);
-    *value = Ports().Read16(port);
-    return true;
+    return Access(port, 2, [&] { *value = inw(port); }, [&](cSimulatedPorts& p) { *value = p.Read16(port); });
 }
 
 bool PortWrite16(std::uint16_t port, std::uint16_t value) {
-    if (Real()) {
-#ifdef QUILL_HAS_PORT_IO
-        if (!GrantPorts(port, 2)) return false;
-        outw(value, port);
-        return true;
-#else
-        return RealUnavailable();
-#endif
-    }
-    Guard guard(Ports().Lock);
-    Ports().Write16(port, value);
-    return true;
+    return Access(port, 2, [&] { outw(value, port); }, [&](cSimulatedPorts& p) { p.Write16(port, value); });
 }
 
 QString PortAccessError() { return lastError; }

@@ -217,6 +217,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
         ReloadChannelCache(b, filled.ChannelOf[c], fullLoad);
     }
     Document.Caches[b].Samples = filled.Samples;
+    PrepareBlockPage();
     if (Trigger.StopSource > 0 && BlockCounter >= Trigger.StopCount) Recording = false;
     if (full) Stop(note, QStringLiteral("The document cannot hold more samples!"));
     return appended;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <limits>
 
 std::uint64_t NextCacheRevision() {
@@ -59,6 +61,43 @@ std::int32_t SumOfCounts(const BlockRec& block) {
 
 std::int16_t Saturate16(int value) {
     return static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+}
+
+// A page of the recording's shape made (and its memory touched) on another
+// thread before it is needed, so the tick that fills a page does not pay for
+// allocating and faulting in the next one.
+class SparePage {
+public:
+    void Prepare(int columns) {
+        if (next_.valid() || columns < 1) return;
+        columns_ = columns;
+        next_ = std::async(std::launch::async, [columns] {
+            PageData page;
+            page.ResetUninitialised(columns, PageSamples);
+            std::int16_t* codes = page.Frame(0);
+            const std::size_t count = static_cast<std::size_t>(columns) * (PageSamples + 1);
+            for (std::size_t i = 0; i < count; i += 2048) codes[i] = 0;
+            return page;
+        });
+    }
+    PageData Take(int columns) {
+        if (next_.valid() && next_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            PageData page = next_.get();
+            if (columns_ == columns) return page;
+        }
+        PageData page;
+        page.ResetUninitialised(columns, PageSamples);
+        return page;
+    }
+
+private:
+    std::future<PageData> next_;
+    int columns_ = 0;
+};
+
+SparePage& Spare() {
+    static SparePage spare;
+    return spare;
 }
 
 void ClearChannelCache(ChannelCache& cache) {
@@ -169,20 +208,27 @@ void SummarisePage(const PageRec& page, PageCache& cache, int column) {
     cache.Summarised = count;
 }
 
+void PrepareBlockPage() {
+    if (Document.Blocks.empty()) return;
+    const BlockRec& block = Document.Blocks.back();
+    if (!block.Pages.empty() && block.Pages.back().Count >= PageSamples / 2) Spare().Prepare(block.Columns);
+}
+
 void AddBlockPage() {
     if (Document.Blocks.empty()) return;
     const auto b = static_cast<std::int16_t>(Document.Blocks.size() - 1);
     BlockRec& block = Document.Blocks[b];
     const bool indexFits = PageIndexFits(block);
     PageRec page;
-    if (!block.Pages.empty()) {
-        page = block.Pages.back();
+    if (!block.Pages.empty()) page.Tag = block.Pages.back().Tag;
+    // A new page of full size; only slot 0 (the channel numbers) is carried
+    // over, slots past Count are never read.
+    page.Data = Spare().Take(block.Columns);
+    if (!block.Pages.empty() && block.Pages.back().Data.Columns() == block.Columns) {
+        std::memcpy(page.Data.Frame(0), block.Pages.back().Data.Frame(0), sizeof(std::int16_t) * block.Columns);
     } else {
-        page.Data.Reset(block.Columns, PageSamples);
         for (int c = 0; c < block.Columns; ++c) page.Data(c, 0) = block.ChannelOf[c];
     }
-    // A page may have been cut to its filled slots; the new one must hold a full page.
-    if (page.Data.LastSlot() < PageSamples) page.Data.ResizeSlots(PageSamples);
     page.Count = 0;
     if (indexFits) {
         block.PageStarts.push_back(block.Pages.empty() ? 0 : block.PageStarts.back() + block.Pages.back().Count);
@@ -273,10 +319,12 @@ void LoadChannelCache(std::int16_t b, std::int16_t ch, bool& full, std::vector<s
 
     // Only pages whose cache is behind their page (or new) change: a tick
     // costs the new samples, not the block size.
+    // Walked back from the last page cache to the first one behind its page:
+    // only the pages added since the last reload, never the whole block.
     std::int32_t first = 0;
     if (!full) {
-        const std::int32_t last = std::min(loaded, pageCount);
-        while (first < last && cache.Pages[first].Count == block->Pages[first].Count) ++first;
+        first = std::clamp(std::min(loaded, pageCount) - 1, 0, pageCount);
+        while (first > 0 && cache.Pages[first - 1].Count != block->Pages[first - 1].Count) --first;
     }
     const int column = cache.Column;
     for (std::int32_t p = first; p < pageCount; ++p) {
@@ -469,7 +517,7 @@ bool RepackBlockPages(BlockRec& block) {
             if (fill == PageSamples) {
                 PageRec& to = pages.emplace_back();
                 to.Tag = from.Tag;
-                to.Data.Reset(block.Columns, static_cast<int>(std::min<std::int64_t>(left, PageSamples)));
+                to.Data.ResetUninitialised(block.Columns, static_cast<int>(std::min<std::int64_t>(left, PageSamples)));
                 std::memcpy(to.Data.Frame(0), from.Data.Frame(0), frameBytes);
                 fill = 0;
             }

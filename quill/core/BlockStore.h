@@ -12,6 +12,10 @@
 // page cache to each of its loaded channel caches.
 void AddBlockPage();
 
+// Has the next page of the recording made on another thread once the last
+// page is half full, for AddBlockPage to take.
+void PrepareBlockPage();
+
 // Page that holds sample s (from 1) of a block: the last page when s lies
 // beyond the end, 0 for a block without pages. Binary search over the
 // block's PageStarts, which it rebuilds when they no longer fit the pages.

@@ -93,13 +93,35 @@ std::int32_t ChannelPoints::Read(std::int32_t first, std::int32_t count, std::in
     return n;
 }
 
+namespace {
+
+// Lowest and highest of values[k * stride] for k in s..e: one tight loop per
+// storage kind, no per-point branch on where the values live.
+template <typename T>
+void ScanRange(const T* values, std::ptrdiff_t stride, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi) {
+    std::int32_t l = lo, h = hi;
+    for (const T* v = values + s * stride; s <= e; ++s, v += stride) {
+        l = std::min<std::int32_t>(l, *v);
+        h = std::max<std::int32_t>(h, *v);
+    }
+    lo = l;
+    hi = h;
+}
+
+}  // namespace
+
 void ChannelPoints::PageRange(std::int32_t p, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi) const {
     const PageCache& cache = cache_->Pages[p];
     const PageRec& page = block_->Pages[p];
-    auto raw = [&](std::int32_t k) {
-        const std::int32_t y = PageY(page, cache, column_, k);
-        lo = std::min(lo, y);
-        hi = std::max(hi, y);
+    const auto raw = [&](std::int32_t from, std::int32_t to) {
+        if (from > to) return;
+        if (!cache.Wide.empty()) {
+            ScanRange(cache.Wide.data(), 1, from, to, lo, hi);
+        } else if (!cache.Short.empty()) {
+            ScanRange(cache.Short.data(), 1, from, to, lo, hi);
+        } else {
+            ScanRange(page.Data.Frame(0) + column_, page.Data.Columns(), from, to, lo, hi);
+        }
     };
     // Runs count only where the store has summarised them.
     const std::int32_t summarised = std::min(cache.Summarised, starts_[p + 1] - starts_[p]);
@@ -108,8 +130,8 @@ void ChannelPoints::PageRange(std::int32_t p, std::int32_t s, std::int32_t e, st
         lo = std::min(lo, level[2 * r]);
         hi = std::max(hi, level[2 * r + 1]);
     };
-    std::int32_t i = s;
-    while (i <= e && (i - 1) % SummaryRun != 0) raw(i++);
+    std::int32_t i = std::min(e + 1, s + (SummaryRun - (s - 1) % SummaryRun) % SummaryRun);
+    raw(s, i - 1);
     const auto fits = [&](std::int32_t length) { return i + length - 1 <= e && i + length - 1 <= summarised; };
     while (fits(SummaryRun) && (i - 1) % SummaryRun2 != 0) {
         run(cache.Runs, i, SummaryRun);
@@ -123,7 +145,7 @@ void ChannelPoints::PageRange(std::int32_t p, std::int32_t s, std::int32_t e, st
         run(cache.Runs, i, SummaryRun);
         i += SummaryRun;
     }
-    while (i <= e) raw(i++);
+    raw(i, e);
 }
 
 void ChannelPoints::Range(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi) const {

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -233,6 +234,35 @@ struct LoadFailure {
 
 bool ReadTag(ByteReader& in, Tag4& tag) { return in.Bytes(tag.data(), 4); }
 
+// Cancel and progress of the read running on this thread, if any.
+thread_local const std::atomic<bool>* tCancel = nullptr;
+thread_local std::atomic<qint64>* tBytesRead = nullptr;
+thread_local bool tCancelled = false;
+
+class ReadControl {
+public:
+    ReadControl(const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead) {
+        tCancel = cancel;
+        tBytesRead = bytesRead;
+        tCancelled = false;
+    }
+    ~ReadControl() {
+        tCancel = nullptr;
+        tBytesRead = nullptr;
+    }
+    ReadControl(const ReadControl&) = delete;
+    ReadControl& operator=(const ReadControl&) = delete;
+};
+
+bool ReadCancelled() { return tCancelled; }
+
+// Between pages: reports the bytes read and stops once cancelled.
+bool KeepReading(const ByteReader& in) {
+    if (tBytesRead) tBytesRead->store(in.Position(), std::memory_order_relaxed);
+    if (tCancel && tCancel->load(std::memory_order_relaxed)) tCancelled = true;
+    return !tCancelled;
+}
+
 // A check that refuses the file: the user sees the one message of the
 // reader, the log says which check it was and where.
 bool Refuse(const ByteReader& in, const char* check) {
@@ -280,7 +310,7 @@ bool ReadPage(ByteReader& in, PageRec& page, int columns) {
     if (!ReadDescriptor(in, {columns, page.Count + 1}, "page data bounds differ from Columns and Count")) return false;
     const qint64 bytes = qint64(2) * columns * (page.Count + 1);
     if (!in.Need(bytes)) return false;  // before any allocation
-    page.Data.Reset(columns, page.Count);
+    page.Data.ResetUninitialised(columns, page.Count);
     return in.Bytes(page.Data.Frame(0), bytes);
 }
 
@@ -326,6 +356,7 @@ bool ReadBlock(ByteReader& in, BlockRec& b) {
     b.Pages.resize(b.PageCount);
     qint64 samples = 0;
     for (PageRec& page : b.Pages) {
+        if (!KeepReading(in)) return false;
         if (!ReadPage(in, page, columns)) return false;
         samples += page.Count;
     }
@@ -419,36 +450,62 @@ bool SaveDocumentFile(const QString& FileName) {
     return false;
 }
 
-bool LoadDocumentStream(QIODevice& device) {
+namespace {
+
+// The reader without a window: the document read, or the text to show.
+bool ReadInto(QIODevice& device, DocumentRec& doc, QString& message) {
     ByteReader in(device);
     LoadFailure failure;
-    bool read = false;
     try {
-        DocumentRec doc;
-        read = ReadDocument(in, doc, failure);
-        if (read) {
-            LoadDocument.Header = std::move(doc.Header);
-            LoadDocument.Graphs = std::move(doc.Graphs);
-            LoadDocument.Channels = std::move(doc.Channels);
-            LoadDocument.Blocks = std::move(doc.Blocks);
-            LoadDocument.Caches.clear();
-            return true;
-        }
+        if (ReadDocument(in, doc, failure)) return true;
     } catch (const std::bad_alloc&) {
-        // What was read so far is gone with doc; the open document never was touched.
+        // What was read so far goes; the open document never was touched.
+        doc = DocumentRec{};
         qCWarning(lcDocFile, "out of memory at byte %lld", static_cast<long long>(in.Position()));
-        ClearLoadDocument();
-        ShowFailure(QStringLiteral("Not enough memory to load the file!"), AppTitle);
+        message = QStringLiteral("Not enough memory to load the file!");
         return false;
     }
-    ClearLoadDocument();
+    doc = DocumentRec{};
+    if (ReadCancelled()) {
+        message.clear();
+        return false;
+    }
     if (!failure.versionMessage && !in.Ok())
         qCInfo(lcDocFile, "file refused at byte %lld: %s", static_cast<long long>(in.Position()),
                qUtf8Printable(in.Failure()));
-    const QString text =
-        failure.versionMessage ? failure.text : QStringLiteral("Bad file format!\r\n") + in.Failure();
-    ShowFailure(text, AppTitle);
+    message = failure.versionMessage ? failure.text : QStringLiteral("Bad file format!\r\n") + in.Failure();
     return false;
+}
+
+}  // namespace
+
+bool LoadDocumentStream(QIODevice& device) {
+    DocumentRec doc;
+    QString message;
+    if (!ReadInto(device, doc, message)) {
+        ClearLoadDocument();
+        ShowFailure(message, AppTitle);
+        return false;
+    }
+    LoadDocument.Header = std::move(doc.Header);
+    LoadDocument.Graphs = std::move(doc.Graphs);
+    LoadDocument.Channels = std::move(doc.Channels);
+    LoadDocument.Blocks = std::move(doc.Blocks);
+    LoadDocument.Caches.clear();
+    return true;
+}
+
+bool ReadDocumentFile(const QString& FileName, DocumentRec& document, QString& message,
+                      const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead) {
+    document = DocumentRec{};
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCInfo(lcDocFile, "cannot open %s: %s", qUtf8Printable(FileName), qUtf8Printable(file.errorString()));
+        message = QStringLiteral("Bad file format!\r\n") + file.errorString();
+        return false;
+    }
+    const ReadControl control(cancel, bytesRead);
+    return ReadInto(file, document, message);
 }
 
 bool LoadDocumentFile(const QString& FileName) {

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // The document readers' diagnostics: which check refused a file, and where.
@@ -23,6 +24,13 @@ bool LoadDocumentFile(const QString& FileName);
 // The reader behind LoadDocumentFile, on any device positioned at the
 // header; reports its failures as LoadDocumentFile does.
 bool LoadDocumentStream(QIODevice& device);
+
+struct DocumentRec;
+// The reader without any window, safe on a worker thread: true with the
+// document in `document`; false with the text LoadDocumentFile would show in
+// `message` (empty when cancel was set). bytesRead follows the read.
+bool ReadDocumentFile(const QString& FileName, DocumentRec& document, QString& message,
+                      const std::atomic<bool>* cancel = nullptr, std::atomic<qint64>* bytesRead = nullptr);
 
 // The text export that the "txt" branch hands the file name to (the export
 // dialog's SaveAll): true when the user confirmed and the file was written.

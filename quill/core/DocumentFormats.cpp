@@ -47,3 +47,5 @@ QString LongTimeText(const QTime& time) {
 }
 
 QString ShortDateText(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
+
+QString DifferenceSign() { return QString(QChar(0x0394)); }

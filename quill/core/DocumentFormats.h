@@ -20,3 +20,6 @@ QString ChannelTitle(std::int16_t channel);
 // The user's long time of day (without a time zone) and short date.
 QString LongTimeText(const QTime& time);
 QString ShortDateText(const QDate& date);
+
+// The sign put before a difference (a duration, a value change): "Δ".
+QString DifferenceSign();

@@ -5,7 +5,29 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+// Leaves new elements uninitialised, so pages about to be overwritten whole
+// (read from a file, filled by a recording) are never zeroed first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+    template <typename U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class PageData {
 public:
@@ -17,6 +39,15 @@ public:
         columns_ = std::max(columns, 0);
         slots_ = std::max(lastSlot + 1, 0);
         codes_.assign(static_cast<std::size_t>(columns_) * slots_, 0);
+    }
+    // The same shape with codes left as they happen to be: for a page whose
+    // every code is written next.
+    void ResetUninitialised(int columns, int lastSlot) {
+        columns_ = std::max(columns, 0);
+        slots_ = std::max(lastSlot + 1, 0);
+        Codes16 fresh;
+        fresh.resize(static_cast<std::size_t>(columns_) * slots_);
+        codes_ = std::move(fresh);
     }
 
     int Columns() const { return columns_; }
@@ -43,7 +74,8 @@ public:
         if (frames > 0) std::memmove(Frame(to), Frame(from), sizeof(std::int16_t) * columns_ * frames);
     }
 
-    const std::vector<std::int16_t>& Codes() const { return codes_; }
+    using Codes16 = std::vector<std::int16_t, UninitialisedAllocator<std::int16_t>>;
+    const Codes16& Codes() const { return codes_; }
 
     bool operator==(const PageData&) const = default;
 
@@ -54,5 +86,5 @@ private:
 
     int columns_ = 0;
     int slots_ = 0;
-    std::vector<std::int16_t> codes_;
+    Codes16 codes_;
 };

@@ -21,7 +21,7 @@ constexpr int kScrollMax = 32000;
 QColor Rgb(std::int32_t rgb) { return ColorFromRGB(rgb); }
 
 // Sweep point k of a page as a logical point: x = k - 1, y = its code.
-QPointF Point(const PageCache& page, std::int32_t k) {
+QPointF Point(const SweepPage& page, std::int32_t k) {
     return QPointF(k - 1, page.Points[std::size_t(k)].y());
 }
 
@@ -55,8 +55,8 @@ void Amplifier::DrawTrace() {
     image.fill(Qt::white);
     QPainter p(&image);
 
-    const PageCache& current = State.Sweep.Pages[0];
-    const PageCache& previous = State.Sweep.Pages[1];
+    const SweepPage& current = State.Sweep.Pages[0];
+    const SweepPage& previous = State.Sweep.Pages[1];
     const std::int32_t c0 = current.Count;
     const std::int32_t c1 = previous.Count;
     const std::int32_t x0 = (W - 1) - c0 / 5;
@@ -88,7 +88,7 @@ void Amplifier::DrawTrace() {
         pen.setCosmetic(true);
         p.setRenderHint(QPainter::Antialiasing, false);
 
-        auto sweepPath = [&](const PageCache& page, std::int32_t from, std::int32_t to) {
+        auto sweepPath = [&](const SweepPage& page, std::int32_t from, std::int32_t to) {
             QPainterPath path;
             path.moveTo(0, FillMode ? zeroCode : page.Points[1].y());
             for (std::int32_t k = from; k <= to; ++k) path.lineTo(Point(page, k));

@@ -26,9 +26,10 @@ std::int32_t Nearest(double value) {
 }  // namespace
 
 AmplifierState::AmplifierState() {
-    Sweep.PagesLoaded = 2;
-    Sweep.Pages.resize(2);
-    for (PageCache& page : Sweep.Pages) page.Points = PointTemplate;
+    for (SweepPage& page : Sweep.Pages) {
+        page.Points.resize(std::size_t(SweepLength) + 1);
+        for (std::size_t k = 0; k < page.Points.size(); ++k) page.Points[k] = QPoint(int(k) - 1, 0);
+    }
 }
 
 void AmplifierState::Reset(const std::vector<ChannelRec>& channels, std::uint8_t bits) {
@@ -37,20 +38,18 @@ void AmplifierState::Reset(const std::vector<ChannelRec>& channels, std::uint8_t
     ZeroShift.assign(LocalChannels.size(), 0);
     Bits = bits;
     Channel = 0;
-    for (PageCache& page : Sweep.Pages)
-        if (page.Points.size() < std::size_t(SweepLength) + 1) page.Points.resize(std::size_t(SweepLength) + 1);
     ClearSweep();
 }
 
 void AmplifierState::ClearSweep() {
     SmoothCode = MaxCode = MinCode = 0;
     Sweep.Samples = 0;
-    for (PageCache& page : Sweep.Pages) page.Count = 0;
+    for (SweepPage& page : Sweep.Pages) page.Count = 0;
 }
 
 AmplifierState::Refresh AmplifierState::AddReading(std::int16_t code) {
-    PageCache& current = Sweep.Pages[0];
-    PageCache& previous = Sweep.Pages[1];
+    SweepPage& current = Sweep.Pages[0];
+    SweepPage& previous = Sweep.Pages[1];
     if (current.Count >= SweepLength) {
         // The new sweep starts where the old one ended.
         std::copy(current.Points.begin() + 1, current.Points.begin() + current.Count + 1, previous.Points.begin() + 1);
@@ -99,7 +98,7 @@ void AmplifierState::ChangeScale(std::int32_t delta) {
 void AmplifierState::ScanSweepExtremes() {
     MinCode = 65536;
     MaxCode = -65536;
-    const PageCache& previous = Sweep.Pages[1];
+    const SweepPage& previous = Sweep.Pages[1];
     for (std::int32_t k = 1; k <= previous.Count; ++k) {
         const std::int32_t y = previous.Points[std::size_t(k)].y();
         if (y > MaxCode) MaxCode = y;

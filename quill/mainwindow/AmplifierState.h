@@ -6,10 +6,25 @@
 
 #include "Document.h"
 
+#include <QPoint>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+// The monitor's own store of single readings: page 0 the sweep being filled,
+// page 1 the previous complete one. Point k (1..Count) has x = k - 1 and the
+// code as y, ready for a polyline.
+struct SweepPage {
+    std::int32_t Count = 0;
+    std::vector<QPoint> Points;
+};
+struct SweepStore {
+    float Scale = 0;  // the channel's codes per volt
+    std::int32_t Samples = 0;
+    std::array<SweepPage, 2> Pages;
+};
 
 class AmplifierState {
 public:
@@ -85,9 +100,7 @@ public:
     std::uint8_t Bits = 12;
     std::vector<ChannelRec> LocalChannels;
     std::vector<std::int32_t> ZeroShift;
-    // Scale: the channel's codes per volt; page 0 the sweep being filled,
-    // page 1 the previous complete sweep (point k has x = k - 1, y = code).
-    ChannelCache Sweep;
+    SweepStore Sweep;
 };
 
 // The leading number of a text, a comma read as the decimal point; 0 when the

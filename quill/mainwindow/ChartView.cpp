@@ -88,6 +88,8 @@ void ChartView::UpdateTimeScroll(bool toEnd) {
     if (scTime) {
         scTime->setMaximum(ScrollMax);
         scTime->setPageStep(ScrollLargeChange);
+        // An arrow click or a wheel step moves about a tenth of the window.
+        scTime->setSingleStep(std::max(1, ScrollLargeChange / 10));
         scTime->setValue(ScrollValue);
         scTime->setEnabled(true);
     }

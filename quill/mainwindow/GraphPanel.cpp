@@ -244,7 +244,8 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
     for (int g = 0; g < graphs; ++g) {
         const GraphRec& graph = Document.Graphs[g];
         if (graph.Channel < 0) continue;
-        centred(DivisionText(graph.VoltsPerDiv), 2, graph.Position, palette.color(QPalette::HighlightedText));
+        // Grey, not the highlight text colour, which vanishes on the button face.
+        centred(DivisionText(graph.VoltsPerDiv), 2, graph.Position, QColor(Qt::darkGray));
     }
     const std::int32_t d = markerHeight / 2 + metrics.height() - 1;
     for (int g = 0; g < graphs; ++g) {

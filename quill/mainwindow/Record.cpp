@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "GDIutils.h"
 #include "IADC.h"
+#include "MenuButton.h"
 #include "PictureBox.h"
 #include "ProgramSettings.h"
 #include "frmSplash.h"
@@ -78,6 +79,9 @@ void Record::Load() {
     ApplyWindowAvailability();
 
     SetDocumentCaption(DocFileTitle);
+    // The client keeps 270 pixels of height and the width at which the graph
+    // box, its scales and the right panel stay apart.
+    Client->setMinimumSize(Layout.GraphLeft + 160 + Layout.PanelWidth, 270);
     resize(760, 540);
 }
 
@@ -96,7 +100,7 @@ void Record::InitGraphPanel() {
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[0]->setChecked(true);
     View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
-    btnTZoom->setText(mnuTScale[0]->text());
+    btnTZoom->SetCaption(mnuTScale[0]->text());
 
     // Layout metrics.
     Layout.ScaleLeft = lblGAll->width() + 2;
@@ -106,7 +110,10 @@ void Record::InitGraphPanel() {
     mnuStatusBar->setVisible(false);
     Layout.GraphTop = Layout.ToolbarHeight + tbScale->height() + 3;
     Layout.GraphBottom = Client->height() - Layout.StatusHeight - 46;
-    Layout.PanelWidth = 120;
+    // 120 pixels as designed, wider where the font needs it for the panel's
+    // longest lines ("Ch2: -10.235 V", "Duration: 11.325 s").
+    const QFontMetrics panelFont(pbValues->font());
+    Layout.PanelWidth = std::max(120, panelFont.horizontalAdvance(QStringLiteral("Duration: 11.325 s")) + 12);
     Layout.ListShare = 0.4f;
 
     // Empty document.
@@ -243,7 +250,6 @@ void Record::ConnectCommands() {
     for (int i = 0; i <= 10; ++i) OnClick(mnuTScale[i], this, [this, i] { mnuTScale_Click(i); });
     for (int i : {1, 3, 4})
         OnClick(ToolButton(QStringLiteral("tbTime(%1)").arg(i)), this, [this, i] { tbTime_ButtonClick(i); });
-    btnTZoom->setMenu(mnuTime);
     // Dragging the thumb scrolls (the picture moves along); any other change,
     // and the thumb's release, redraws in full.
     connect(scTime, &QScrollBar::valueChanged, this, [this] {
@@ -255,7 +261,13 @@ void Record::ConnectCommands() {
     connect(scTime, &QScrollBar::sliderReleased, this, [this] { scTime_Change(); });
 
     // The graph panel.
-    connect(scScale, &QScrollBar::valueChanged, this, [this] { scScale_Change(); });
+    connect(scScale, &QScrollBar::valueChanged, this, [this] {
+        if (scScale->isSliderDown())
+            scScale_Scroll();
+        else
+            scScale_Change();
+    });
+    connect(scScale, &QScrollBar::sliderReleased, this, [this] { scScale_Change(); });
     for (int i = 0; i < 16; ++i) OnClick(mnuGraphCount[i], this, [this, i] { mnuGraphCount_Click(i); });
     for (int i = 0; i <= 18; ++i) OnClick(mnuDiv[i], this, [this, i] { mnuDiv_Click(i); });
     for (int i = 0; i < 2; ++i) {
@@ -285,6 +297,15 @@ void Record::ConnectCommands() {
     connect(lstBlocks, &QListWidget::itemDoubleClicked, this, [this] { GoToBlock(Document.Header.CurBlock); });
     lstBlocks->installEventFilter(this);
     imgBlocks->installEventFilter(this);
+
+    // Markers, number labels, arrows, the splitter, the selection and the wheel.
+    for (int g = 0; g < 16; ++g) {
+        imgGraph[g]->installEventFilter(this);
+        lblGraph[g]->installEventFilter(this);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph, pbScale})
+        control->installEventFilter(this);
+    connect(btnTZoom, &MenuButton::MouseDown, this, [this](Qt::MouseButton button) { btnTZoom_MouseDown(button); });
 
     // Navigation, block and selection commands, with their toolbar buttons.
     for (int i = 0; i < 4; ++i) OnClick(mnuGoTo[i], this, [this, i] { mnuGoTo_Click(i); });
@@ -329,6 +350,7 @@ void Record::ConnectCommands() {
 }
 
 bool Record::eventFilter(QObject* watched, QEvent* event) {
+    if (InputEvent(watched, event)) return true;
     if (watched == lstBlocks) {
         // Delete in the list deletes the block, not the selection.
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {

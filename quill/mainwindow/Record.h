@@ -10,13 +10,16 @@
 
 #include <QMainWindow>
 #include <QSize>
+#include <QEvent>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -26,6 +29,7 @@ class QSizeGrip;
 class QTimer;
 class QToolBar;
 class QWidget;
+class MenuButton;
 class PictureBox;
 
 // Layout values in pixels, started when the window loads and kept by the
@@ -143,7 +147,7 @@ public:
     PictureBox* pbScale = nullptr;
     QScrollBar* scScale = nullptr;
     QToolBar* tbTime = nullptr;
-    QPushButton* btnTZoom = nullptr;
+    MenuButton* btnTZoom = nullptr;
     QSizeGrip* imgGrip = nullptr;
     QLabel* lblTime = nullptr;
     QLabel* lblRate = nullptr;
@@ -181,8 +185,23 @@ public:
     // Runs a posted command (group, item) once the requesting handler has returned.
     void RunPostedCommand(std::int16_t group, std::int16_t item);
 
+    // The window's key table: key (Windows key code) and shift state (1 Shift,
+    // 2 Ctrl, 4 Alt); true when a command ran.
+    bool FormKeyDown(int key, int shift);
+    // Key code and shift state of a key event as the key table takes them.
+    static std::pair<int, int> KeyOf(const QKeyEvent& event);
+
+    // A drag on the scale box moving the current graph's baseline.
+    bool ScaleDragActive = false;
+    std::int32_t ScaleDragY = 0;
+
+    // The right panel's splitter.
+    std::int32_t SplitterY = 0;
+    bool SplitterDrag = false;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -290,6 +309,20 @@ private:
     void mnuToolBar_Click();
     void mnuHelp_Click();
     void imgBlocks_MouseDown();
+
+    // Mouse and keys on the window's controls (RecordInput.cpp).
+    bool InputEvent(QObject* watched, QEvent* event);
+    void imgGraph_MouseDown(int Index, Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void PopupUnder(QLabel* arrow, QMenu* menu);
+    void btnTZoom_MouseDown(Qt::MouseButton button);
+    void lblRecord_Mouse(QEvent::Type type, int y);
+    void SelectionStart(Qt::KeyboardModifiers shift, double x);
+    void SelectionDrag(double x);
+    void SelectionEnd(double x, double y);
+    std::int32_t SampleUnder(std::int16_t block, double x) const;
+    QWidget* SplitterBand = nullptr;
+    void pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
+    void scScale_Scroll();
 
     void mnuRate_Click(int Index);
     void mnuRateLow_Click(int Index);

@@ -5,6 +5,7 @@
 #include "BlockListDelegate.h"
 #include "CreateSelector.h"
 #include "GDIutils.h"
+#include "MenuButton.h"
 #include "PictureBox.h"
 #include "ToolImages.h"
 
@@ -312,7 +313,7 @@ void Record::BuildToolbars() {
 }
 
 void Record::BuildControls() {
-    cmdStart = new QPushButton(QStringLiteral("&Start"), Client);
+    cmdStart = new QPushButton(QStringLiteral("S&tart"), Client);
     cmdStart->setObjectName(QStringLiteral("cmdStart"));
 
     pbMessage = new QWidget(Client);
@@ -359,9 +360,9 @@ void Record::BuildControls() {
     scScale->setRange(0, GraphPanel::ScaleMax);
     scScale->setValue(GraphPanel::ScaleMax / 2);
 
-    btnTZoom = new QPushButton(QStringLiteral("1:1"), Client);
+    btnTZoom = new MenuButton(Client);
     btnTZoom->setObjectName(QStringLiteral("btnTZoom"));
-    btnTZoom->setFlat(false);
+    btnTZoom->SetCaption(QStringLiteral("1:1"));
     imgGrip = new QSizeGrip(Client);
     imgGrip->setObjectName(QStringLiteral("imgGrip"));
     lblTime = new QLabel(QStringLiteral("Time"), Client);

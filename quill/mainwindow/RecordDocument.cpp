@@ -6,11 +6,13 @@
 #include "BlockStore.h"
 #include "DialogService.h"
 #include "DocFile.h"
+#include "OpenProgress.h"
 #include "DocImport.h"
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "Formats.h"
 #include "GDIutils.h"
+#include "MenuButton.h"
 #include "PictureBox.h"
 #include "ProgramSettings.h"
 #include "cFileDlg.h"
@@ -103,7 +105,7 @@ void Record::mnuOpen_Click() {
         SetDocumentCaption(DocFileTitle);
     };
     if (type == QLatin1String("qmc") || type == QLatin1String("qms")) {
-        if (!LoadDocumentFile(name)) return;
+        if (!LoadDocumentWithProgress(name, this)) return;
         // The reader goes by the file's magic, not its name: the name follows
         // what was read.
         const bool chart = LoadDocument.Header.Magic == Tag4{'Q', 'M', 'C', '\0'};
@@ -190,7 +192,7 @@ void Record::ApplyDocument() {
 
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[header.TimeScale]->setChecked(true);
-    btnTZoom->setText(mnuTScale[header.TimeScale]->text());
+    btnTZoom->SetCaption(mnuTScale[header.TimeScale]->text());
     View.SamplesPerPixel = ScaleSteps[18 - header.TimeScale];
 
     if (!isChart) {
@@ -235,15 +237,21 @@ void Record::ApplyDocument() {
         Selection.Present = 0;
         Selection.MarksShown = 0;
         Selection.Block = -1;
-        // The pages change hands, nothing is copied.
+        // The pages change hands, nothing is copied; caches made while the
+        // file was read come along.
+        const bool cachesMade = LoadDocument.Caches.size() == LoadDocument.Blocks.size();
         std::swap(Document.Blocks, LoadDocument.Blocks);
-        Document.Caches.assign(Document.Blocks.size(), BlockCache{});
+        if (cachesMade) {
+            std::swap(Document.Caches, LoadDocument.Caches);
+        } else {
+            Document.Caches.assign(Document.Blocks.size(), BlockCache{});
+        }
         {
             const QSignalBlocker quiet(lstBlocks);
             lstBlocks->clear();
         }
         for (std::int16_t k = 0; k < header.BlockCount; ++k) {
-            ReloadBlockCaches(k);
+            if (!cachesMade) ReloadBlockCaches(k);
             lstBlocks->addItem(BlockCaption(k, true));
         }
         lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));

@@ -3,6 +3,7 @@
 #include "Record.h"
 
 #include "Document.h"
+#include "MenuButton.h"
 #include "PictureBox.h"
 
 #include <QAction>
@@ -100,8 +101,12 @@ void Record::LayoutWindow() {
     cmdStart->setGeometry(W - Layout.PanelWidth + 2, Layout.GraphBottom + 2, 75,
                           std::max(0, H - Layout.GraphBottom - 4 - Layout.StatusHeight));
     pbTime->setGeometry(Layout.GraphLeft, Layout.GraphBottom + 2, pbGraph->width() + scScale->width(), 24);
-    btnTZoom->setGeometry(Layout.GraphLeft, pbTime->y() + pbTime->height(), 34, 18);
-    scTime->setGeometry(btnTZoom->x() + btnTZoom->width(), btnTZoom->y(), std::max(0, pbTime->width() - 34), 18);
+    // Wide enough for its longest caption ("2k:1"), at least the designed 34.
+    const int zoomWidth = std::max(34, btnTZoom->fontMetrics().horizontalAdvance(QStringLiteral("2k:1")) + 10);
+    const int barHeight = std::max(18, btnTZoom->fontMetrics().height() + 4);
+    btnTZoom->setGeometry(Layout.GraphLeft, pbTime->y() + pbTime->height(), zoomWidth, barHeight);
+    scTime->setGeometry(btnTZoom->x() + btnTZoom->width(), btnTZoom->y(), std::max(0, pbTime->width() - zoomWidth),
+                        barHeight);
     lblTime->adjustSize();
     lblTime->move(1, pbTime->y());
     const int timeBarHeight = tbTime->sizeHint().height();
@@ -116,9 +121,13 @@ void Record::LayoutRightPanel() {
     const int PW = pbRight->width();
     const int PH = pbRight->height();
     Layout.ListHeight = Nearest(Layout.ListShare * (Layout.GraphBottom - Layout.GraphTop));
+    // A graph box not laid out yet gives no split to keep.
+    if (View.GraphHeight <= 0) return;
     int splitter = Nearest(Layout.ListShare * View.GraphHeight);
     if (splitter < 50) splitter = 50;
     if (splitter > View.GraphHeight - 80) splitter = View.GraphHeight - 80;
+    splitter = std::max(splitter, 0);
+    SplitterY = splitter;
     pbValues->setGeometry(3, 1, Layout.PanelWidth - 4, std::max(0, splitter - 2));
     lblRecord->setGeometry(0, pbValues->y() + pbValues->height(), PW, 8);
     const QSize arrow = imgBlocks->pixmap(Qt::ReturnByValue).size();

@@ -7,6 +7,7 @@
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "GDIutils.h"
+#include "MenuButton.h"
 #include "PictureBox.h"
 #include "ToolImages.h"
 #include "dlgTrigger.h"
@@ -43,7 +44,7 @@ void Record::StartRecording() {
     // A timed or level start is awaited.
     if (Control.WaitTrigger) ShowValues(QStringLiteral("Wait trigger..."));
     tmrGet->setInterval(Control.PollInterval);
-    cmdStart->setText(QStringLiteral("&Stop"));
+    cmdStart->setText(QStringLiteral("S&top"));
     if (!View.FixedChart) scTime->setEnabled(false);
     tmrGet->start();
     UpdateDataCommands(false);
@@ -106,7 +107,7 @@ void Record::StopRecording() {
         DeleteBlock(stop.Block);
         pbValues->clear();
     }
-    cmdStart->setText(QStringLiteral("&Start"));
+    cmdStart->setText(QStringLiteral("S&tart"));
     lblRate->setText(lblRate->property("Tag").toString());
     lblRate->adjustSize();
     UpdateAdcCommands(true);
@@ -155,7 +156,7 @@ void Record::mnuTScale_Click(int Index) {
     View.SetTimeScale(static_cast<std::int16_t>(Index));
     for (QAction* scale : mnuTScale) scale->setChecked(false);
     mnuTScale[Index]->setChecked(true);
-    btnTZoom->setText(mnuTScale[Index]->text());
+    btnTZoom->SetCaption(mnuTScale[Index]->text());
     if (!Renderer.Offscreen.isNull()) Renderer.Offscreen.fill(Qt::white);
     View.UpdateTimeScroll(Recording && !View.FixedChart);
     Draw(true);

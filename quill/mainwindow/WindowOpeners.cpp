@@ -1,9 +1,23 @@
 // The windows of other folders that the main window's commands open. Until a
 // window's line is here its command stays disabled (see PostedCommands.h).
+#include "Amplifier.h"
 #include "PostedCommands.h"
+
+#include "PictureBox.h"
+#include "Record.h"
+#include "dlgNotePad.h"
+#include "dlgPrint.h"
 
 void RegisterWindowOpeners(PostedCommands& openers) {
     // Live monitor (1, 1), channel calculator (2, 1), analysis windows
     // (3, 1..5), notes and printing register here once they exist.
-    (void)openers;
+    openers.RegisterDirect(DirectWindow::Notes, [](const OpenerCall& call) {
+        auto* record = qobject_cast<Record*>(call.Owner);
+        if (!record) return;
+        dlgNotePad::Open({[record] { return record->DocFileName; }, [record](std::int16_t b) { record->BlockUpdateTitle(b); }});
+    });
+    openers.RegisterDirect(DirectWindow::Print, [](const OpenerCall& call) {
+        if (auto* record = qobject_cast<Record*>(call.Owner)) dlgPrint::ShowPrint(record->pbGraph->height());
+    });
+    openers.RegisterPosted(1, 1, [](const OpenerCall& call) { Amplifier::Open(call.Owner, call.Channel); });
 }

@@ -1,9 +1,9 @@
 #include "PageRender.h"
 
+#include "ChannelPoints.h"
 #include "Document.h"
 #include "Formats.h"
 #include "GDIutils.h"
-#include "PrintTrace.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -87,8 +87,8 @@ void DrawChannelScale(QPainter& p, const PrintLayout& L, const GraphRec& graph) 
 // samples lie behind it and the spool file stays small.
 void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphRec& graph, std::int32_t S,
                std::int32_t E) {
-    const PrintTrace trace(L.Block, graph.Channel);
-    if (!trace.HasData()) return;
+    const ChannelPoints trace(L.Block, graph.Channel);
+    if (!trace.Loaded()) return;
     E = std::min(E, trace.Samples());
     if (E < S) return;
     const double cpp = static_cast<double>(graph.VoltsPerDiv) * trace.Scale() / 40;  // codes per pixel
@@ -124,8 +124,10 @@ void DrawTrace(cMetaDC& surface, QPainter& p, const PrintLayout& L, const GraphR
     std::vector<QPoint> points;
     const double perColumn = spp * devicePixel;  // samples per printer pixel
     if (perColumn <= 2) {
-        points.reserve(static_cast<std::size_t>(E - S) + 1);
-        for (std::int32_t s = S; s <= E; ++s) points.emplace_back(X(s), Y(trace.Code(s)));
+        std::vector<std::int32_t> codes(static_cast<std::size_t>(E - S) + 1);
+        const std::int32_t read = trace.Read(S, static_cast<std::int32_t>(codes.size()), codes.data());
+        points.reserve(static_cast<std::size_t>(read));
+        for (std::int32_t i = 0; i < read; ++i) points.emplace_back(X(S + i), Y(codes[i]));
     } else {
         for (std::int64_t c = 0;; ++c) {
             const std::int64_t a = S + static_cast<std::int64_t>(std::floor(c * perColumn));

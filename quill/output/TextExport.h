@@ -2,6 +2,7 @@
 // and the text it builds from the document's channel caches).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -40,3 +41,9 @@ using ExportProgress = std::function<void(const QString& status)>;
 // The block text of job.Block of the global Document: information lines,
 // heading and rows as the job asks; sets job.RowRate. Never fails.
 QString BuildExportText(ExportJob& job, const ExportProgress& progress = {});
+
+// The same text in the ANSI code page, handed to write in parts of a few
+// thousand rows as it is made (no whole text in memory). False as soon as
+// write fails or cancelled() answers true between parts.
+bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)>& write,
+                     const ExportProgress& progress = {}, const std::function<bool()>& cancelled = {});

@@ -146,7 +146,14 @@ dlgExport::dlgExport(std::int16_t mode, const QString& target) : QDialog(nullptr
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOk, &QPushButton::clicked, this, &dlgExport::OnOk);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // While an export runs, Cancel stops it (nothing is written) instead of closing.
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        if (exporting_) {
+            cancelled_ = true;
+        } else {
+            reject();
+        }
+    });
     connect(cmdHelp, &QPushButton::clicked, this, [] {
         QCoreApplication::processEvents();
         QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
@@ -226,8 +233,16 @@ void dlgExport::OnOk() {
     pbStatus->setMaximum(std::max(columns, 1));
 
     setWindowTitle(QStringLiteral("Building Data  - Please, wait ..."));
-    setEnabled(false);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child != cmdCancel && child != lblStatus && child != pbStatus) child->setEnabled(false);
+    }
+    exporting_ = true;
     exported_ = job_.ExportMode == ExportAllToFile ? ExportAllBlocks() : ExportOneBlock();
+    exporting_ = false;
+    if (cancelled_) {
+        reject();
+        return;
+    }
     accept();
 }
 
@@ -245,6 +260,11 @@ bool dlgExport::WriteTarget(const std::function<bool(QSaveFile&)>& write) {
     QSaveFile file(job_.Target);
     errno = 0;
     const bool ok = file.open(QIODevice::WriteOnly) && write(file) && file.commit();
+    if (!ok && cancelled_) {
+        // Nothing of a cancelled export is left behind.
+        file.cancelWriting();
+        return false;
+    }
     if (!ok) {
         const int code = errno;
         const QString reason = code ? SystemErrorText(code) : file.errorString();
@@ -254,15 +274,6 @@ bool dlgExport::WriteTarget(const std::function<bool(QSaveFile&)>& write) {
     return ok;
 }
 
-namespace {
-
-bool WriteText(QSaveFile& file, const QString& text) {
-    const QByteArray bytes = ToAnsi(text);
-    return file.write(bytes) == bytes.size();
-}
-
-}  // namespace
-
 bool dlgExport::ExportOneBlock() {
     WaitCursor wait;
     if (job_.ExportMode == ExportBlockToClipboard || job_.ExportMode == ExportSelectionToClipboard) {
@@ -271,7 +282,27 @@ bool dlgExport::ExportOneBlock() {
         clipboard->setText(BuildText());
         return true;
     }
-    return WriteTarget([this](QSaveFile& file) { return WriteText(file, BuildText() + kLineEnd); });
+    return WriteTarget([this](QSaveFile& file) { return StreamBlock(file, 1); });
+}
+
+// The block's text straight into the file as it is made, then its line ends.
+bool dlgExport::StreamBlock(QSaveFile& file, int lineEnds) {
+    const auto write = [&file](const QByteArray& part) { return file.write(part) == part.size(); };
+    const bool written = WriteExportText(
+        job_, write,
+        [this](const QString& status) {
+            lblStatus->setText(status);
+            pbStatus->setValue(std::min(pbStatus->value() + 1, pbStatus->maximum()));
+        },
+        [this] {
+            QCoreApplication::processEvents();
+            return cancelled_;
+        });
+    if (!written) return false;
+    for (int i = 0; i < lineEnds; ++i) {
+        if (!write(QByteArrayLiteral("\r\n"))) return false;
+    }
+    return true;
 }
 
 bool dlgExport::ExportAllBlocks() {
@@ -280,7 +311,7 @@ bool dlgExport::ExportAllBlocks() {
         for (std::int16_t b = 0; b < Document.Header.BlockCount && b < static_cast<int>(Document.Blocks.size());
              ++b) {
             job_.Block = b;
-            if (!WriteText(file, BuildText() + kLineEnd + kLineEnd)) return false;
+            if (!StreamBlock(file, 2)) return false;
         }
         return true;
     });

@@ -57,8 +57,11 @@ private:
     bool ExportOneBlock();
     bool ExportAllBlocks();
     QString BuildText();
+    bool StreamBlock(QSaveFile& file, int lineEnds);
     bool WriteTarget(const std::function<bool(QSaveFile&)>& write);
 
     ExportJob job_;
     bool exported_ = false;
+    bool exporting_ = false;
+    bool cancelled_ = false;
 };

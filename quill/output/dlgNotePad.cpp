@@ -1,6 +1,7 @@
 #include "dlgNotePad.h"
 
 #include "Ansi.h"
+#include "BlockListDelegate.h"
 #include "ByteWriter.h"
 #include "DialogService.h"
 #include "Document.h"
@@ -92,6 +93,7 @@ dlgNotePad::dlgNotePad(const NotePadHost& host) : host_(host) {
     }
 
     lstBlocks = new QListWidget(this);
+    lstBlocks->setItemDelegate(new BlockListDelegate(lstBlocks));  // one tab stop, as the main window's list
     lstBlocks->setFixedWidth(160);
     txtTitle = new QLineEdit(this);
     txtTitle->setMaxLength(50);

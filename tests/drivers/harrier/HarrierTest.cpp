@@ -94,6 +94,16 @@ TEST_F(HarrierTest, TheDialogStoresModeRangeAndOnlyTheListedTitles) {
     next->Release();
 }
 
+TEST_F(HarrierTest, CodesSpanTheConverterFromMinus2048To2047) {
+    for (auto [volts, code] : {std::pair<const char*, std::int16_t>{"9", 2047}, {"-9", -2048}, {"0", 0}}) {
+        ASSERT_TRUE(boardsim::ConfigureBoards(QString("[Board0]\nType=Harrier\nBase=0x220\nSignal=constant ") + volts));
+        ASSERT_TRUE(Probe(adc));
+        std::int16_t channel = 6, value = 7;
+        adc->GetChannel(&channel, &value);
+        EXPECT_EQ(value, code) << volts;
+    }
+}
+
 TEST_F(HarrierTest, ABoardThatFallsSilentEndsTheRecording) {
     ASSERT_TRUE(Probe(adc));
     Enable(adc, 0);

@@ -99,6 +99,25 @@ TEST_F(OspreyTest, TheDialogShowsThePolarityAndStoresTheRange) {
     fresh->Release();
 }
 
+TEST_F(OspreyTest, CodesAreTheRawValueLess2047Or1023) {
+    struct Case {
+        const char* settings;
+        std::int16_t code;
+    };
+    // Full scale and zero of the converter for both polarities.
+    const Case cases[] = {{"Signal=constant 9\n", 2048},
+                          {"Signal=constant -9\n", -2047},
+                          {"Signal=constant 9\nUnipolar=true\n", 3072},
+                          {"Signal=constant -9\nUnipolar=true\n", -1023}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(boardsim::ConfigureBoards(QString("[Board0]\nType=Osprey\nBase=0x210\n") + c.settings));
+        ASSERT_TRUE(Probe(adc));
+        std::int16_t channel = 3, value = 0;
+        adc->GetChannel(&channel, &value);
+        EXPECT_EQ(value, c.code) << c.settings;
+    }
+}
+
 TEST_F(OspreyTest, ABoardThatFallsSilentEndsTheRecording) {
     ASSERT_TRUE(Probe(adc));
     Enable(adc, 0);

@@ -1,6 +1,7 @@
 // Block store: sample lookup, cache reloads, cuts, packing and commits on
 // blocks whose every frame carries a code derived from its sample number.
 #include "BlockStore.h"
+#include "CacheBuilder.h"
 #include "CalculatedPoints.h"
 #include "ChannelPoints.h"
 #include "Document.h"
@@ -331,6 +332,24 @@ TEST_F(BlockStoreTest, AccessorYieldsThePointsOfRecordedCutAndCalculatedBlocks) 
     for (std::int32_t& y : saturated) y = std::clamp(y, -32768, 32767);
     EXPECT_TRUE(AccessorGives(b, 2, saturated));
     EXPECT_TRUE(DocumentValid());
+}
+
+TEST_F(BlockStoreTest, CachesMadeByTheWorkersEqualAReloadAndCancelLeavesNone) {
+    AppendBlock(MakeBlock({4, 9, 2}, {PageSamples, PageSamples, 5000}));
+    AppendBlock(MakeBlock({0}, {100}));
+    AppendBlock(MakeBlock({15, 3}, std::vector<int>(20, PageSamples)));
+    DocumentRec built = Document;
+    ASSERT_TRUE(BuildDocumentCaches(built));
+    ASSERT_EQ(built.Caches.size(), Document.Caches.size());
+    for (std::size_t b = 0; b < built.Caches.size(); ++b) {
+        EXPECT_TRUE(SameCaches(Document.Blocks[b], Document.Caches[b], built.Caches[b])) << "block " << b;
+    }
+    QString why;
+    EXPECT_TRUE(CheckDocumentInvariants(built, &why, InvariantCaches | InvariantCachePoints)) << why.toStdString();
+
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(BuildDocumentCaches(built, &cancel));
+    EXPECT_TRUE(built.Caches.empty());
 }
 
 TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {

@@ -53,7 +53,7 @@ TEST(AmplifierOscill, TheMonitorShowsTheGeneratorsSine) {
         std::int16_t channel = 0;
         window.ShowChannel(channel);
         window.show();
-        const PageCache& previous = window.State.Sweep.Pages[1];
+        const SweepPage& previous = window.State.Sweep.Pages[1];
         // Full scale of the 12-bit generator is 2047: the extremes since the
         // start come near both ends once a period has been read.
         ASSERT_TRUE(quilltest::WaitUntil(

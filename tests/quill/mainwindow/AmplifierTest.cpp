@@ -191,8 +191,8 @@ TEST_F(AmplifierTest, FirstReadingSetsSmoothedValueAndExtremesAndTheReadoutsFoll
 TEST_F(AmplifierTest, TheSweepWrapsAtThe1006thReadingAndCarriesItsLastPointOver) {
     Amplifier& a = Open();
     Passes(1005);
-    const PageCache& current = a.State.Sweep.Pages[0];
-    const PageCache& previous = a.State.Sweep.Pages[1];
+    const SweepPage& current = a.State.Sweep.Pages[0];
+    const SweepPage& previous = a.State.Sweep.Pages[1];
     EXPECT_EQ(current.Count, 1005);
     EXPECT_EQ(previous.Count, 0);
     Passes(1);

@@ -5,6 +5,8 @@
 #include "DocumentWindow.h"
 
 #include "BlockStore.h"
+#include "CalculatedPoints.h"
+#include "ChannelPoints.h"
 #include "ChartView.h"
 
 #include <QAction>
@@ -254,10 +256,9 @@ TEST_F(RecordBlockCommandsTest, CalculatedDataIsWrittenBackOrDiscarded) {
     const auto recorded = Images();
     // The calculator's result for channel 1 in block 1: every point 5.
     auto calculate = [] {
-        ChannelCache& cache = Document.Caches[1].Channels[1];
-        for (PageCache& page : cache.Pages)
-            for (int k = 0; k <= page.Count; ++k) page.Points[k].setY(5);
-        cache.Calculated = true;
+        CalculatedPoints points(1, 1);
+        for (std::int32_t s = 1; s <= points.Samples(); ++s) points.Set(s, 5);
+        ASSERT_TRUE(points.Commit());
     };
     calculate();
     Modified = false;
@@ -266,7 +267,7 @@ TEST_F(RecordBlockCommandsTest, CalculatedDataIsWrittenBackOrDiscarded) {
     EXPECT_TRUE(HasCalculatedData());
     window->mnuReloadAll->trigger();
     EXPECT_FALSE(HasCalculatedData());
-    EXPECT_EQ(Document.Caches[1].Channels[1].Pages[0].Points[1].y(), recorded[1].Codes[1]);
+    EXPECT_EQ(ChannelPoints(1, 1).Y(1), recorded[1].Codes[1]);
     EXPECT_FALSE(Modified);
 
     // Save writes it into the block and marks the document changed.

@@ -9,6 +9,7 @@
 #include "ChartView.h"
 #include "ShellOpen.h"
 #include "dlgExport.h"
+#include "dlgNotePad.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -88,9 +89,10 @@ protected:
                  .arg(shown.size())
                  .arg(opened.size())
                  .arg(adc.SettingsShown);
-        f += QStringLiteral("toolbar %1 values %2 rate %3|")
+        f += QStringLiteral("toolbar %1 values %2 rate %3 notes %4|")
                  .arg(window->tbMain->isVisible())
-                 .arg(window->pbValues->text(), window->lblRate->text());
+                 .arg(window->pbValues->text(), window->lblRate->text())
+                 .arg(dlgNotePad::Instance() ? 1 : 0);
         for (QAction* action : window->findChildren<QAction*>()) {
             if (action->isCheckable()) f += action->objectName() + (action->isChecked() ? QLatin1Char('+') : QLatin1Char('-'));
         }
@@ -132,12 +134,10 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandDoesSomethingAndTheRestWaitFor
 
     // Disabled until the window they open exists, or by the state of this run.
     const std::set<QString> waiting = {
-        QStringLiteral("mnuIAmp"),       QStringLiteral("IAmp"),        QStringLiteral("mnuChCalc"),
-        QStringLiteral("Calc"),          QStringLiteral("mnuAnalyze(1)"), QStringLiteral("mnuAnalyze(2)"),
+        QStringLiteral("mnuChCalc"),     QStringLiteral("Calc"),          QStringLiteral("mnuAnalyze(1)"), QStringLiteral("mnuAnalyze(2)"),
         QStringLiteral("mnuAnalyze(3)"), QStringLiteral("mnuAnalyze(4)"), QStringLiteral("mnuAnalyze(5)"),
         QStringLiteral("ZoomView"),      QStringLiteral("DataPad"),     QStringLiteral("XY"),
-        QStringLiteral("Spectrum"),      QStringLiteral("Histogram"),   QStringLiteral("mnuNotes"),
-        QStringLiteral("Notes"),         QStringLiteral("mnuPrint")};
+        QStringLiteral("Spectrum"),      QStringLiteral("Histogram")};
     const std::set<QString> ruledOut = {
         QStringLiteral("mnuHelp"),    // no help file ships
         QStringLiteral("mnuADCSel"),  // no converter manager in this run
@@ -145,6 +145,10 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandDoesSomethingAndTheRestWaitFor
 
     // What puts a command where it has something to do.
     auto prepare = [this](const QString& name) {
+        if (dlgNotePad* notes = dlgNotePad::Instance()) {  // each notes command opens it anew
+            notes->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         Modified = true;
         Selection = SelectionRec{1, 0, 100, 200, 0, 0, 0};
         window->UpdateSelectionCommands();

@@ -6,13 +6,17 @@
 
 #include "ChartView.h"
 #include "DocFile.h"
+#include "OpenProgress.h"
 #include "PictureBox.h"
 #include "TestFiles.h"
 #include "mFile.h"
 
+#include "MenuButton.h"
+
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QToolBar>
 
 #include <cstring>
@@ -135,7 +139,7 @@ TEST_F(RecordDocumentTest, SavedChartComesBackWhenOpened) {
     EXPECT_EQ(Document.Header.TimeScale, 1);
     EXPECT_TRUE(window->mnuTScale[1]->isChecked());
     EXPECT_FALSE(window->mnuTScale[0]->isChecked());
-    EXPECT_EQ(window->btnTZoom->text(), QStringLiteral("2:1"));
+    EXPECT_EQ(window->btnTZoom->Caption(), QStringLiteral("2:1"));
     EXPECT_EQ(window->View.SamplesPerPixel, 2);
     EXPECT_EQ(Document.Header.Rate, 500.0f);
     EXPECT_TRUE(window->mnuRateMax->isChecked());
@@ -296,6 +300,45 @@ TEST_F(RecordDocumentTest, OpenRefusalsLeaveTheDocumentAsItWas) {
         EXPECT_FALSE(Modified);
     }
     EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+TEST_F(RecordDocumentTest, CancelOfAnOpenKeepsTheDocumentAsItWas) {
+    RecordBlock(3000, 2);
+    const QString other = File("other.qmc");
+    AnswerSave(other);
+    window->mnuSaveAs->trigger();
+    window->mnuNew->trigger();
+    RecordBlock(400, 7);
+    const QString chart = File("kept.qmc");
+    AnswerSave(chart);
+    window->mnuSaveAs->trigger();
+    const auto before = Images();
+    const std::int32_t samples = Document.Header.TotalSamples;
+
+    // The progress bar shows at once and Cancel is pressed on it.
+    SetOpenProgressDelay(0);
+    bool shown = false;
+    SetOpenProgressHook([&shown](QProgressDialog& progress) {
+        shown = true;
+        progress.cancel();
+    });
+    dialogs.AnswerFile(other);
+    window->mnuOpen->trigger();
+    SetOpenProgressHook(nullptr);
+    SetOpenProgressDelay(500);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Images() == before);
+    EXPECT_TRUE(Consistent());
+    EXPECT_EQ(Document.Header.TotalSamples, samples);
+    EXPECT_EQ(window->DocFileName, chart);
+    EXPECT_TRUE(LoadDocument.Blocks.empty());
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+
+    // Without Cancel the same file opens, its caches made by the workers.
+    dialogs.AnswerFile(other);
+    window->mnuOpen->trigger();
+    EXPECT_EQ(window->DocFileName, other);
+    EXPECT_TRUE(Consistent());
 }
 
 TEST_F(RecordDocumentTest, ImportedRecordingAndSettingFileGiveTheirDocuments) {

@@ -128,9 +128,9 @@ TEST_F(RecordGraphWindowCommandsTest, GraphCommandsActOnEveryGraphOrTheCurrentOn
 }
 
 TEST_F(RecordGraphWindowCommandsTest, PostedCommandsRunAfterTheirHandlerAndOnlyWithAnOpener) {
-    // Without openers the commands stay off.
+    // Without openers the commands stay off; the live monitor has one.
     EXPECT_FALSE(window->mnuChCalc->isEnabled());
-    EXPECT_FALSE(window->mnuIAmp->isEnabled());
+    EXPECT_TRUE(window->mnuIAmp->isEnabled());
     RecordBlock(100, 3);
     EXPECT_FALSE(window->mnuAnalyze[4]->isEnabled());
     EXPECT_FALSE(window->ToolButton(QStringLiteral("Spectrum"))->isEnabled());

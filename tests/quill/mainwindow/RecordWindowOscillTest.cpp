@@ -161,7 +161,7 @@ TEST_F(RecordWindowOscillTest, EightChannelsAtTenKilohertzForThreeSecondsWithThe
     // Half-way: Stop on the button, the block's entry, the elapsed time, the
     // newest values, and the view at the newest data.
     ASSERT_TRUE(running.seen);
-    EXPECT_EQ(running.button, QStringLiteral("&Stop"));
+    EXPECT_EQ(running.button, QStringLiteral("S&top"));
     EXPECT_EQ(running.entry, QStringLiteral("<Recording>"));
     EXPECT_TRUE(running.rate.endsWith(QStringLiteral(" s"))) << running.rate.toStdString();
     ASSERT_GE(running.values.size(), 8);
@@ -199,7 +199,7 @@ TEST_F(RecordWindowOscillTest, EightChannelsAtTenKilohertzForThreeSecondsWithThe
     EXPECT_FLOAT_EQ(crest, ((1 << (kBits - 1)) - 1) / ADCInfo.Channels[0].UnitScale);
 
     // After the stop: the block listed and current, the commands back.
-    EXPECT_EQ(Window->cmdStart->text(), QStringLiteral("&Start"));
+    EXPECT_EQ(Window->cmdStart->text(), QStringLiteral("S&tart"));
     ASSERT_EQ(Window->lstBlocks->count(), 1);
     EXPECT_TRUE(Window->lstBlocks->item(0)->text().startsWith(QStringLiteral("1.\t")));
     EXPECT_EQ(Window->lblBlocks->text(), QStringLiteral("Blocks: 1"));
@@ -252,7 +252,7 @@ TEST_F(RecordWindowOscillTest, TimedStartAndCountedStopFromTheTriggerDialogGiveE
         EXPECT_EQ(block.Pages[0].Data(c, 5000), GeneratorCode(c, 14999)) << c;
     }
     EXPECT_FALSE(Trigger.Waiting);
-    EXPECT_EQ(Window->cmdStart->text(), QStringLiteral("&Start"));
+    EXPECT_EQ(Window->cmdStart->text(), QStringLiteral("S&tart"));
     EXPECT_EQ(Window->lblRate->text(), rateText);
     EXPECT_EQ(Window->lstBlocks->count(), 1);
     EXPECT_TRUE(script.Dialogs().empty());

@@ -16,6 +16,8 @@
 #include "mADC.h"
 #include "mMain.h"
 
+#include "MenuButton.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -56,7 +58,7 @@ TEST_F(RecordWindowTest, WhileRecordingAndAfterTheStop) {
     Modified = false;
     window->cmdStart->click();
     ASSERT_TRUE(Recording);
-    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("&Stop"));
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("S&top"));
     EXPECT_TRUE(window->tmrGet->isActive());
     EXPECT_EQ(window->tmrGet->interval(), 20);
     ASSERT_EQ(window->lstBlocks->count(), 1);
@@ -88,7 +90,7 @@ TEST_F(RecordWindowTest, WhileRecordingAndAfterTheStop) {
     EXPECT_EQ(adc.Stops, 1);
     EXPECT_FALSE(window->tmrGet->isActive());
     EXPECT_EQ(Document.Blocks[0].Samples, 1520);
-    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("&Start"));
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("S&tart"));
     ASSERT_EQ(window->lstBlocks->count(), 1);
     EXPECT_EQ(window->lstBlocks->item(0)->text(), BlockCaption(0, true));
     EXPECT_EQ(window->lblBlocks->text(), QStringLiteral("Blocks: 1"));
@@ -197,7 +199,7 @@ TEST_F(RecordWindowTest, TimeScaleButtonsAndMenu) {
     EXPECT_EQ(window->View.SamplesPerPixel, 2);
     EXPECT_TRUE(window->mnuTScale[1]->isChecked());
     EXPECT_FALSE(window->mnuTScale[0]->isChecked());
-    EXPECT_EQ(window->btnTZoom->text(), QStringLiteral("2:1"));
+    EXPECT_EQ(window->btnTZoom->Caption(), QStringLiteral("2:1"));
     EXPECT_EQ(window->View.ChartWidth, 2000);
     EXPECT_NEAR(Document.Header.ViewRight, (before - width / 2.0) / 2 + width / 2.0, 1.0);
     // The menu to the coarsest scale; the coarser button then does nothing.
@@ -207,7 +209,7 @@ TEST_F(RecordWindowTest, TimeScaleButtonsAndMenu) {
     EXPECT_EQ(Document.Header.ViewRight, 2);  // a short chart lies flush right
     Button("tbTime(4)")->trigger();
     EXPECT_EQ(Document.Header.TimeScale, 10);
-    EXPECT_EQ(window->btnTZoom->text(), QStringLiteral("2k:1"));
+    EXPECT_EQ(window->btnTZoom->Caption(), QStringLiteral("2k:1"));
 }
 
 TEST_F(RecordWindowTest, GraphPanelCommandsRescaleAndRedraw) {

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -339,6 +340,22 @@ TEST_F(TextExportDialog, CancelLeavesAnExistingFileUnchanged) {
     EXPECT_TRUE(SaveDocumentFile(file));
     EXPECT_TRUE(ReadAll(file).startsWith("Block 1\t"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"existing.txt"});  // no temporary file left
+}
+
+TEST_F(TextExportDialog, CancelWhileExportingLeavesNoFileAndTheOldOneAsItWas) {
+    const QByteArray previous("previous export\r\n");
+    QString file = dir + "/existing.txt";
+    WriteAll(file, previous);
+    // Cancel is clicked while the rows are being written: the click is
+    // waiting when the export starts and is seen at its first step.
+    AnswerOk("1", [](dlgExport& d) { QTimer::singleShot(0, d.cmdCancel, &QPushButton::click); });
+    SetTextExport(&dlgExport::SaveAll);
+    EXPECT_FALSE(SaveDocumentFile(file));
+    EXPECT_TRUE(script.Dialogs().empty()) << "a cancel is not a failure to report";
+    EXPECT_EQ(ReadAll(file), previous);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"existing.txt"});  // no temporary file left
+    EXPECT_FALSE(dlgExport::SaveBlock(file));
+    EXPECT_EQ(ReadAll(file), previous);
 }
 
 TEST_F(TextExportDialog, UnwritableTargetIsReported) {

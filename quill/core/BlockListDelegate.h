@@ -1,4 +1,4 @@
-// Draws the entries of the blocks list ("n." + tab + caption) with one tab
+// Draws the entries of a blocks list ("n." + tab + caption) with one tab
 // stop at 20 dialog units, so the captions line up after the numbers.
 #pragma once
 

@@ -1,0 +1,94 @@
+#include "CompanionSelection.h"
+
+#include "ComModule.h"
+#include "CreateSelector.h"
+#include "DialogService.h"
+#include "IADC.h"
+
+QString TakeText(BSTR text) {
+    QString result = QStringFromBstr(text);
+    SysFreeString(text);
+    return result;
+}
+
+QStringList TakeStrings(SAFEARRAY* array) {
+    QStringList texts;
+    if (!array) return texts;
+    SafeArrayPtr owned(array);
+    std::int32_t lower = 0, upper = -1;
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    for (std::int32_t i = lower; i <= upper; ++i) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(SafeArrayGetElement(array, &i, &text))) texts.append(TakeText(text));
+    }
+    return texts;
+}
+
+void WarnWithoutDrivers(QWidget* owner, const QString& title) {
+    std::int32_t count = 0;
+    if (Selector && SUCCEEDED(Selector->Count(&count)) && count >= 1) return;
+    MsgBox(QStringLiteral("No ADC drivers are detected!"), MB_OK | MB_ICONEXCLAMATION, title, owner);
+}
+
+CompanionSelection::CompanionSelection(std::function<QString()> currentName, std::function<void(IADC*)> take)
+    : currentName_(std::move(currentName)), take_(std::move(take)) {}
+
+CompanionSelection::~CompanionSelection() { DropCandidate(); }
+
+bool CompanionSelection::HasManager() { return Selector != nullptr; }
+
+QStringList CompanionSelection::Devices() {
+    SAFEARRAY* array = nullptr;
+    if (!Selector || FAILED(Selector->get_Devices(&array))) return {};
+    return TakeStrings(array);
+}
+
+bool CompanionSelection::CreateCandidate(const QString& name, QString& error) {
+    DropCandidate();
+    if (!Selector) return false;
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = BstrFromQString(name);
+    IADC* driver = nullptr;
+    if (FAILED(Selector->Item(&index, &driver))) driver = nullptr;
+    VariantClear(&index);
+    if (!driver) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(Selector->get_LastError(&text))) error = TakeText(text);
+        return false;
+    }
+    candidate_ = driver;
+    return true;
+}
+
+bool CompanionSelection::CandidateDetected() {
+    VARIANT_BOOL detected = VARIANT_FALSE;
+    candidate_->get_Detected(&detected);
+    return detected != VARIANT_FALSE;
+}
+
+void CompanionSelection::CandidateTest() {
+    VARIANT_BOOL found = VARIANT_FALSE;
+    candidate_->Test(&found);
+}
+
+QString CompanionSelection::CandidateLastError() {
+    BSTR text = nullptr;
+    if (FAILED(candidate_->get_LastError(&text))) return {};
+    return TakeText(text);
+}
+
+void CompanionSelection::DropCandidate() {
+    if (candidate_) candidate_->Release();
+    candidate_ = nullptr;
+}
+
+void CompanionSelection::TakeCandidate(bool) {
+    IADC* driver = candidate_;
+    candidate_ = nullptr;
+    take_(driver);
+}
+
+void CompanionSelection::FreeUnusedLibraries() { CoFreeUnusedLibraries(); }

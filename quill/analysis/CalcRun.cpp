@@ -1,0 +1,187 @@
+#include "CalcRun.h"
+
+#include "CalcLog.h"
+#include "BlockStore.h"
+#include "CalcPoints.h"
+#include "EvaluateFormula.h"
+#include "Formats.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Operators read the destination's values as their left operand.
+bool TakesDestination(const QString& name) {
+    static const QStringList names{"+", "-", "*", "/", "^", "\\", "Mod", "<", "<=", ">", ">=", "=", "<>"};
+    return names.contains(name);
+}
+
+bool Usable(float scale, float offset) { return std::isfinite(scale) && scale != 0 && std::isfinite(offset); }
+
+}  // namespace
+
+CalcRun::Outcome CalcRun::ApplyScaleOffset(const ChannelFormula& f, std::int16_t b) {
+    Outcome outcome;
+    const BlockCache& block = Document.Caches[b];
+    // The destination takes the source's points when they differ; the codes never change.
+    const std::int16_t from = f.DstCh != f.SrcCh ? f.SrcCh : f.DstCh;
+    ChannelCache result = block.Channels[from];
+    const float v = f.FloatParam;
+    float scale = result.Scale;
+    float offset = result.Offset;
+    if (f.Func == u"Invert") {
+        scale = -scale;
+        offset = -offset;
+    } else if (f.Func == u"ScaleUp") {
+        scale = scale / v;
+        offset = offset * v;
+    } else if (f.Func == u"ScaleDown") {
+        scale = scale * v;
+        offset = offset / v;
+    } else if (f.Func == u"Offset") {
+        offset = offset + v;
+    } else if (f.Func == u"OffsetMean" || f.Func == u"OffsetMax" || f.Func == u"OffsetMin") {
+        const CodeSummary codes = SummariseCodes(b, from);
+        if (codes.Count > 0) {
+            double code = codes.Sum / static_cast<double>(codes.Count);
+            // The largest value is the largest code only for a positive scale.
+            if (f.Func == u"OffsetMax") code = scale >= 0 ? codes.Max : codes.Min;
+            if (f.Func == u"OffsetMin") code = scale >= 0 ? codes.Min : codes.Max;
+            offset = static_cast<float>(-code / scale);
+        }
+    }
+    if (!Usable(scale, offset)) {
+        outcome.NotFinite = true;
+        return outcome;
+    }
+    result.Scale = scale;
+    result.Offset = offset;
+    result.Calculated = true;
+    outcome.Replace = std::move(result);
+    return outcome;
+}
+
+CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t b) {
+    Outcome outcome;
+    const BlockCache& block = Document.Caches[b];
+    const bool copied = !ChannelHasPoints(b, f.DstCh);
+    // A destination the block lacks takes the source's place; an operator then has nothing to combine.
+    if (copied && f.FuncType == 1) {
+        outcome.Replace = block.Channels[f.SrcCh];
+        return outcome;
+    }
+    const std::int32_t n = std::max(Document.Blocks[b].Samples, 0);
+    SourceValues.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    ResultValues.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    SourceValues[0] = ResultValues[0] = block.Rate;
+    ReadChannelValues(b, f.SrcCh, SourceValues);
+    if (TakesDestination(f.Func)) ReadChannelValues(b, f.DstCh, ResultValues);
+
+    if (n < 1 || !EvaluateFormula(f, SourceValues, ResultValues)) {
+        // A refused function still leaves the source's copy in a destination the block lacked.
+        if (copied) outcome.Replace = block.Channels[f.SrcCh];
+        return outcome;
+    }
+    float max = ResultValues[1];
+    float min = ResultValues[1];
+    bool finite = true;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const float v = ResultValues[i];
+        finite = finite && std::isfinite(v);
+        max = std::max(max, v);
+        min = std::min(min, v);
+    }
+    if (!finite) {
+        qCInfo(lcCalc) << FormulaText(f) << "gives values that are not finite";
+        outcome.NotFinite = true;
+        return outcome;
+    }
+    const double span = static_cast<double>(max) - min;
+    float scale = span != 0 ? static_cast<float>(64000.0 / span) : 1000.0f;
+    // A span too small for a float scale reads as constant.
+    if (!std::isfinite(scale) || scale == 0) scale = 1000.0f;
+    const auto offset = static_cast<float>((static_cast<double>(max) + min) / 2);
+    CalculatedPoints points(b, f.DstCh);
+    WriteCalculatedPoints(points, ResultValues, scale, offset);
+    outcome.Points = std::move(points);
+    return outcome;
+}
+
+CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::vector<bool>& selected, Control* control,
+                                    const Apply& apply) {
+    Report report;
+    auto change = [&apply](const std::function<void()>& fn) {
+        if (apply) {
+            apply(fn);
+        } else {
+            fn();
+        }
+    };
+    const std::int16_t d = formula.DstCh;
+    const std::int16_t s = formula.SrcCh;
+    const auto blocks = static_cast<std::int16_t>(std::min({Document.Caches.size(), Document.Blocks.size(), selected.size()}));
+    change([&] {
+        UndoCaches.clear();
+        UndoCaches.resize(Document.Caches.size());
+    });
+    if (d < 0 || d >= DocumentChannels || s < 0 || s >= DocumentChannels) return report;
+    const bool scaleOffset =
+        catalogue_.CategoryOf(formula.Func) == u"Data" && !formula.Func.startsWith(QStringLiteral("Shift"));
+    const float progressStep = blocks > 0 ? 100.0f / static_cast<float>(Document.Caches.size()) : 0.0f;
+
+    for (std::int16_t b = 0; b < blocks; ++b) {
+        if (control && control->Cancel.load()) {
+            report.Cancelled = true;
+            break;
+        }
+        if (selected[b] && ChannelHasPoints(b, s)) {
+            if (control) control->Block = b;
+            Outcome outcome = scaleOffset ? ApplyScaleOffset(formula, b) : RecomputeChannel(formula, b);
+            if (outcome.NotFinite) report.NotFinite.push_back(b);
+            if (outcome.Replace || outcome.Points) {
+                change([&] {
+                    ChannelCache& target = Document.Caches[b].Channels[d];
+                    if (outcome.Replace) {
+                        UndoCaches[b] = std::move(target);
+                        target = std::move(*outcome.Replace);
+                        target.Revision = NextCacheRevision();
+                    } else {
+                        UndoCaches[b] = target;
+                        if (!outcome.Points->Commit()) UndoCaches[b].reset();
+                    }
+                    if (UndoCaches[b]) UndoCaches[b]->Calculated = true;
+                });
+            }
+        }
+        if (control) control->Percent = std::min(100, static_cast<int>(std::floor((b + 1) * progressStep)));
+    }
+    change([&] { UndoChannel = d; });
+    return report;
+}
+
+bool CalcRun::UndoCalculation() {
+    if (UndoChannel < 0 || UndoChannel >= DocumentChannels) {
+        UndoChannel = -1;
+        return false;
+    }
+    const std::size_t blocks = std::min(UndoCaches.size(), Document.Caches.size());
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (!UndoCaches[b]) continue;
+        ChannelCache& target = Document.Caches[b].Channels[UndoChannel];
+        target = std::move(*UndoCaches[b]);
+        target.Revision = NextCacheRevision();
+    }
+    UndoCaches.clear();
+    UndoChannel = -1;
+    return true;
+}
+
+QString NotFiniteMessage(const std::vector<std::int16_t>& blocks) {
+    QStringList numbers;
+    for (std::int16_t b : blocks) numbers << QString::number(b + 1);
+    return QStringLiteral("The result is not a finite number in block ") + CompactNumberList(numbers.join(u',')) +
+           QStringLiteral("; the block is left unchanged.");
+}

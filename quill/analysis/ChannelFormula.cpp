@@ -1,0 +1,150 @@
+#include "ChannelFormula.h"
+
+#include "CalcCatalogue.h"
+#include "DocumentFormats.h"
+#include "Formats.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QLocale UserLocale() {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// "Ch" and a digit at position i.
+bool ChannelAt(const QString& text, qsizetype i) {
+    return i + 2 < text.size() && text[i] == u'C' && text[i + 1] == u'h' && IsDigit(text[i + 2]);
+}
+
+// A channel number as written (1-based) to the 0-based 16-bit channel.
+bool ToChannel(const QString& text, std::int16_t& channel) {
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok || number - 1 < std::numeric_limits<std::int16_t>::min() || number > std::numeric_limits<std::int16_t>::max())
+        return false;
+    channel = static_cast<std::int16_t>(number - 1);
+    return true;
+}
+
+bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula) {
+    const qsizetype p = text.lastIndexOf(QStringLiteral("Ch"));
+    if (p < 3) return false;
+    if (!ToChannel(text.mid(p + 2), formula.SrcCh)) return false;
+    QString before = text.left(p).mid(2);
+    const qsizetype n = before.size() >= 2 && IsDigit(before[0]) && IsDigit(before[1]) ? 2 : 1;
+    if (!ToChannel(before.left(n), formula.DstCh)) return false;
+    formula.Func = before.mid(n).trimmed();
+    formula.FuncType = catalogue.FunctionType(formula.Func);
+    return true;
+}
+
+bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula) {
+    const qsizetype p = text.indexOf(u'(');
+    if (p < 2) return false;
+    formula.Func = text.left(p).trimmed();
+    const QString inner = text.mid(p + 1, text.size() - p - 2);
+    const QStringList pieces = inner.split(u';');
+    const QString channel = pieces[0].trimmed();
+    const QString value = pieces.size() > 1 ? pieces[1].trimmed() : QString();
+    const qsizetype n = channel.size() == 4 && channel.startsWith(QStringLiteral("Ch")) && IsDigit(channel[2]) &&
+                                IsDigit(channel[3])
+                            ? 2
+                            : 1;
+    if (!ToChannel(channel.mid(2, n), formula.SrcCh)) return false;
+    formula.FuncType = catalogue.FunctionType(formula.Func);
+    if (formula.FuncType < 0) return false;
+    if (formula.FuncType > 0 && value.isEmpty()) return false;
+    if (formula.FuncType == 2) return ValueToInt(value, formula.IntParam);
+    if (formula.FuncType == 3) return ValueToFloat(value, formula.FloatParam);
+    return true;
+}
+
+QString Channel(std::int16_t channel) { return QStringLiteral("Ch") + QString::number(channel + 1); }
+
+}  // namespace
+
+bool ValueToInt(const QString& text, std::int32_t& value) {
+    bool ok = false;
+    const double number = UserLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(number)) return false;
+    const double rounded = RoundHalfEven(number);
+    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(rounded);
+    return true;
+}
+
+bool ValueToFloat(const QString& text, float& value) {
+    bool ok = false;
+    const double number = UserLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) return false;
+    value = static_cast<float>(number);
+    return true;
+}
+
+QString FormulaValueText(float value) { return UserLocale().toString(static_cast<double>(value), 'G', 7); }
+
+bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFormula& formula) {
+    formula.Func.clear();
+    formula.SrcCh = -1;
+    formula.FuncType = -1;
+    formula.IntParam = 0;
+    formula.FloatParam = 0;
+    const QString text = raw.trimmed();
+
+    // Operator form: "Ch", a digit, ..., a later "Ch" and a digit, ...
+    if (ChannelAt(text, 0)) {
+        for (qsizetype i = 3; i < text.size(); ++i) {
+            if (ChannelAt(text, i)) return ParseOperator(catalogue, text, formula);
+        }
+    }
+    // Function form: ... "(Ch" and a digit ... ")"
+    const qsizetype open = text.indexOf(QStringLiteral("(Ch"));
+    if (open >= 0 && text.endsWith(u')')) {
+        for (qsizetype i = open; i >= 0; i = text.indexOf(QStringLiteral("(Ch"), i + 1)) {
+            if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula);
+        }
+    }
+    return true;
+}
+
+bool CheckFormula(const CalcCatalogue& catalogue, ChannelFormula& formula, FormulaRefusal* refusal) {
+    auto refuse = [&](const QString& message, bool valueRule) {
+        if (refusal) *refusal = {message, valueRule};
+        return false;
+    };
+    if (catalogue.FindCategory(formula.Func) < 0)
+        return refuse(QStringLiteral("Unknown function - \"") + formula.Func + QStringLiteral("\"!"), false);
+    // The kind comes from the name: a parsed or loaded Type could disagree.
+    formula.FuncType = catalogue.FunctionType(formula.Func);
+    auto channelOk = [](std::int16_t ch) { return ch >= 0 && ch < 16; };
+    if (!channelOk(formula.DstCh) || !channelOk(formula.SrcCh))
+        return refuse(QStringLiteral("Please set channels between Ch1 and Ch16!"), false);
+    const QString unit = CalcCatalogue::UnitText(static_cast<std::int16_t>(catalogue.FunctionUnit(formula.Func)));
+    if (formula.FuncType == 2 && (formula.IntParam < 1 || formula.IntParam > 1000))
+        return refuse(QStringLiteral("Please set value of \"") + unit + QStringLiteral("\" beetwen 1 and 1000!"), true);
+    if (formula.FuncType == 3 && formula.FloatParam == 0)
+        return refuse(QStringLiteral("Please set value of \"") + unit + QStringLiteral("\"!"), true);
+    return true;
+}
+
+QString FormulaBoxText(const ChannelFormula& formula) {
+    if (formula.FuncType == 1) return Channel(formula.DstCh) + u' ' + formula.Func + u' ' + Channel(formula.SrcCh);
+    QString text = formula.Func + u'(' + Channel(formula.SrcCh);
+    if (formula.FuncType == 2) text += u';' + QString::number(formula.IntParam);
+    if (formula.FuncType == 3) text += u';' + FormulaValueText(formula.FloatParam);
+    return text + u')';
+}
+
+QString FormulaText(const ChannelFormula& formula) {
+    return Channel(formula.DstCh) + QStringLiteral(" = ") + FormulaBoxText(formula);
+}

@@ -1,0 +1,64 @@
+// Panelmeter with the real signal generator chosen in its selection dialog,
+// monitoring two channels; a picture of it is saved for review in the
+// build's "screenshots" folder.
+#include "../quill/mainwindow/ModalDialogs.h"
+#include "DialogScript.h"
+#include "Display.h"
+#include "EventWait.h"
+#include "TestSupport.h"
+#include "dlgADC.h"
+#include "frmMain.h"
+#include "mADC.h"
+#include "ucChannel.h"
+#include "ucToolBar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace panelmeter;
+
+TEST(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
+    const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
+    if (!QFile::exists(bin + "/convsel.so") || !QFile::exists(bin + "/Drivers/oscill.adc")) GTEST_SKIP();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
+    DialogScript script;
+    frmMain* window = Main(bin);
+    ASSERT_NE(window, nullptr);
+    WhenShown<dlgADC>([](dlgADC* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Select ADC driver");
+        EXPECT_FALSE(dialog->chkFuture->isVisible());
+        const auto found = dialog->lstDevices->findItems("Oscillator", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        dialog->lstDevices->setCurrentItem(found.first());
+        dialog->cmdSelect->click();
+    });
+    window->ucToolBar_ButtonClick(1);
+    ASSERT_EQ(ADCProperties.ADCName, "Oscillator");
+    window->Channels[0]->cboChannel->setCurrentIndex(1);
+    window->Channels[1]->cboChannel->setCurrentIndex(3);
+    window->ToolBar->SetButtonIndex(5);
+    window->ucToolBar_ButtonClick(5);
+    ASSERT_TRUE(quilltest::WaitUntil([&] { return window->Readings >= 5; }, 5000));
+    for (int m = 0; m < 2; ++m) {
+        const QString text = window->Channels[m]->ucDisplay->DisplayText();
+        EXPECT_FALSE(text.contains('-') && text.count('-') == 6) << m;
+        EXPECT_FALSE(text.trimmed().isEmpty()) << m;
+    }
+    const QString folder = QStringLiteral(QUILL_BUILD_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + "/panelmeter-oscill.png"));
+    window->ucToolBar_ButtonClick(5);
+    EXPECT_TRUE(script.Dialogs().empty());
+    delete window;
+    SetDriver(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Calculations on the document's channel caches: exact scale and offset
+// changes, recomputed and re-quantised channels, refused blocks, cancel and
+// the undo of the last calculation.
+#include "CalcDocument.h"
+#include "CalcRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using namespace calctest;
+
+namespace {
+
+class CalcRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearDocument(); }
+    void TearDown() override { ClearDocument(); }
+
+    ChannelFormula Formula(const char* text, std::int16_t dst) {
+        ChannelFormula f;
+        f.DstCh = dst;
+        ParseFormula(catalogue, QString::fromLatin1(text), f);
+        EXPECT_TRUE(CheckFormula(catalogue, f)) << text;
+        return f;
+    }
+    CalcRun::Report Run(const char* text, std::int16_t dst, std::vector<bool> selected = {}) {
+        if (selected.empty()) selected.assign(Document.Caches.size(), true);
+        return run.RunFormula(Formula(text, dst), selected);
+    }
+    ChannelCache& Cache(std::int16_t b, std::int16_t ch) { return Document.Caches[b].Channels[ch]; }
+
+    CalcCatalogue catalogue;
+    CalcRun run{catalogue};
+};
+
+std::int16_t Ramp(std::int16_t channel, std::int32_t k) {
+    return static_cast<std::int16_t>((k * 37 + channel * 1000) % 20000 - 10000);
+}
+
+}  // namespace
+
+TEST_F(CalcRunTest, ScaleAndOffsetFunctionsKeepTheCodes) {
+    struct Case {
+        const char* text;
+        std::function<double(double)> value;  // of the source value
+    } cases[] = {
+        {"Copy(Ch1)", [](double x) { return x; }},
+        {"Invert(Ch1)", [](double x) { return -x; }},
+        {"ScaleUp(Ch1;2)", [](double x) { return 2 * x; }},
+        {"ScaleUp(Ch1;-0.5)", [](double x) { return -0.5 * x; }},
+        {"ScaleDown(Ch1;4)", [](double x) { return x / 4; }},
+        {"Offset(Ch1;1.5)", [](double x) { return x + 1.5; }},
+    };
+    for (const Case& c : cases) {
+        ClearDocument();
+        AddBlock({0, 1}, 20000, Ramp, 1000, 0.25f);
+        const std::vector<double> source = Values(0, 0);
+        Run(c.text, 1);
+        EXPECT_EQ(Codes(0, 1), Codes(0, 0)) << c.text;
+        EXPECT_TRUE(Cache(0, 1).Calculated) << c.text;
+        const std::vector<double> result = Values(0, 1);
+        for (std::size_t i = 0; i < source.size(); i += 997) EXPECT_NEAR(result[i], c.value(source[i]), 1e-5) << c.text;
+    }
+}
+
+TEST_F(CalcRunTest, OffsetsMoveTheMeanTheLargestAndTheSmallestValueToZero) {
+    // Scale -1000: the largest value is the smallest code.
+    for (float scale : {1000.0f, -1000.0f}) {
+        ClearDocument();
+        AddBlock({0}, 5000, Ramp, scale, 3);
+        const std::vector<double> before = Values(0, 0);
+        const double top = *std::max_element(before.begin(), before.end());
+        const double bottom = *std::min_element(before.begin(), before.end());
+        Run("OffsetMax(Ch1)", 0);
+        std::vector<double> after = Values(0, 0);
+        EXPECT_NEAR(*std::max_element(after.begin(), after.end()), 0, 1e-5) << scale;
+        EXPECT_NEAR(*std::max_element(after.begin(), after.end()) - *std::min_element(after.begin(), after.end()),
+                    top - bottom, 1e-4);
+        Run("OffsetMin(Ch1)", 0);
+        after = Values(0, 0);
+        EXPECT_NEAR(*std::min_element(after.begin(), after.end()), 0, 1e-5) << scale;
+    }
+}
+
+TEST_F(CalcRunTest, OffsetMeanOnTwoMillionSamplesIsWithinOneCode) {
+    // Codes far from 0 with a mean that a float running sum would miss by many codes.
+    AddBlock({0}, 2'000'000, [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(30000 + k % 7); }, 100);
+    const std::vector<std::int32_t> codes = Codes(0, 0);
+    const double mean = std::accumulate(codes.begin(), codes.end(), 0.0) / static_cast<double>(codes.size());
+    Run("OffsetMean(Ch1)", 0);
+    const ChannelCache& c = Cache(0, 0);
+    EXPECT_NEAR(mean / c.Scale + c.Offset, 0, 1.0 / c.Scale);
+}
+
+TEST_F(CalcRunTest, RecomputedChannelsAreRequantised) {
+    struct Case {
+        const char* text;
+        std::function<std::int16_t(std::int16_t, std::int32_t)> code;
+        float scale, offset;
+        std::int32_t first, last;  // codes of the first and last point
+    } cases[] = {
+        // A constant result: codes 0, scale 1000, the constant as offset.
+        {"Sign(Ch1)", [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(k % 1000 + 10); }, 1000, 1, 0,
+         0},
+        // A result spanning -1..+1: codes -32000..+32000.
+        {"ShiftLeft(Ch1;1)", [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(k % 2 ? -1000 : 1000); },
+         32000, 0, 32000, -32000},
+    };
+    for (const Case& c : cases) {
+        ClearDocument();
+        AddBlock({0}, 40001, c.code);
+        Run(c.text, 0);
+        const ChannelCache& r = Cache(0, 0);
+        EXPECT_EQ(r.Scale, c.scale) << c.text;
+        EXPECT_EQ(r.Offset, c.offset) << c.text;
+        EXPECT_TRUE(r.Calculated) << c.text;
+        const std::vector<std::int32_t> codes = Codes(0, 0);
+        ASSERT_EQ(codes.size(), 40001u);
+        EXPECT_EQ(codes.front(), c.first) << c.text;
+        EXPECT_EQ(codes.back(), c.last) << c.text;
+        // Join points: page 0 to its own first point, later pages to the page before.
+        const ChannelPoints points(0, 0);
+        ASSERT_EQ(points.PageCount(), 3);
+        EXPECT_EQ(points.PagePoint(0, 0), QPoint(0, points.PagePoint(0, 1).y()));
+        for (int p = 1; p < points.PageCount(); ++p)
+            EXPECT_EQ(points.PagePoint(p, 0).y(), points.PagePoint(p - 1, points.PagePoints(p - 1)).y()) << p;
+    }
+}
+
+TEST_F(CalcRunTest, OperatorOnTwoChannelsAcrossPages) {
+    AddBlock({0, 1}, 40000, Ramp, 1000, 0);
+    const std::vector<double> a = Values(0, 0);
+    const std::vector<double> b = Values(0, 1);
+    Run("Ch1 - Ch2", 0);
+    const std::vector<double> r = Values(0, 0);
+    double top = -1e9, bottom = 1e9;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        top = std::max(top, a[i] - b[i]);
+        bottom = std::min(bottom, a[i] - b[i]);
+    }
+    const double code = (top - bottom) / 64000;  // one code of the re-quantised result
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(r[i], a[i] - b[i], code) << i;
+}
+
+TEST_F(CalcRunTest, OperatorIntoAMissingChannelCopiesTheSource) {
+    AddBlock({0}, 100, Ramp);
+    Run("Ch3 + Ch1", 2);
+    EXPECT_EQ(Codes(0, 2), Codes(0, 0));
+    EXPECT_FALSE(Cache(0, 2).Calculated);
+    EXPECT_TRUE(run.UndoCaches[0].has_value());
+}
+
+TEST_F(CalcRunTest, NonFiniteResultsRefuseTheBlock) {
+    const CodeOf rising = [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(100 * k); };
+    AddBlock({0}, 100, rising);  // 0.1..10 V
+    AddBlock({0}, 100, [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>(k); });  // 0.001..0.1 V
+    AddBlock({0}, 100, rising);
+    const std::vector<std::int32_t> before0 = Codes(0, 0);
+    // Exp of 100 overflows a float: blocks 1 and 3 refused, block 2 calculated.
+    const auto scaled = Run("ScaleUp(Ch1;10)", 0, {true, false, true});
+    EXPECT_TRUE(scaled.NotFinite.empty());
+    const CalcRun::Report report = Run("Exp(Ch1)", 0);
+    EXPECT_EQ(report.NotFinite, (std::vector<std::int16_t>{0, 2}));
+    EXPECT_EQ(NotFiniteMessage(report.NotFinite),
+              QStringLiteral("The result is not a finite number in block 1,3; the block is left unchanged."));
+    EXPECT_TRUE(Cache(1, 0).Calculated);
+    for (std::int16_t b : {0, 2}) {
+        EXPECT_EQ(Codes(b, 0), before0) << b;
+        EXPECT_EQ(Cache(b, 0).Scale, 100.0f) << b;
+    }
+    // A scale or an offset that would become infinite is refused too.
+    EXPECT_EQ(Run("ScaleUp(Ch1;1e-40)", 0, {true, false, false}).NotFinite, std::vector<std::int16_t>{0});
+    EXPECT_EQ(Cache(0, 0).Scale, 100.0f);
+    EXPECT_TRUE(Run("Offset(Ch1;3e38)", 0, {true, false, false}).NotFinite.empty());
+    EXPECT_EQ(Run("Offset(Ch1;3e38)", 0, {true, false, false}).NotFinite, std::vector<std::int16_t>{0});
+    EXPECT_EQ(Cache(0, 0).Offset, 3e38f);
+}
+
+TEST_F(CalcRunTest, UndoRestoresOnlyTheCalculatedBlocksOnce) {
+    AddBlock({0, 1}, 300, Ramp);
+    AddBlock({0, 1}, 300, Ramp);
+    AddBlock({0}, 300, Ramp);  // no source channel: skipped
+    const std::vector<std::int32_t> before0 = Codes(0, 0), before1 = Codes(1, 0);
+    const float scale0 = Cache(0, 0).Scale;
+    Run("Smooth(Ch2;5)", 0, {true, false, true});
+    EXPECT_TRUE(Cache(0, 0).Calculated);
+    EXPECT_EQ(Codes(1, 0), before1);
+    EXPECT_FALSE(Cache(2, 0).Calculated);
+    EXPECT_EQ(run.UndoChannel, 0);
+    EXPECT_TRUE(run.UndoCaches[0].has_value());
+    EXPECT_FALSE(run.UndoCaches[1].has_value());
+    EXPECT_FALSE(run.UndoCaches[2].has_value());
+
+    ASSERT_TRUE(run.UndoCalculation());
+    EXPECT_EQ(Codes(0, 0), before0);
+    EXPECT_EQ(Cache(0, 0).Scale, scale0);
+    EXPECT_TRUE(Cache(0, 0).Calculated);  // restored points count as calculated data
+    EXPECT_EQ(run.UndoChannel, -1);
+    EXPECT_FALSE(run.UndoCalculation());
+}
+
+TEST_F(CalcRunTest, CancelBetweenBlocksLeavesTheDoneBlocksUndoable) {
+    for (int i = 0; i < 4; ++i) AddBlock({0}, 1000, Ramp);
+    CalcRun::Control control;
+    int applied = 0;
+    // The hook that changes the document sees each finished block; cancel after the second.
+    const CalcRun::Report report =
+        run.RunFormula(Formula("Abs(Ch1)", 0), std::vector<bool>(4, true), &control, [&](const std::function<void()>& fn) {
+            fn();
+            if (control.Block >= 0 && ++applied == 2) control.Cancel = true;
+        });
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_TRUE(Cache(0, 0).Calculated);
+    EXPECT_TRUE(Cache(1, 0).Calculated);
+    EXPECT_FALSE(Cache(2, 0).Calculated);
+    EXPECT_EQ(control.Percent, 50);
+    EXPECT_EQ(run.UndoChannel, 0);
+    ASSERT_TRUE(run.UndoCalculation());
+    EXPECT_EQ(Codes(0, 0), Codes(3, 0));
+    EXPECT_EQ(Codes(1, 0), Codes(3, 0));
+}

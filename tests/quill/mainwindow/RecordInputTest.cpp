@@ -1,0 +1,250 @@
+// The main window's keys and mouse as a user drives them: the key table, the
+// graph markers and the channel menu, the arrow popups and the time-scale
+// button, the splitter, a selection dragged on the time strip, the wheel,
+// Start/Stop from the keyboard and the window's smallest size.
+#include "DocumentWindow.h"
+
+#include "ChartView.h"
+#include "EventWait.h"
+#include "MenuButton.h"
+#include "PictureBox.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class RecordInputTest : public DocumentWindow {
+protected:
+    // Closes the next popup menu once it shows and notes its name.
+    void ClosePopup() {
+        QTimer::singleShot(50, [this] { CloseNow(); });
+    }
+    void CloseNow() {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popups << popup->objectName();
+            popup->close();
+        } else if (++tries < 100) {
+            QTimer::singleShot(20, [this] { CloseNow(); });
+        }
+    }
+    QStringList popups;
+    int tries = 0;
+};
+
+}  // namespace
+
+TEST_F(RecordInputTest, KeyTable) {
+    RecordBlock(200, 1);
+    const auto division = [] { return Document.Channels[Document.Graphs[Document.Header.CurGraph].Channel].DivIndex; };
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int divisionStep;  // of the current graph
+        int graphStep;     // of the current graph number
+        int zeroStep;      // of the current graph's baseline
+    };
+    const Case cases[] = {
+        {"Ctrl+keypad plus", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 1, 0, 0},
+        {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, 1, 0, 0},
+        {"Ctrl+-", Qt::Key_Minus, Qt::ControlModifier, -1, 0, 0},
+        {"Ctrl+keypad minus", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, -1, 0, 0},
+        {"Ctrl+Shift+= (all graphs)", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 1, 0, 0},
+        {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, 0, 1, 0},
+        {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier, 0, -1, 0},
+        {"Ctrl+Alt+Up does nothing", Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier, 0, 0, 0},
+        {"Alt+= does nothing", Qt::Key_Equal, Qt::AltModifier, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document.Header.CurGraph = 0;
+        for (ChannelRec& channel : Document.Channels) channel.DivIndex = 9;
+        const int graph = Document.Header.CurGraph;
+        const std::int32_t zero = Document.Graphs[0].Zero;
+        QTest::keyClick(window.get(), static_cast<Qt::Key>(c.key), c.modifiers);
+        EXPECT_EQ(Document.Header.CurGraph, (graph + c.graphStep + 2) % 2);
+        EXPECT_EQ(Document.Channels[Document.Graphs[0].Channel].DivIndex, 9 + c.divisionStep);
+        EXPECT_EQ(Document.Graphs[0].Zero, zero + c.zeroStep);
+    }
+    // Ctrl+Shift+- zooms every graph out.
+    for (ChannelRec& channel : Document.Channels) channel.DivIndex = 9;
+    QTest::keyClick(window.get(), Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Document.Channels[Document.Graphs[0].Channel].DivIndex, 8);
+    EXPECT_EQ(Document.Channels[Document.Graphs[1].Channel].DivIndex, 8);
+    // Ctrl+Down and Ctrl+Page Down move the current graph's baseline.
+    Document.Header.CurGraph = 0;
+    EXPECT_TRUE(window->FormKeyDown(34, 2));
+    EXPECT_FALSE(window->FormKeyDown(34, 6));
+    (void)division;
+}
+
+TEST_F(RecordInputTest, MarkersChooseTheGraphAndItsChannel) {
+    ProgramSettings.GCount = 3;
+    OpenWindow();
+    RecordBlock(300, 2);
+    // Clicking graph 2's marker makes it current and opens the Graph menu.
+    ClosePopup();
+    QTest::mouseClick(window->imgGraph[2], Qt::LeftButton);
+    EXPECT_EQ(Document.Header.CurGraph, 2);
+    EXPECT_EQ(popups, QStringList{QStringLiteral("mnuGraph")});
+    // Zoom now acts on graph 2.
+    const float volts = Document.Graphs[2].VoltsPerDiv;
+    window->mnuZoom[0]->trigger();
+    EXPECT_FLOAT_EQ(Document.Graphs[2].VoltsPerDiv, volts / 2);
+    // Its channel menu gives graph 2 another channel.
+    window->mnuCh[4]->trigger();
+    EXPECT_EQ(Document.Graphs[2].Channel, 3);
+    EXPECT_EQ(window->lblGraph[2]->text(), QStringLiteral("4"));
+    // A click on graph 1's number label selects it; Ctrl on its marker
+    // scrolls to its baseline.
+    QTest::mouseClick(window->lblGraph[1], Qt::LeftButton);
+    EXPECT_EQ(Document.Header.CurGraph, 1);
+    Document.Graphs[0].Zero = 25;
+    QTest::mouseClick(window->imgGraph[0], Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(Document.Header.CurGraph, 0);
+    EXPECT_EQ(popups.size(), 1);
+}
+
+TEST_F(RecordInputTest, ArrowsAndTheTimeScaleButtonDropTheirMenus) {
+    ClosePopup();
+    QTest::mousePress(window->imgRate, Qt::LeftButton);
+    ClosePopup();
+    QTest::mousePress(window->imgAllGraph, Qt::LeftButton);
+    ClosePopup();
+    QTest::mousePress(window->btnTZoom, Qt::LeftButton);
+    EXPECT_EQ(popups, (QStringList{QStringLiteral("mnuShowRate"), QStringLiteral("mnuAllGraphs"),
+                                   QStringLiteral("mnuTime")}));
+    // The button shows the whole caption of the coarsest scale.
+    window->mnuTScale[10]->trigger();
+    EXPECT_EQ(window->btnTZoom->Caption(), QStringLiteral("2k:1"));
+    EXPECT_GE(window->btnTZoom->width(), window->btnTZoom->fontMetrics().horizontalAdvance(QStringLiteral("2k:1")) + 4);
+}
+
+TEST_F(RecordInputTest, DraggingASelectionDescribesTheRange) {
+    RecordBlock(1000, 3);
+    window->mnuGoTo[0]->trigger();
+    ASSERT_EQ(window->View.SamplesPerPixel, 1);
+    const int x0 = BlockView(Document.Caches[0]).ViewX() - 1;  // sample 1 lies at ViewX
+    QTest::mousePress(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 500, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x0 + 100, 5), window->pbTime->mapToGlobal(QPointF(x0 + 100, 5)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->pbTime, &move);
+    EXPECT_EQ(window->pbValues->text(), QStringLiteral("Selection in Block 1\nStart Point: 100\nEnd Point: 500\n"
+                                                       "N of Points: 401\nStart Time: ") +
+                                            FormatDuration(99, 0) + QStringLiteral("\nEnd Time: ") +
+                                            FormatDuration(499, 0) + QStringLiteral("\nDuration: ") +
+                                            FormatDuration(400, 0) + QStringLiteral("\n"));
+    EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time: \u0394 ") + FormatDuration(400, 0));
+    EXPECT_TRUE(Selection.MarksShown);
+    QTest::mouseRelease(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 100, 5));
+    EXPECT_TRUE(Selection.Present);
+    EXPECT_EQ(Selection.SampleA, 500);
+    EXPECT_EQ(Selection.SampleB, 100);
+    EXPECT_TRUE(window->mnuSelAdd->isEnabled());
+    EXPECT_TRUE(window->pbValues->text().startsWith(QStringLiteral("Block 1\n")));
+    // A press and release in place leaves no range.
+    QTest::mouseClick(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 300, 5));
+    EXPECT_FALSE(Selection.Present);
+    EXPECT_FALSE(window->mnuSelAdd->isEnabled());
+}
+
+TEST_F(RecordInputTest, SplitterKeepsItsLimitsAndShareAcrossResizes) {
+    RecordBlock(100, 4);
+    const int height = window->View.GraphHeight;
+    ASSERT_GT(height, 200);
+    auto drag = [this](int y) {
+        QTest::mousePress(window->lblRecord, Qt::LeftButton, {}, QPoint(5, 4));
+        EXPECT_TRUE(window->SplitterDrag);
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, y), window->lblRecord->mapToGlobal(QPointF(5, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->lblRecord, &move);
+        QTest::mouseRelease(window->lblRecord, Qt::LeftButton, {}, QPoint(5, y));
+        EXPECT_FALSE(window->SplitterDrag);
+    };
+    drag(-1000);
+    EXPECT_EQ(window->SplitterY, 50);
+    drag(5000);
+    EXPECT_EQ(window->SplitterY, height - 80);
+    drag(100 - window->lblRecord->y() + 2);
+    EXPECT_EQ(window->SplitterY, 100);
+    EXPECT_FLOAT_EQ(window->Layout.ListShare, 100.0f / height);
+    EXPECT_EQ(window->pbValues->height(), 98);
+    // A taller window keeps the share.
+    window->resize(window->width(), window->height() + 200);
+    QApplication::processEvents();
+    EXPECT_EQ(window->SplitterY, static_cast<int>(std::nearbyint(100.0 / height * window->View.GraphHeight)));
+}
+
+TEST_F(RecordInputTest, WheelScrollsTimeAndStartStopHasItsKey) {
+    RecordBlock(5000, 5);
+    window->mnuGoTo[3]->trigger();
+    const int end = window->scTime->value();
+    ASSERT_GT(window->scTime->singleStep(), 1);
+    EXPECT_NEAR(window->scTime->singleStep(), window->scTime->pageStep() / 10, 1);
+    QWheelEvent wheel(QPointF(50, 50), window->pbGraph->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->pbGraph, &wheel);
+    EXPECT_EQ(window->scTime->value(), end - window->scTime->singleStep());
+
+    // Start/Stop answers Alt+T; no menu takes that letter.
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("S&tart"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The key clicks the button the way a mnemonic does (animated).
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(quilltest::WaitUntil([] { return Recording; }, 5000));
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
+}
+
+TEST_F(RecordInputTest, TheWindowKeepsItsSmallestClientSize) {
+    window->resize(520, 200);
+    QApplication::processEvents();
+    EXPECT_GE(window->centralWidget()->height(), 270);
+    EXPECT_GE(window->pbGraph->width(), 100);
+    // The graph box and the right panel do not overlap.
+    EXPECT_LE(window->scScale->x() + window->scScale->width(), window->pbRight->x());
+}
+
+TEST_F(RecordInputTest, ScaleBoxDragMovesTheBaselineByWholeDivisionsOnTheGrid) {
+    RecordBlock(200, 6);
+    window->mnuGAlign[2]->trigger();
+    const auto baseline = [] {
+        const GraphRec& g = Document.Graphs[Document.Header.CurGraph];
+        return g.Position + g.Zero - Document.Header.ViewOffset;
+    };
+    // A press beside graph 1's band centre (not 10 pixels off) makes it current.
+    const int y1 = Document.Graphs[1].Position;
+    QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1 + 10));
+    EXPECT_EQ(Document.Header.CurGraph, 0);
+    QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1 + 10));
+    QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1 + 9));
+    EXPECT_EQ(Document.Header.CurGraph, 1);
+    struct Step {
+        int dy;         // from the press
+        int moved;      // baseline movement so far
+        int dragY;      // ScaleDragY - press y
+    };
+    const int start = baseline();
+    // Small moves accumulate; 60 pixels at once is 1.5 divisions, rounded to 2.
+    const Step steps[] = {{15, 0, 0}, {21, 40, 40}, {45, 40, 40}, {-10, 0, 0}, {60, 80, 80}};
+    for (const Step& s : steps) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, y1 + 9 + s.dy), window->pbScale->mapToGlobal(QPointF(20, y1 + 9 + s.dy)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->pbScale, &move);
+        EXPECT_EQ(baseline() - start, s.moved) << s.dy;
+        EXPECT_EQ(window->ScaleDragY - (y1 + 9), s.dragY) << s.dy;
+    }
+    QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(20, y1));
+    EXPECT_FALSE(window->ScaleDragActive);
+    // A press right of x 40 keeps the current graph.
+    QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
+    EXPECT_EQ(Document.Header.CurGraph, 1);
+    QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
+}
