@@ -55,10 +55,10 @@ TEST(WrenPlugin, FindsConfiguresAndRecordsAt8Hz) {
     adc.SetRate(8);
     EXPECT_EQ(bench.module.LastWritten(), 0x8D);
     adc.Enable(0);
+    QElapsedTimer clock;  // the fifth frame is due 500 ms after the start
+    clock.start();
     ASSERT_TRUE(adc.Start()) << adc.LastError().toStdString();
     std::vector<std::int16_t> values;
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (auto& f : adc.TakeFrames()) values.push_back(f[0]);
