@@ -114,7 +114,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
     const auto b = static_cast<std::int16_t>(Document.Blocks.size() - 1);
     BlockRec& block = Document.Blocks[b];
 
-    // 1. - 2. The data; none: the recording ends when the driver has stopped.
+    // The data; none: the recording ends when the driver has stopped.
     FrameArray data;
     if (!TakeInputData(data)) return Stop(note, kMismatch);
     const std::int32_t m = data.frames;
@@ -125,7 +125,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
     }
     if (!RowsFit(data, block)) return Stop(note, kMismatch);
 
-    // 3. The frames that belong to the recording: first .. first + count - 1.
+    // The frames that belong to the recording: first .. first + count - 1.
     std::int64_t first = 1;
     std::int64_t count = m;
     if (Trigger.Waiting && Trigger.StartSource == 1) {
@@ -166,7 +166,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
         }
     }
 
-    // 4. - 5.
+    // Count the frames seen; a counted stop takes only what it still needs.
     StartCounter += m;
     if (Trigger.StopSource > 0 && BlockCounter + count > Trigger.StopCount)
         count = std::max<std::int64_t>(static_cast<std::int64_t>(Trigger.StopCount) - BlockCounter, 0);
@@ -178,7 +178,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
         full = true;
     }
 
-    // 6. First data of the block.
+    // First data of the block.
     std::int32_t p = 0;
     if (block.PageCount < 1 || block.Pages.empty()) {
         OpenBlockData(block, data);
@@ -186,7 +186,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
         p = block.PageCount - 1;
     }
 
-    // 7. Whole runs of frames into the pages; a page that becomes full is
+    // Whole runs of frames into the pages; a page that becomes full is
     // followed at once by a new empty one.
     const std::size_t frameBytes = sizeof(std::int16_t) * data.rows;
     std::int32_t appended = 0;
@@ -208,7 +208,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
     }
     if (count > 0) copy(p, static_cast<std::int32_t>(count));
 
-    // 8. - 11.
+    // Totals, the channels' caches and the stop conditions follow the new frames.
     BlockRec& filled = Document.Blocks[b];
     BlockCounter += appended;
     Document.Header.TotalSamples += appended;

@@ -54,7 +54,7 @@ void ChartView::SetTimeScale(std::int16_t timeScale) {
 
 void ChartView::UpdateTimeScroll(bool toEnd) {
     DocHeader& header = Document.Header;
-    // 1. - 2.
+    // The chart's width in pixels at the current time scale.
     std::int64_t width = 0;
     for (BlockCache& cache : Document.Caches) {
         BlockView view(cache);
@@ -63,7 +63,7 @@ void ChartView::UpdateTimeScroll(bool toEnd) {
     }
     ChartWidth = static_cast<std::int32_t>(std::min<std::int64_t>(width, std::numeric_limits<std::int32_t>::max()));
     ScrollRange = ChartWidth - (GraphWidth - ChartMargin);
-    // 3. - 4.
+    // Too little to scroll, or following a recording: the view sits at the end.
     if (toEnd || header.ViewRight > ChartWidth) header.ViewRight = ChartWidth;
     if (ScrollRange < 2 || (Recording && !FixedChart)) {
         header.ViewRight = ChartWidth;
@@ -71,7 +71,7 @@ void ChartView::UpdateTimeScroll(bool toEnd) {
         if (scTime) scTime->setEnabled(false);
         return;
     }
-    // 5.
+    // Otherwise the bar mirrors the view's place in the chart.
     if (header.ViewRight < GraphWidth - ChartMargin) header.ViewRight = GraphWidth - ChartMargin;
     ScrollGuard = true;
     ScrollMax = std::min(ScrollRange, 32767);
@@ -111,14 +111,14 @@ void ChartView::ViewFromScroll() {
 void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) {
     const DocHeader& header = Document.Header;
     const std::int32_t stripEnd = stripX + stripWidth;
-    // 1.
+    // The strip's first chart column.
     std::int64_t x = stripX;
     std::int64_t c = static_cast<std::int64_t>(header.ViewRight) - GraphWidth + stripX;
     if (c < 0) {
         x -= c;
         c = 0;
     }
-    // 2. - 3.
+    // The blocks the strip shows, and their visible pixels.
     FirstViewBlock = -1;
     LastViewBlock = -1;
     std::int64_t start = 0;
@@ -138,7 +138,7 @@ void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) 
         }
         start += view.PixelWidth();
     }
-    // 4.
+    // Where each visible block's drawing starts.
     for (std::int16_t b = FirstViewBlock; b >= 0 && b <= LastViewBlock; ++b) {
         BlockView view(Document.Caches[b]);
         const std::int32_t samples = Document.Caches[b].Samples;
