@@ -289,6 +289,8 @@ private:
     void mnuSelAdd_Click();
     void mnuSelDelete_Click();
     void DeleteSelectionRange();
+    // The channel the current graph shows, or -1 when it shows none.
+    std::int16_t CurrentGraphChannel() const;
     void mnuChSave_Click();
     void mnuSaveAll_Click();
     void mnuChReload_Click();

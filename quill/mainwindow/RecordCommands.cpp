@@ -297,13 +297,17 @@ void Record::DeleteSelectionRange() {
     Modified = true;
 }
 
+std::int16_t Record::CurrentGraphChannel() const {
+    const std::int16_t g = Document.Header.CurGraph;
+    if (g < 0 || g >= static_cast<int>(Document.Graphs.size())) return -1;
+    const std::int16_t channel = Document.Graphs[g].Channel;
+    return channel >= 0 && channel < DocumentChannels ? channel : -1;
+}
+
 // Writing calculated points into the blocks changes what a save writes.
 void Record::mnuChSave_Click() {
-    const std::int16_t g = Document.Header.CurGraph;
-    if (g < 0 || g >= static_cast<int>(Document.Graphs.size())) return;
-    const std::int16_t channel = Document.Graphs[g].Channel;
-    if (channel < 0 || channel >= DocumentChannels) return;
-    if (!ChannelHasCalculatedData(channel)) return;
+    const std::int16_t channel = CurrentGraphChannel();
+    if (channel < 0 || !ChannelHasCalculatedData(channel)) return;
     CommitCalculatedChannel(channel);
     Modified = true;
 }
@@ -315,10 +319,8 @@ void Record::mnuSaveAll_Click() {
 }
 
 void Record::mnuChReload_Click() {
-    const std::int16_t g = Document.Header.CurGraph;
-    if (g < 0 || g >= static_cast<int>(Document.Graphs.size())) return;
-    const std::int16_t channel = Document.Graphs[g].Channel;
-    if (channel < 0 || channel >= DocumentChannels) return;
+    const std::int16_t channel = CurrentGraphChannel();
+    if (channel < 0) return;
     for (std::int16_t b = 0; b < Document.Header.BlockCount; ++b) {
         bool full = true;
         ReloadChannelCache(b, channel, full);
