@@ -19,13 +19,15 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443,
     0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
+// Never destroyed: threads that outlive main (a port's reader, a simulator)
+// may still convert text while the process exits.
 const std::unordered_map<char16_t, char>& reverseTable() {
-    static const std::unordered_map<char16_t, char> table = [] {
-        std::unordered_map<char16_t, char> t;
-        for (std::size_t i = 0; i < kHigh.size(); ++i) t.emplace(kHigh[i], static_cast<char>(0x80 + i));
+    static const auto* table = [] {
+        auto* t = new std::unordered_map<char16_t, char>;
+        for (std::size_t i = 0; i < kHigh.size(); ++i) t->emplace(kHigh[i], static_cast<char>(0x80 + i));
         return t;
     }();
-    return table;
+    return *table;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QUuid>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,14 +82,18 @@ TEST_P(BoardQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedBoard) {
     window->mnuRate[9]->trigger();  // 1 kHz
     ASSERT_EQ(Document.Header.Rate, 1000.0f);
 
+    // The board records in real time: what it gives follows the time that
+    // actually passed, which a slow (instrumented) build stretches.
+    const auto startedAt = std::chrono::steady_clock::now();
     window->cmdStart->click();
     ASSERT_TRUE(Recording) << (script.Dialogs().empty() ? std::string() : script.Dialogs().back().Text.toStdString());
     quilltest::RunFor(2500);
     Shoot(window, qPrintable(shot + "-recording"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     window->cmdStart->click();
     ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
     ASSERT_EQ(Document.Header.BlockCount, 1);
-    EXPECT_NEAR(Document.Blocks[0].Samples, 2500, 600);
+    EXPECT_NEAR(Document.Blocks[0].Samples, 1000 * seconds, 200 * seconds + 100);
     EXPECT_EQ(Document.Blocks[0].Rate, 1000.0f);
     Shoot(window, qPrintable(shot + "-recorded"));
     delete window;
