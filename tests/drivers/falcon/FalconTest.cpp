@@ -123,7 +123,12 @@ TEST_F(FalconTest, ABoardThatFallsSilentEndsTheRecording) {
     ASSERT_TRUE(Start(adc));
     ASSERT_TRUE(RunUntil(3, 2));
     ioport::SetPortBoardDead(0, true);
+    // The engine may see the last counter change only after the first step,
+    // so the clock keeps moving until it gives up on the board.
     AdvanceManualClock(1500000);
-    ASSERT_TRUE(harness::WaitFor([&] { return !harness::Busy(adc); }));
+    ASSERT_TRUE(harness::WaitFor([&] {
+        AdvanceManualClock(100000);
+        return !harness::Busy(adc);
+    }));
     EXPECT_EQ(harness::LastError(adc), "Falcon does not answer: recording stopped!");
 }

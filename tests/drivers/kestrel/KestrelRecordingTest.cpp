@@ -193,8 +193,13 @@ TEST_P(KestrelRecording, ADeadBoardIsReportedAndOneThatFallsSilentEndsTheRecordi
     std::int32_t stored = 0;
     ASSERT_TRUE(RunHalves(1, 64, 1000, &stored));
     boardsim::SetDead(0, true);
+    // The engine may see the last counter change only after the first step,
+    // so the clock keeps moving until it gives up on the board.
     AdvanceManualClock(1200000);
-    ASSERT_TRUE(harness::WaitFor([&] { return !harness::Busy(adc); }));
+    ASSERT_TRUE(harness::WaitFor([&] {
+        AdvanceManualClock(100000);
+        return !harness::Busy(adc);
+    }));
     EXPECT_EQ(LastError(adc), QString("%1 does not answer: recording stopped!").arg(GetParam().name));
     EXPECT_EQ(InputCount(adc), 64);
 }
