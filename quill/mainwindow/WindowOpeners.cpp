@@ -5,6 +5,7 @@
 
 #include "PictureBox.h"
 #include "Record.h"
+#include "dlgCalc.h"
 #include "dlgNotePad.h"
 #include "dlgPrint.h"
 
@@ -20,4 +21,7 @@ void RegisterWindowOpeners(PostedCommands& openers) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) dlgPrint::ShowPrint(record->pbGraph->height());
     });
     openers.RegisterPosted(1, 1, [](const OpenerCall& call) { Amplifier::Open(call.Owner, call.Channel); });
+    openers.RegisterPosted(2, 1, [](const OpenerCall& call) {
+        if (auto* record = qobject_cast<Record*>(call.Owner)) dlgCalc::Open([record] { record->Draw(false); });
+    });
 }
