@@ -84,7 +84,7 @@ anlXY::anlXY(QWidget* parent)
     anlXYPlot::BuildGridPattern(ScreenPixels());
     LoadXYRange();
     QApplication::restoreOverrideCursor();
-    resize(680, 600);  // the design size
+    resize(optWidth_ * (DocumentChannels + 1) + 12, 600);  // the design size: all channel buttons in view
     ReadPlacement();
     Updating = false;
     txtStat->setTabStopDistance(txtStat->fontMetrics().averageCharWidth() * StatTabStop / 4.0);

@@ -14,10 +14,6 @@ namespace {
 
 const QColor GridColor(192, 192, 192);
 
-// Points farther out than this are cut at its edge before they are handed
-// to the painter, whose fixed-point coordinates would overflow.
-constexpr double PixelLimit = 1 << 18;
-
 void Dots(QImage& image, int x, int y, int dx, int dy, QRgb color) {
     for (; x < image.width() && y < image.height(); x += dx, y += dy)
         reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
@@ -41,12 +37,12 @@ const QImage& GridPattern(int width, int height) {
     return WorkDC().hBitmap();
 }
 
-// Cuts the segment a-b to the square of PixelLimit; false when it misses it.
-bool ClipSegment(double& ax, double& ay, double& bx, double& by) {
+// Cuts the segment a-b to the rectangle; false when it misses it.
+bool ClipSegment(const QRectF& box, double& ax, double& ay, double& bx, double& by) {
     double t0 = 0, t1 = 1;
     const double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax + PixelLimit, PixelLimit - ax, ay + PixelLimit, PixelLimit - ay};
+    const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0) return false;
@@ -68,9 +64,62 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by) {
     return true;
 }
 
-bool Inside(double x, double y) { return std::fabs(x) < PixelLimit && std::fabs(y) < PixelLimit; }
-
 QPoint Pixel(double x, double y) { return {static_cast<int>(std::lrint(x)), static_cast<int>(std::lrint(y))}; }
+
+// One-pixel black lines straight into a layer's pixels: a million short
+// segments cost a fraction of what the painter's general stroker takes.
+class CurveInk {
+public:
+    explicit CurveInk(QImage& layer)
+        : bits_(reinterpret_cast<quint32*>(layer.bits())),
+          stride_(layer.bytesPerLine() / 4),
+          width_(layer.width()),
+          height_(layer.height()),
+          // Centres of the border pixels, pulled in so that rounding stays inside.
+          box_(QPointF(-0.49, -0.49), QPointF(width_ - 0.51, height_ - 0.51)) {}
+
+    // The segment between two box positions, cut to the layer.
+    void Segment(double ax, double ay, double bx, double by) {
+        if (!box_.contains(ax, ay) || !box_.contains(bx, by)) {
+            if (!ClipSegment(box_, ax, ay, bx, by)) return;
+        }
+        Line(Pixel(ax, ay), Pixel(bx, by));
+    }
+    void Point(double x, double y) {
+        if (box_.contains(x, y)) Set(Pixel(x, y).x(), Pixel(x, y).y());
+    }
+
+private:
+    void Set(int x, int y) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) && static_cast<unsigned>(y) < static_cast<unsigned>(height_))
+            bits_[static_cast<std::ptrdiff_t>(y) * stride_ + x] = 0xFF000000u;
+    }
+    void Line(QPoint a, QPoint b) {
+        int x = a.x(), y = a.y();
+        const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+        const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+        int error = dx + dy;
+        for (;;) {
+            Set(x, y);
+            if (x == b.x() && y == b.y()) return;
+            const int twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                x += sx;
+            }
+            if (twice <= dx) {
+                error += dx;
+                y += sy;
+            }
+        }
+    }
+
+    quint32* bits_;
+    std::ptrdiff_t stride_;
+    int width_;
+    int height_;
+    QRectF box_;
+};
 
 }  // namespace
 
@@ -105,54 +154,23 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
     ++curveRenders_;
 
     const XYMapping map = MapXY(data);
-    QPainter painter(&curve_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, 0));
-    const auto flush = [&] {
-        if (run_.size() > 1) {
-            painter.drawPolyline(run_.data(), static_cast<int>(run_.size()));
-        } else if (run_.size() == 1) {
-            painter.drawPoint(run_.front());
-        }
-        run_.clear();
-    };
-    const auto add = [&](QPoint point) {
-        if (run_.empty() || run_.back() != point) run_.push_back(point);
-        if (run_.size() >= 65536) {  // long runs go out in pieces joined at their ends
-            flush();
-            run_.push_back(point);
-        }
-    };
-
+    CurveInk ink(curve_);
     // The layer starts at the plot's left edge.
     const double originX = map.XOrigin - view.LeftMargin;
-    const std::int32_t n = data.View.PointCount;
-    run_.clear();
+    const std::int32_t n = view.PointCount;
     double px = 0, py = 0;
-    bool pin = false;
     for (std::int32_t k = 0; k < n; ++k) {
         const XYPoint& point = data.XYPoints[static_cast<std::size_t>(k)];
         const double x = map.XScale * point.x + originX;
         const double y = map.YScale * point.y + map.YOrigin;
-        const bool in = Inside(x, y);
-        if (k > 0 && !(pin && in)) {
-            double ax = px, ay = py, bx = x, by = y;
-            if (ClipSegment(ax, ay, bx, by)) {
-                if (!pin) {
-                    flush();
-                    add(Pixel(ax, ay));
-                }
-                add(Pixel(bx, by));
-            }
-            if (!in) flush();
-        } else if (in) {
-            add(Pixel(x, y));
+        if (k == 0) {
+            ink.Point(x, y);
+        } else {
+            ink.Segment(px, py, x, y);
         }
         px = x;
         py = y;
-        pin = in;
     }
-    flush();
 }
 
 void anlXYPlot::DrawXYPlot(const anlXYData& data, const QFont& font, bool reuseCurve) {

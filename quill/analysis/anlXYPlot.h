@@ -13,7 +13,6 @@
 #include <QSize>
 
 #include <cstdint>
-#include <vector>
 
 class anlXYPlot {
 public:
@@ -54,5 +53,4 @@ private:
     std::int32_t curveShiftX_ = 0;  // the baselines the layer was drawn at
     std::int32_t curveShiftY_ = 0;
     std::uint64_t curveRenders_ = 0;
-    std::vector<QPoint> run_;  // reused polyline buffer
 };
