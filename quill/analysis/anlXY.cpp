@@ -87,7 +87,10 @@ anlXY::anlXY(QWidget* parent)
     resize(optWidth_ * (DocumentChannels + 1) + 12, 600);  // the design size: all channel buttons in view
     ReadPlacement();
     Updating = false;
-    txtStat->setTabStopDistance(txtStat->fontMetrics().averageCharWidth() * StatTabStop / 4.0);
+    // A dialog unit is a quarter of the average width of the letters.
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int average = (txtStat->fontMetrics().horizontalAdvance(letters) / 26 + 1) / 2;
+    txtStat->setTabStopDistance(average * StatTabStop / 4.0);
     ComputeXYStatistics();
     LayoutControls();
 }

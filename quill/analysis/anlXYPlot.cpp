@@ -228,13 +228,19 @@ void anlXYPlot::DrawXYPlot(const anlXYData& data, const QFont& font, bool reuseC
 void anlXYPlot::DrawXScale(QPainter& painter, const XYView& view, const QFont& font) const {
     const QFontMetrics metrics(font);
     painter.drawLine(view.LeftMargin, view.PlotHeight, view.BoxWidth - 1, view.PlotHeight);
+    const QString unit = ScaleUnit(view.AxisX.VoltsPerDivision);
+    constexpr int unitLeft = 16;
+    const int unitRight = unitLeft + metrics.horizontalAdvance(unit) + 2;
     for (const ScaleTick& tick : XScaleTicks(view)) {
         painter.drawLine(tick.Position, view.PlotHeight, tick.Position, view.PlotHeight + 6);
-        const int left = tick.Position - metrics.horizontalAdvance(tick.Label) / 2;
-        painter.drawText(left, view.PlotHeight + 8 + metrics.ascent(), tick.Label);
+        const int width = metrics.horizontalAdvance(tick.Label);
+        const int left = tick.Position - width / 2;
+        // A label the box would cut at its right edge, or that would run
+        // over the unit, is left out rather than shown in part.
+        if (left >= unitRight && left + width <= view.BoxWidth)
+            painter.drawText(left, view.PlotHeight + 8 + metrics.ascent(), tick.Label);
     }
-    const QString unit = ScaleUnit(view.AxisX.VoltsPerDivision);
-    painter.drawText(16, view.BoxHeight - metrics.height() + metrics.ascent(), unit);
+    painter.drawText(unitLeft, view.BoxHeight - metrics.height() + metrics.ascent(), unit);
 }
 
 void anlXYPlot::DrawYScale(QPainter& painter, const XYView& view, const QFont& font) const {
@@ -244,7 +250,10 @@ void anlXYPlot::DrawYScale(QPainter& painter, const XYView& view, const QFont& f
     for (const ScaleTick& tick : YScaleTicks(view)) {
         painter.drawLine(view.LeftMargin - 6, tick.Position, view.LeftMargin, tick.Position);
         const int left = view.LeftMargin - (metrics.horizontalAdvance(tick.Label) + 9);
-        painter.drawText(left, tick.Position - half + metrics.ascent(), tick.Label);
+        const int top = tick.Position - half;
+        // Likewise at the top edge and where the X scale begins.
+        if (top >= 0 && top + metrics.height() <= view.PlotHeight + 1)
+            painter.drawText(left, top + metrics.ascent(), tick.Label);
     }
     painter.drawText(2, view.PlotHeight + 2 + metrics.ascent(), ScaleUnit(view.AxisY.VoltsPerDivision));
 }

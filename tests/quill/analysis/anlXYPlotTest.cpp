@@ -72,6 +72,9 @@ TEST_F(anlXYPlotTest, GridZeroLinesAndStripsWithoutCurve) {
     EXPECT_EQ(At(5, 5 + 200), White);
     EXPECT_GT(BlackIn(QRect(0, 0, 30, 200)), 20);  // Y labels
     EXPECT_GT(BlackIn(QRect(40, 208, 390, 15)), 20);  // X labels
+    // The label of the tick at the right edge (x 433) would be cut by the box: it is left out.
+    EXPECT_EQ(At(433, 203), Black);
+    EXPECT_EQ(BlackIn(QRect(426, 208, 8, 17)), 0);
 }
 
 TEST_F(anlXYPlotTest, CurveAtTheScaleOfTheLabels) {

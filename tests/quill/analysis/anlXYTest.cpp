@@ -303,8 +303,7 @@ TEST_F(anlXYTest, ResizeKeepsTheStripsInTheirPlaces) {
 }
 
 TEST_F(anlXYTest, Screenshots) {
-    anlXY w;
-    w.resize(700, 640);
+    anlXY w;  // at its design size
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     screenshots::Save(&w, QStringLiteral("xy-view-opening"));
@@ -316,5 +315,6 @@ TEST_F(anlXYTest, Screenshots) {
     QTest::mouseClick(w.optY[3], Qt::LeftButton);
     w.mnuDiv[13]->trigger();  // 50 mV on X: millivolt labels, curve beyond the plot
     w.resize(420, 330);
+    QApplication::processEvents();
     screenshots::Save(&w, QStringLiteral("xy-view-small-inverted"));
 }
