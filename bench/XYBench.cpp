@@ -69,10 +69,15 @@ anlXYData LoadedData() {
     return data;
 }
 
-void XYDragRedraw(benchmark::State& state) {
+// The document, both channels loaded and the grid of a 1920 x 1080 screen.
+anlXYData ReadyToDraw() {
     MakeDocument();
-    anlXYData data = LoadedData();
     anlXYPlot::BuildGridPattern(QSize(1920, 1080));
+    return LoadedData();
+}
+
+void XYDragRedraw(benchmark::State& state) {
+    anlXYData data = ReadyToDraw();
     anlXYPlot plot;
     const QFont font;
     plot.DrawXYPlot(data, font);
@@ -89,9 +94,7 @@ void XYDragRedraw(benchmark::State& state) {
 }
 
 void XYCurveRedraw(benchmark::State& state) {
-    MakeDocument();
-    anlXYData data = LoadedData();
-    anlXYPlot::BuildGridPattern(QSize(1920, 1080));
+    anlXYData data = ReadyToDraw();
     anlXYPlot plot;
     const QFont font;
     int step = 0;

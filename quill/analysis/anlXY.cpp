@@ -232,17 +232,13 @@ void anlXY::ComputeXYStatistics() {
     txtStat->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-void anlXY::optX_Click(int index) {
-    Data.ChannelX.Channel = static_cast<std::int16_t>(index);
-    Data.LoadXYChannel(false);
-    if (Updating) return;
-    DrawXYPlot();
-    ComputeXYStatistics();
-}
+void anlXY::optX_Click(int index) { ChooseChannel(false, index); }
 
-void anlXY::optY_Click(int index) {
-    Data.ChannelY.Channel = static_cast<std::int16_t>(index);
-    Data.LoadXYChannel(true);
+void anlXY::optY_Click(int index) { ChooseChannel(true, index); }
+
+void anlXY::ChooseChannel(bool isY, int index) {
+    (isY ? Data.ChannelY : Data.ChannelX).Channel = static_cast<std::int16_t>(index);
+    Data.LoadXYChannel(isY);
     if (Updating) return;
     DrawXYPlot();
     ComputeXYStatistics();

@@ -80,6 +80,8 @@ private:
     void InitXYControls();
     void LoadXYRange();
     void ComputeXYStatistics();
+    // A channel chosen for one axis: loaded, drawn and the statistics made anew.
+    void ChooseChannel(bool isY, int index);
     XYAxisView& Axis(int index) { return index == 0 ? Data.View.AxisX : Data.View.AxisY; }
     void pbGraph_MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at);
     void pbGraph_MouseMove(Qt::MouseButtons buttons, QPoint at);

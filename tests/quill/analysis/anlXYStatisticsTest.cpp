@@ -68,24 +68,32 @@ TEST_F(anlXYStatisticsTest, RangeOfSelectionOrCurrentBlock) {
     AddBlock({0, 1}, 1000, Ramp);
     AddBlock({0, 1}, 800, Ramp);
     Document.Header.CurBlock = 1;
+    const struct {
+        SelectionRec selection;
+        const char* caption;
+        std::int16_t block;
+        std::int32_t first, last;
+    } cases[] = {
+        {{}, "XY View - Block 2", 1, 1, 1000},
+        {{1, 2, 500, 200}, "XY View - Selection in Block 3", 2, 200, 500},  // ends in either order
+        {{1, 0, 7, 7}, "XY View - Selection in Block 1", 0, 7, 7},
+    };
     anlXYData data;
-    data.LoadXYRange();
-    EXPECT_EQ(data.Caption, QStringLiteral("XY View - Block 2"));
-    EXPECT_EQ(data.View.ViewBlock, 1);
-    EXPECT_EQ(data.View.RangeFirst, 1);
-    EXPECT_EQ(data.View.RangeLast, 1000);
-    EXPECT_EQ(data.View.PointCount, 1000);
-    EXPECT_EQ(data.XYPoints.size(), 1001u);
-    EXPECT_EQ(data.ChannelX.Channel, -1);
-    EXPECT_EQ(data.ChannelY.Channel, -1);
+    for (const auto& c : cases) {
+        Selection = c.selection;
+        data.LoadXYRange();
+        EXPECT_EQ(data.Caption, QLatin1String(c.caption));
+        EXPECT_EQ(data.View.ViewBlock, c.block);
+        EXPECT_EQ(data.View.RangeFirst, c.first);
+        EXPECT_EQ(data.View.RangeLast, c.last);
+        EXPECT_EQ(data.View.PointCount, c.last - c.first + 1);
+        EXPECT_EQ(data.XYPoints.size(), static_cast<std::size_t>(c.last - c.first + 2));
+        EXPECT_EQ(data.ChannelX.Channel, -1);
+        EXPECT_EQ(data.ChannelY.Channel, -1);
+    }
 
-    Selection = SelectionRec{1, 2, 500, 200};  // ends in either order
+    Selection = cases[1].selection;
     data.LoadXYRange();
-    EXPECT_EQ(data.Caption, QStringLiteral("XY View - Selection in Block 3"));
-    EXPECT_EQ(data.View.ViewBlock, 2);
-    EXPECT_EQ(data.View.RangeFirst, 200);
-    EXPECT_EQ(data.View.RangeLast, 500);
-    EXPECT_EQ(data.View.PointCount, 301);
     data.ChannelX.Channel = 0;
     data.LoadXYChannel(false);
     EXPECT_EQ(data.XYPoints[0].x, 199);  // sample 200
