@@ -16,14 +16,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolBar>
 #include <qdrawutil.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
