@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -36,7 +37,6 @@ const QString Caption = QStringLiteral("Spectrum");
 constexpr int DesignWidth = 600;
 constexpr int DesignHeight = 440;
 constexpr int ListHeight = 92;
-constexpr int ListWidth = 120;
 constexpr int FFTBoxWidth = 68;
 
 // The hourglass while spectra are computed.
@@ -111,15 +111,19 @@ void anlSpectrum::InitSpectrumControls() {
     client_ = new QWidget(this);
     client_->installEventFilter(this);
     lstCh = new QListWidget(client_);
-    lstCh->resize(ListWidth - 2, ListHeight);
+    lstCh->resize(118, ListHeight);
     connect(lstCh, &QListWidget::itemChanged, this, &anlSpectrum::lstCh_ItemCheck);
+    lstCh->installEventFilter(this);
     cboFFT = new QComboBox(client_);
     cboFFT->resize(FFTBoxWidth, cboFFT->sizeHint().height());
     connect(cboFFT, &QComboBox::activated, this, &anlSpectrum::cboFFT_Click);
     lblFFT = new QLabel(QStringLiteral("FFT Size:"), client_);
     lblFFT->resize(lblFFT->sizeHint());
+    // 120 pixels, or what the FFT size and its label need in this font.
+    ListWidth = std::max(120, lblFFT->width() + cboFFT->width() + 6);
     txtValues = new QPlainTextEdit(client_);
     txtValues->setReadOnly(true);
+    txtValues->installEventFilter(this);
     txtValues->setFrameShape(QFrame::NoFrame);
     txtValues->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtValues->setTabStopDistance(txtValues->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 9);
@@ -392,6 +396,16 @@ bool anlSpectrum::eventFilter(QObject* watched, QEvent* event) {
             return false;
         default:
             return false;
+        }
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The menu's keys come first, as the list and the text box would
+        // otherwise copy their own text on Ctrl+C.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (pressed == mnuCopyData->shortcut() || pressed == mnuSave->shortcut()) {
+            event->ignore();
+            return true;
         }
     }
     if (watched == imgScale && event->type() == QEvent::MouseButtonPress) {

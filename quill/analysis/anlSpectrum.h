@@ -49,6 +49,8 @@ public:
     QScrollBar* scTime = nullptr;
     QLabel* imgScale = nullptr;
 
+    // Width of the column of the channel list, the FFT size and the values.
+    int ListWidth = 120;
     anlSpectrumData Data;
     anlSpectrumPlot Plot;
     bool Tracking = false;

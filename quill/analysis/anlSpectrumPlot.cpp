@@ -170,7 +170,10 @@ void anlSpectrumPlot::DrawFrequencyAxis(const anlSpectrumData& data) {
         if (i == 0 && phase > 0) continue;
         const double hz = (i + first) * step;
         const QString text = step >= 1 ? PatternNumber(hz, 0, 0) : PatternNumber(hz, 1, 3);
-        painter.drawText(QPoint(LeftMargin - 1 + Round(i * T - phase), PlotHeight + 10 + metrics.ascent()), text);
+        const int x = LeftMargin - 1 + Round(i * T - phase);
+        // A label the box would cut off is left out.
+        if (x + metrics.horizontalAdvance(text) > BoxWidth) break;
+        painter.drawText(QPoint(x, PlotHeight + 10 + metrics.ascent()), text);
     }
     painter.drawText(QPoint(LeftMargin - 20, PlotHeight + 10 + metrics.ascent()), QStringLiteral("Hz"));
 }
