@@ -299,6 +299,9 @@ void anlSpectrum::LayoutControls() {
 
 void anlSpectrum::DrawSpectrum() {
     if (Updating) return;
+    // The screen shares the picture until markers are drawn on it; let go of
+    // it so that drawing does not copy the picture first.
+    screen_ = QImage();
     Plot.DrawSpectrum(Data);
     Tracking = false;
     MarkersShown = false;
@@ -306,7 +309,7 @@ void anlSpectrum::DrawSpectrum() {
 }
 
 void anlSpectrum::RepaintGraph() {
-    screen_ = Plot.Picture.copy();
+    screen_ = Plot.Picture;
     pbGraph->update();
 }
 

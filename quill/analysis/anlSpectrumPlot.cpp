@@ -110,31 +110,53 @@ void anlSpectrumPlot::DrawSpectrum(const anlSpectrumData& data) {
     Picture.fill(White);
     DrawFrequencyAxis(data);
 
-    QPainter painter(&Picture);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    // Overlapping spectra of different colours combine.
-    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     const std::int32_t half = data.FFTSize / 2;
     const std::int32_t last = std::min(FirstBin + BinCount - 1, half);
-    std::vector<QPointF> line;
-    line.reserve(static_cast<std::size_t>(std::max(BinCount, 0)) + 2);
     for (std::int16_t c = 0; c < DocumentChannels; ++c) {
         const SpectrumChannel& channel = data.SpecChannels[c];
         if (!channel.Shown || !channel.Computed) continue;
-        painter.setPen(QPen(ColorFromRGB(ChannelColors[static_cast<std::size_t>(channel.Color % 12 + 12) % 12]), 0));
-        // From the zero line one bin before the first drawn bin.
-        const double x0 = LeftMargin - FirstBin;
-        line.clear();
-        line.emplace_back(x0 + (FirstBin - 1), PlotHeight);
+        const QRgb pen = ColorFromRGB(ChannelColors[static_cast<std::size_t>(channel.Color % 12 + 12) % 12]).rgb();
+        // From the zero line one bin before the first drawn bin, through the
+        // bins, and down to the zero line after the last bin of the spectrum.
+        std::int32_t x = LeftMargin - 1;
+        std::int64_t row = PlotHeight;
         for (std::int32_t k = FirstBin; k <= last; ++k) {
             const double volts = static_cast<double>(channel.Points[k].y()) / channel.CodesPerVolt;
-            line.emplace_back(x0 + k, RowOfAmplitude(volts));
+            const auto next = static_cast<std::int64_t>(RoundHalfEven(RowOfAmplitude(volts)));
+            MaskSegment(x, row, x + 1, next, pen);
+            ++x;
+            row = next;
         }
-        if (FirstBin + BinCount - 1 >= half) line.emplace_back(x0 + half, PlotHeight);
-        painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+        if (FirstBin + BinCount - 1 >= half) MaskSegment(x, row, x, PlotHeight, pen);
     }
-    painter.end();
     DrawAmplitudeAxis();
+}
+
+// A line of the curve pen from (xa, ya) to (xb, yb), xb - xa being 0 or 1,
+// without its last pixel; the pen is ANDed with the picture so that
+// overlapping spectra of different colours combine.
+void anlSpectrumPlot::MaskSegment(std::int32_t xa, std::int64_t ya, std::int32_t xb, std::int64_t yb, QRgb pen) {
+    const std::int64_t dy = yb - ya;
+    const std::int64_t steps = std::max<std::int64_t>(std::abs(dy), xb != xa ? 1 : 0);
+    if (steps == 0) return;
+    const int sign = dy < 0 ? -1 : 1;
+    const std::int64_t height = Picture.height();
+    // Only the rows inside the picture.
+    std::int64_t first = 0;
+    std::int64_t end = steps;
+    if (dy != 0) {
+        const std::int64_t toTop = sign > 0 ? -ya : ya - (height - 1);
+        const std::int64_t toBottom = sign > 0 ? height - 1 - ya : ya;
+        first = std::max<std::int64_t>(first, toTop);
+        end = std::min<std::int64_t>(end, toBottom + 1);
+    }
+    for (std::int64_t i = first; i < end; ++i) {
+        const std::int64_t y = ya + sign * (dy != 0 ? i : 0);
+        // The step to the next column comes halfway down a steep line.
+        const std::int32_t x = xb != xa && 2 * i + 1 > steps ? xb : xa;
+        if (y < 0 || y >= height || x < 0 || x >= Picture.width()) continue;
+        reinterpret_cast<QRgb*>(Picture.scanLine(static_cast<int>(y)))[x] &= pen;
+    }
 }
 
 void anlSpectrumPlot::DrawFrequencyAxis(const anlSpectrumData& data) {

@@ -62,6 +62,7 @@ public:
 
 private:
     void BuildGridBitmap();
+    void MaskSegment(std::int32_t xa, std::int64_t ya, std::int32_t xb, std::int64_t yb, QRgb pen);
 
     QImage grid_;
 };
