@@ -7,6 +7,7 @@
 #include "GDIutils.h"
 #include "NumberPattern.h"
 #include "ProgramSettings.h"
+#include "WaitCursor.h"
 #include "cFileDlg.h"
 
 #include <QAction>
@@ -38,15 +39,6 @@ constexpr int DesignWidth = 600;
 constexpr int DesignHeight = 440;
 constexpr int ListHeight = 92;
 constexpr int FFTBoxWidth = 68;
-
-// The hourglass while spectra are computed.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Caption of volts-per-division step v (millivolts).
 QString DivCaption(std::int32_t v) {
