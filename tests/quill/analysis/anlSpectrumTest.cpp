@@ -140,6 +140,18 @@ TEST_F(anlSpectrumTest, DrivenByKeysAndMouse) {
     QTest::keyClick(w.scTime, Qt::Key_PageDown);
     EXPECT_EQ(w.Plot.FirstBin, std::min(w.Plot.PlotWidth, w.scTime->maximum()) + 1);
     EXPECT_EQ(w.Plot.BinCount, w.Plot.PlotWidth);
+    // A size whose bins all fit hides the bar and starts at bin 1 again; back to 2048 the bar is there again.
+    w.cboFFT->setFocus();
+    QTest::keyClick(w.cboFFT, Qt::Key_Up);
+    QTest::keyClick(w.cboFFT, Qt::Key_Up);
+    ASSERT_EQ(w.Data.FFTSize, 512);
+    EXPECT_FALSE(w.scTime->isVisibleTo(&w));
+    EXPECT_EQ(w.Plot.FirstBin, 1);
+    EXPECT_EQ(w.Plot.BinCount, 256);
+    QTest::keyClick(w.cboFFT, Qt::Key_Down);
+    QTest::keyClick(w.cboFFT, Qt::Key_Down);
+    ASSERT_EQ(w.Data.FFTSize, 2048);
+    EXPECT_TRUE(w.scTime->isVisibleTo(&w));
 
     // The readout under the mouse: frequency and values, markers on the screen only.
     QTest::keyClick(w.scTime, Qt::Key_Home);
