@@ -5,6 +5,7 @@
 
 #include "PictureBox.h"
 #include "Record.h"
+#include "anlSpectrum.h"
 #include "dlgCalc.h"
 #include "dlgNotePad.h"
 #include "dlgPrint.h"
@@ -23,5 +24,8 @@ void RegisterWindowOpeners(PostedCommands& openers) {
     openers.RegisterPosted(1, 1, [](const OpenerCall& call) { Amplifier::Open(call.Owner, call.Channel); });
     openers.RegisterPosted(2, 1, [](const OpenerCall& call) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) dlgCalc::Open([record] { record->Draw(false); });
+    });
+    openers.RegisterPosted(3, 4, [](const OpenerCall& call) {
+        if (auto* record = qobject_cast<Record*>(call.Owner)) anlSpectrum::Open([record] { record->BlocksAppend(); });
     });
 }
