@@ -15,6 +15,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,7 +58,7 @@ anlDataPad::anlDataPad(QWidget* parent) : QDialog(parent) {
     }
     txtData->setPlainText(QString(PadText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     if (!PadText.isEmpty()) {
-        txtData->moveCursor(QTextCursor::End);
+        ShowEnd();
         cmdCopy->setEnabled(true);
         cmdClear->setEnabled(true);
     }
@@ -79,7 +82,14 @@ void anlDataPad::BuildWindow() {
     txtData->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtData->setTabStopDistance(txtData->fontMetrics().horizontalAdvance(QStringLiteral("Samples in Block: ")));
+    // Columns for the head, the measurement and the value.
+    const QFontMetrics metrics = txtData->fontMetrics();
+    const qreal head = metrics.horizontalAdvance(QStringLiteral("Selection")) + 16;
+    QTextOption columns = txtData->document()->defaultTextOption();
+    columns.setTabs({QTextOption::Tab(head, QTextOption::LeftTab),
+                     QTextOption::Tab(head + metrics.horizontalAdvance(QStringLiteral("Time at Maximum Slope:")) + 16,
+                                      QTextOption::LeftTab)});
+    txtData->document()->setDefaultTextOption(columns);
     cmdAdd = new QPushButton(QStringLiteral("&Add to Pad"), this);
     cmdClear = new QPushButton(QStringLiteral("Clear"), this);
     cmdCopy = new QPushButton(QStringLiteral("&Copy to Clipboard"), this);
@@ -103,9 +113,10 @@ void anlDataPad::BuildWindow() {
     grid->addLayout(buttons, 0, 3, 3, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(1, 1);
-    lstGroup->setFixedHeight(lstGroup->sizeHintForRow(0) * 5 + 2 * lstGroup->frameWidth() + 4);
-    lstFunc->setMinimumWidth(190);
-    resize(720, 430);
+    // Room for the five groups.
+    lstGroup->setFixedHeight(5 * (lstGroup->fontMetrics().height() + 3) + 2 * lstGroup->frameWidth() + 4);
+    for (QListWidget* list : {lstGroup, lstFunc}) list->setFixedWidth(200);
+    resize(800, 430);
 
     connect(lstGroup, &QListWidget::currentRowChanged, this, [this] { lstGroup_Click(); });
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
@@ -169,7 +180,12 @@ void anlDataPad::cmdAdd_Click() {
     } else {
         txtData->appendPlainText(line);
     }
+    ShowEnd();
+}
+
+void anlDataPad::ShowEnd() {
     txtData->moveCursor(QTextCursor::End);
+    txtData->horizontalScrollBar()->setValue(0);  // the heads stay in sight
 }
 
 QString anlDataPad::Text() const { return txtData->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }

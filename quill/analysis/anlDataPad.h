@@ -59,6 +59,8 @@ private:
     void cmdCopy_Click();
     void cmdClear_Click();
     PadGroup ChosenGroup() const;
+    // Caret at the end of the pad, its lines shown from their start.
+    void ShowEnd();
 
     std::vector<PadGroup> groups_;
 };
