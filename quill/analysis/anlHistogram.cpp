@@ -58,6 +58,9 @@ anlHistogram::anlHistogram(QWidget* parent) : AnalysisFrame(HistogramFrame(), pa
     Plot = std::make_unique<HistogramPlot>(pbGraph->font());
     IntervalStep = 7;
     resize(640, 420);
+    // The controls at their design places, so that the count scale chosen
+    // while loading fits the graph box; nothing is drawn while Updating.
+    LayoutControls();
     LoadHistogramInput();
     ReadPlacement();
     Updating = false;
@@ -111,6 +114,8 @@ void anlHistogram::BuildWindow() {
     lblStat = new QLabel(QStringLiteral("Statistics:"), client_);
     txtValue = new QPlainTextEdit(client_);
     txtValue->setReadOnly(true);
+    txtValue->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtValue->setTabStopDistance(txtValue->fontMetrics().horizontalAdvance(QStringLiteral("Points: ")));
     pbGraph = new anlHistogramBox(client_);
     imgScale = new QLabel(client_);
     imgScale->setEnabled(false);

@@ -110,7 +110,8 @@ std::vector<HistogramPlot::AxisLabel> HistogramPlot::ValueLabels(const Histogram
         L = ScaleSteps[k] / std::max(ScaleSteps[step], 1);
     }
     L = std::max(L, 1);
-    const double q = L * static_cast<double>(bins.Interval);
+    // Widths are 1-2-5 steps held in single precision: 10 x 0.01 must count as 0.1.
+    const double q = L * static_cast<double>(bins.Interval) * (1 + 1e-6);
     // Bin centres are whole multiples of Interval; labels stand at the multiples of q.
     const std::int32_t centre = bins.Interval > 0 ? Nearest(bins.FirstCentre / bins.Interval) : 0;
     std::vector<AxisLabel> labels;
@@ -144,7 +145,9 @@ void HistogramPlot::DrawValueAxis(QPainter& painter, const HistogramBins& bins, 
     for (const AxisLabel& label : ValueLabels(bins, intervalStep)) {
         const int x = Nearest(PlotLeft + BinPixels * (label.Bin + 0.5));
         painter.drawLine(x, PlotHeight, x, PlotHeight + 8);
-        Text(painter, x - TextWidth(label.Text) / 2, PlotHeight + 10, label.Text);
+        // Centred on its tick, but kept inside the box.
+        const int width = TextWidth(label.Text);
+        Text(painter, std::clamp(x - width / 2, 0, std::max(BoxWidth - 1 - width, 0)), PlotHeight + 10, label.Text);
     }
     const QString caption = title + QStringLiteral(", V");
     Text(painter, LeftMargin + PlotWidth / 2 - TextWidth(caption) / 2, BoxHeight - 2 - TextHeight(), caption);
