@@ -2,7 +2,7 @@
 // 10^8 samples/s) against a plain pass reading the same samples; the bins of
 // one width from the counts; the redraw of the picture; and the whole window
 // opening on the block as the user waits for it.
-#include "BlockStore.h"
+#include "../tests/quill/analysis/CalcDocument.h"
 #include "ChannelPoints.h"
 #include "Document.h"
 #include "GDIutils.h"
@@ -29,32 +29,10 @@ void MakeBlock() {
     if (!Document.Blocks.empty()) return;
     std::mt19937 generator(7);
     std::normal_distribution<float> noise(0, 40);
-    BlockRec block;
-    block.Rate = 100000;
-    block.Columns = 2;
-    block.ChannelOf = {0, 1};
-    block.Scale = {1000, 1000};
-    block.Offset = {0, 0};
-    for (std::int32_t first = 1; first <= Samples; first += PageSamples) {
-        PageRec page;
-        page.Count = std::min(PageSamples, Samples - first + 1);
-        page.Data.Reset(2, PageSamples);
-        page.Data(1, 0) = 1;
-        for (std::int32_t k = 1; k <= page.Count; ++k) {
-            const std::int32_t s = first + k - 1;
-            page.Data(0, k) = static_cast<std::int16_t>(std::lround(3000 * std::sin(s * 0.001) + noise(generator)));
-            page.Data(1, k) = static_cast<std::int16_t>(s / 400 % 20000 - 10000);
-        }
-        block.Pages.push_back(std::move(page));
-    }
-    block.PageCount = static_cast<std::int32_t>(block.Pages.size());
-    block.Samples = Samples;
-    Document.Blocks = {std::move(block)};
-    Document.Caches.assign(1, {});
-    Document.Header.BlockCount = 1;
-    Document.Header.CurBlock = 0;
-    Document.Header.CurGraph = 0;
-    ReloadBlockCaches(0);
+    calctest::AddBlock({0, 1}, Samples, [&](std::int16_t channel, std::int32_t s) {
+        if (channel == 1) return static_cast<std::int16_t>(s / 400 % 20000 - 10000);
+        return static_cast<std::int16_t>(std::lround(3000 * std::sin(s * 0.001) + noise(generator)));
+    }, 1000, 0, 100000);
 }
 
 // Baseline: every sample read through the same reader and summed.

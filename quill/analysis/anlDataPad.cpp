@@ -1,5 +1,6 @@
 #include "anlDataPad.h"
 
+#include "AnalysedRange.h"
 #include "ChannelPoints.h"
 #include "DialogService.h"
 #include "Document.h"
@@ -31,21 +32,14 @@ anlDataPad::anlDataPad(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Data Pad"));
     BuildWindow();
 
-    const auto blocks = static_cast<std::int16_t>(std::min(Document.Blocks.size(), Document.Caches.size()));
-    if (blocks < 1) return;
-    if (Selection.Present && Selection.Block >= 0 && Selection.Block < blocks) {
-        ViewBlock = Selection.Block;
-        RangeFirst = std::min(Selection.SampleA, Selection.SampleB);
-        RangeLast = std::max(Selection.SampleA, Selection.SampleB);
-        WholeBlock = false;
-        setWindowTitle(QStringLiteral("Data Pad - Selection in Block ") + QString::number(ViewBlock + 1));
-    } else {
-        ViewBlock = std::clamp<std::int16_t>(Document.Header.CurBlock, 0, static_cast<std::int16_t>(blocks - 1));
-        RangeFirst = 1;
-        RangeLast = Document.Blocks[ViewBlock].Samples;
-        WholeBlock = true;
-        setWindowTitle(QStringLiteral("Data Pad - Block ") + QString::number(ViewBlock + 1));
-    }
+    AnalysedRange range;
+    if (!FindAnalysedRange(range)) return;
+    ViewBlock = range.Block;
+    RangeFirst = range.First;
+    RangeLast = range.Last;
+    WholeBlock = range.WholeBlock;
+    setWindowTitle((WholeBlock ? QStringLiteral("Data Pad - Block ") : QStringLiteral("Data Pad - Selection in Block ")) +
+                   QString::number(ViewBlock + 1));
     for (std::int16_t c = 0; c < DocumentChannels; ++c) cboChannel->addItem(ChannelTitle(c));
     const std::int16_t graph = Document.Header.CurGraph;
     const std::int16_t channel =

@@ -1,5 +1,6 @@
 #include "anlHistogram.h"
 
+#include "AnalysedRange.h"
 #include "Ansi.h"
 #include "ChannelPoints.h"
 #include "DialogService.h"
@@ -139,18 +140,13 @@ void anlHistogram::BuildWindow() {
 }
 
 void anlHistogram::LoadHistogramInput() {
-    if (Document.Blocks.empty() || Document.Caches.size() != Document.Blocks.size()) return;
-    if (Selection.Present && Selection.Block >= 0 && Selection.Block < static_cast<int>(Document.Blocks.size())) {
-        ViewBlock = Selection.Block;
-        RangeFirst = std::min(Selection.SampleA, Selection.SampleB);
-        RangeLast = std::max(Selection.SampleA, Selection.SampleB);
-        setWindowTitle(QStringLiteral("Histogram - Selection in Block ") + QString::number(ViewBlock + 1));
-    } else {
-        ViewBlock = std::clamp<std::int16_t>(Document.Header.CurBlock, 0, static_cast<std::int16_t>(Document.Blocks.size() - 1));
-        RangeFirst = 1;
-        RangeLast = Document.Blocks[ViewBlock].Samples;
-        setWindowTitle(QStringLiteral("Histogram - Block ") + QString::number(ViewBlock + 1));
-    }
+    AnalysedRange range;
+    if (!FindAnalysedRange(range)) return;
+    ViewBlock = range.Block;
+    RangeFirst = range.First;
+    RangeLast = range.Last;
+    setWindowTitle((range.WholeBlock ? QStringLiteral("Histogram - Block ") : QStringLiteral("Histogram - Selection in Block ")) +
+                   QString::number(ViewBlock + 1));
     {
         const QSignalBlocker quiet(lstCh);
         for (std::int16_t c = 0; c < DocumentChannels; ++c) {
