@@ -2,6 +2,7 @@
 // every sample in exactly one bin (also where a bin edge falls on half a
 // code), inverted and all-negative channels, and the text of the counts.
 #include "CalcDocument.h"
+#include "CalculatedPoints.h"
 #include "GDIutils.h"
 #include "anlHistogramBins.h"
 
@@ -162,4 +163,18 @@ TEST_F(HistogramBinsTest, TextOfTheCounts) {
     EXPECT_EQ(DecimalsText(1.23456, 1, 4), QStringLiteral("1.2346"));
     EXPECT_EQ(DecimalsText(-0.00001, 1, 4), QStringLiteral("0.0"));
     EXPECT_EQ(DecimalsText(12.0, 0, 0), QStringLiteral("12"));
+}
+
+// Calculated points may leave the 16-bit range: they count at the nearest end
+// of the table instead of outside it.
+TEST_F(HistogramBinsTest, CalculatedPointsBeyondSixteenBits) {
+    const std::int16_t b = AddBlock({0}, 4, [](std::int16_t, std::int32_t s) { return static_cast<std::int16_t>(s); }, 1000);
+    CalculatedPoints calc(b, 0);
+    calc.Set(1, 40000);
+    calc.Set(2, -50000);
+    ASSERT_TRUE(calc.Commit());
+    const HistChannel record = Counted(b, 1000, 0);
+    EXPECT_EQ(record.Counts.MaxCode, CodeCounts::Largest);
+    EXPECT_EQ(record.Counts.MinCode, -CodeCounts::Largest);
+    EXPECT_EQ(Sum(ComputeBins(record, 1.0f)), 4);
 }
