@@ -5,6 +5,7 @@
 
 #include "PictureBox.h"
 #include "Record.h"
+#include "anlZoom.h"
 #include "dlgCalc.h"
 #include "dlgNotePad.h"
 #include "dlgPrint.h"
@@ -24,4 +25,5 @@ void RegisterWindowOpeners(PostedCommands& openers) {
     openers.RegisterPosted(2, 1, [](const OpenerCall& call) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) dlgCalc::Open([record] { record->Draw(false); });
     });
+    openers.RegisterPosted(3, 1, [](const OpenerCall& call) { anlZoom::Open(call.Owner); });
 }

@@ -134,9 +134,9 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandDoesSomethingAndTheRestWaitFor
 
     // Disabled until the window they open exists, or by the state of this run.
     const std::set<QString> waiting = {
-        QStringLiteral("mnuAnalyze(1)"), QStringLiteral("mnuAnalyze(2)"),
+        QStringLiteral("mnuAnalyze(2)"),
         QStringLiteral("mnuAnalyze(3)"), QStringLiteral("mnuAnalyze(4)"), QStringLiteral("mnuAnalyze(5)"),
-        QStringLiteral("ZoomView"),      QStringLiteral("DataPad"),     QStringLiteral("XY"),
+        QStringLiteral("DataPad"),     QStringLiteral("XY"),
         QStringLiteral("Spectrum"),      QStringLiteral("Histogram")};
     const std::set<QString> ruledOut = {
         QStringLiteral("mnuHelp"),    // no help file ships
