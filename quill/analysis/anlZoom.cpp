@@ -17,10 +17,10 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QToolButton>
-#include <QWindow>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -113,10 +113,20 @@ QSize ButtonSize(QWidget* bar) {
 
 }  // namespace
 
-anlZoom::anlZoom(QWidget* parent) : QDialog(parent) {
+namespace {
+
+// The zoom view keeps no placement and has no Escape: only the minimum size and the grip.
+FrameStyle ZoomFrame() {
+    FrameStyle style;
+    style.Grip = true;
+    style.EscapeCloses = false;
+    return style;
+}
+
+}  // namespace
+
+anlZoom::anlZoom(QWidget* parent) : AnalysisFrame(ZoomFrame(), parent) {
     setWindowTitle(QStringLiteral("Zoom View"));
-    setSizeGripEnabled(false);
-    setMinimumSize(300, 290);
     Updating = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     InitZoomControls();
@@ -205,12 +215,6 @@ void anlZoom::InitZoomControls() {
     connect(AddButton(tbTime, 4, QStringLiteral("Time Zoom Out (Alt ^ [-])")), &QAction::triggered, this, [this] {
         if (State.TimeStep > 0) SelectTimeScale(static_cast<std::int16_t>(State.TimeStep - 1));
     });
-
-    imgGrip = new QLabel(this);
-    imgGrip->setPixmap(GripPicture.get());
-    imgGrip->adjustSize();
-    imgGrip->setCursor(Qt::SizeFDiagCursor);
-    imgGrip->installEventFilter(this);
 
     mnuCh = new QMenu(QStringLiteral("Channel"), this);
     mnnuScale = mnuCh->addMenu(QStringLiteral("Scale"));
@@ -389,7 +393,8 @@ void anlZoom::LayoutControls() {
     const int sw = width();
     const int sh = height();
     const int hS = tbScale->height();
-    imgGrip->move(sw - imgGrip->width(), sh - imgGrip->height());
+    imgGrip->setGeometry(sw - imgGrip->sizeHint().width(), sh - imgGrip->sizeHint().height(), imgGrip->sizeHint().width(),
+                         imgGrip->sizeHint().height());
     scScale->setGeometry(imgGrip->x() - 2, hS + 4, imgGrip->width(), imgGrip->y() - hS - 34);
     pbScale->setGeometry(optCh[0]->width() + 3, scScale->y() - 1, 3 * ButtonSize(tbScale).width() - 5, scScale->height() + 2);
     btnTZoom->setGeometry(pbScale->x() + pbScale->width() + 1, sh - kButtonHeight - 2, kButtonWidth, kButtonHeight);
@@ -414,12 +419,6 @@ void anlZoom::LayoutControls() {
     RedrawZoom(true);
     setUpdatesEnabled(true);
     update();
-}
-
-void anlZoom::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (Updating || isMinimized()) return;
-    LayoutControls();
 }
 
 void anlZoom::paintEvent(QPaintEvent*) {
@@ -522,11 +521,7 @@ bool anlZoom::eventFilter(QObject* watched, QEvent* event) {
         imgCh_MouseDown();
         return true;
     }
-    if (watched == imgGrip && press) {
-        if (QWindow* window = windowHandle()) window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    return AnalysisFrame::eventFilter(watched, event);
 }
 
 void anlZoom::imgCh_MouseDown() {

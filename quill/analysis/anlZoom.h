@@ -4,10 +4,9 @@
 // It changes nothing in the document.
 #pragma once
 
+#include "AnalysisFrame.h"
 #include "anlZoomRender.h"
 #include "anlZoomState.h"
-
-#include <QDialog>
 
 #include <array>
 #include <cstdint>
@@ -20,7 +19,7 @@ class QRadioButton;
 class QScrollBar;
 class anlZoomBox;
 
-class anlZoom : public QDialog {
+class anlZoom : public AnalysisFrame {
     Q_OBJECT
 
 public:
@@ -42,7 +41,6 @@ public:
     MenuButton* btnTZoom = nullptr;
     QScrollBar* scTime = nullptr;
     QWidget* tbTime = nullptr;
-    QLabel* imgGrip = nullptr;
 
     QMenu* mnuCh = nullptr;
     QMenu* mnnuScale = nullptr;
@@ -53,7 +51,6 @@ public:
     std::array<QAction*, 7> mnuTScale{};
 
     ZoomState State;
-    bool Updating = false;
     bool SettingScroll = false;
 
     // The point marker, and the measurement's two ends (sample 0: none).
@@ -61,7 +58,7 @@ public:
     std::int32_t AnchorSample = 0, AnchorX = 0, AnchorY = 0;
     std::int32_t EndSample = 0, EndX = 0, EndY = 0;
 
-    void LayoutControls();
+    void LayoutControls() override;
     void ChangeDivision(std::int32_t step);
     void ShiftBaseline(float delta);
     void UpdateZoomScaleScroll(bool keepPosition);
@@ -72,7 +69,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
