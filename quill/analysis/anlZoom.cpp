@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -18,8 +19,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSizeGrip>
-#include <QStyle>
-#include <QHBoxLayout>
 #include <QToolButton>
 #include <qdrawutil.h>
 
@@ -110,10 +109,6 @@ QSize ButtonSize(QWidget* bar) {
     const auto* button = bar->findChild<QToolButton*>();
     return button ? button->sizeHint() : QSize(23, 22);
 }
-
-}  // namespace
-
-namespace {
 
 // The zoom view keeps no placement and has no Escape: only the minimum size and the grip.
 FrameStyle ZoomFrame() {
@@ -480,14 +475,18 @@ void anlZoom::keyPressEvent(QKeyEvent* event) {
 
 bool anlZoom::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    auto* mouse = static_cast<QMouseEvent*>(event);
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool isMouse = press || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (watched == pbGraph && type == QEvent::Leave) {
+        if (AnchorSample == 0) ShowPointValues(-1, -1);
+        return false;
+    }
+    if (!isMouse) return AnalysisFrame::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
     if (watched == pbGraph) {
         if (press) pbGraph_MouseDown(mouse->button(), mouse->position().toPoint());
         else if (type == QEvent::MouseMove) pbGraph_MouseMove(mouse->buttons(), mouse->position().toPoint());
-        else if (type == QEvent::MouseButtonRelease) pbGraph_MouseUp(mouse->position().toPoint());
-        else if (type == QEvent::Leave && AnchorSample == 0) ShowPointValues(-1, -1);
-        else return false;
+        else pbGraph_MouseUp(mouse->position().toPoint());
         return true;
     }
     if (watched == pbScale) {
