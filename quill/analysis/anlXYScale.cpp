@@ -2,14 +2,14 @@
 
 #include "GDIutils.h"
 #include "NumberPattern.h"
-#include "anlXYStatistics.h"
+#include "anlDataPadCalc.h"
 
 #include <algorithm>
 #include <cmath>
 
 QString DivisionCaption(std::int32_t millivolts) {
-    if (millivolts >= 100000) return GeneralNumber(static_cast<float>(millivolts) / 1000000.0f, 7) + QStringLiteral(" kV");
-    if (millivolts >= 100) return GeneralNumber(static_cast<float>(millivolts) / 1000.0f, 7) + QStringLiteral(" V");
+    if (millivolts >= 100000) return GeneralNumberText(static_cast<float>(millivolts) / 1000000.0f, 7) + QStringLiteral(" kV");
+    if (millivolts >= 100) return GeneralNumberText(static_cast<float>(millivolts) / 1000.0f, 7) + QStringLiteral(" V");
     return PatternNumber(millivolts, 1, 4) + QStringLiteral(" mV");
 }
 

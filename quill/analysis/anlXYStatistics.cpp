@@ -1,17 +1,15 @@
 #include "anlXYStatistics.h"
 
-#include <QLocale>
+#include "anlDataPadCalc.h"
+
 #include <QStringList>
 
 #include <cmath>
 
-QString GeneralNumber(double value, int significant) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'G', significant);
-}
-
 namespace {
+
+// Statistics are doubles: 15 significant digits.
+QString GeneralNumber(double value) { return GeneralNumberText(value, 15); }
 
 const QString Tab = QStringLiteral("\t");
 const QString Missing = QStringLiteral("-");

@@ -3,6 +3,7 @@
 // correlation, covariation and the per-channel values for pairs whose
 // answers are known.
 #include "XYDocument.h"
+#include "anlDataPadCalc.h"
 #include "anlXYData.h"
 #include "anlXYStatistics.h"
 
@@ -57,9 +58,9 @@ TEST_F(anlXYStatisticsTest, GeneralNumbers) {
         {0.5f, 7, "0.5"},
         {0.2f, 7, "0.2"},  // the single's own digits, not its double expansion
     };
-    for (const auto& c : cases) EXPECT_EQ(GeneralNumber(c.value, c.digits), QLatin1String(c.text)) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.value, c.digits), QLatin1String(c.text)) << c.value;
     QLocale::setDefault(QLocale(QLocale::German));
-    EXPECT_EQ(GeneralNumber(1234.5), QStringLiteral("1234,5"));
+    EXPECT_EQ(GeneralNumberText(1234.5, 15), QStringLiteral("1234,5"));
     QLocale::setDefault(QLocale::c());
 }
 
@@ -146,8 +147,8 @@ TEST_F(anlXYStatisticsTest, SameChannelOnBothAxesCorrelatesOne) {
         " \tX - Channel 1\tY - Channel 1",
         "Mean:\t0.4995\t0.4995",
         "Variance:\t0.08333325\t0.08333325",
-        "Std. Deviation:\t" + GeneralNumber(std::sqrt(0.08333325)) + "\t" + GeneralNumber(std::sqrt(0.08333325)),
-        "Std. Error:\t" + GeneralNumber(std::sqrt(0.08333325 / 1000)) + "\t" + GeneralNumber(std::sqrt(0.08333325 / 1000)),
+        "Std. Deviation:\t" + GeneralNumberText(std::sqrt(0.08333325), 15) + "\t" + GeneralNumberText(std::sqrt(0.08333325), 15),
+        "Std. Error:\t" + GeneralNumberText(std::sqrt(0.08333325 / 1000), 15) + "\t" + GeneralNumberText(std::sqrt(0.08333325 / 1000), 15),
     };
     EXPECT_EQ(lines, expected);
     EXPECT_DOUBLE_EQ(data.Covariance, data.ChannelX.Variance);
@@ -202,7 +203,7 @@ TEST_F(anlXYStatisticsTest, MeansInEachChannelsOwnVoltsAndStandardError) {
     EXPECT_EQ(lines[3], QStringLiteral("Mean:\t3\t-1"));
     EXPECT_EQ(lines[4], QStringLiteral("Variance:\t0.25\t4"));
     EXPECT_EQ(lines[5], QStringLiteral("Std. Deviation:\t0.5\t2"));
-    EXPECT_EQ(lines[6], "Std. Error:\t" + GeneralNumber(std::sqrt(0.25 / 1000)) + QStringLiteral("\t0.0632455532033676"));
+    EXPECT_EQ(lines[6], "Std. Error:\t" + GeneralNumberText(std::sqrt(0.25 / 1000), 15) + QStringLiteral("\t0.0632455532033676"));
     EXPECT_EQ(lines[0], QStringLiteral("Correlation:\t-1"));
     EXPECT_EQ(lines[1], QStringLiteral("Covariation:\t-1"));
 }
@@ -227,7 +228,7 @@ TEST_F(anlXYStatisticsTest, ChannelWithoutScaleShowsDashes) {
     EXPECT_EQ(lines[0], QStringLiteral("Correlation:\t-"));
     EXPECT_EQ(lines[1], QStringLiteral("Covariation:\t-"));
     EXPECT_EQ(lines[3], QStringLiteral("Mean:\t0.0495\t-"));
-    EXPECT_EQ(lines[4], QStringLiteral("Variance:\t") + GeneralNumber(data.ChannelX.Variance) + QStringLiteral("\t-"));
+    EXPECT_EQ(lines[4], QStringLiteral("Variance:\t") + GeneralNumberText(data.ChannelX.Variance, 15) + QStringLiteral("\t-"));
     EXPECT_TRUE(lines[6].endsWith(QStringLiteral("\t-")));
     EXPECT_FALSE(data.Drawable());
 

@@ -133,11 +133,7 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandDoesSomethingAndTheRestWaitFor
     RecordBlock(1000, 3);
 
     // Disabled until the window they open exists, or by the state of this run.
-    const std::set<QString> waiting = {
-        QStringLiteral("mnuAnalyze(1)"), QStringLiteral("mnuAnalyze(2)"),
-        QStringLiteral("mnuAnalyze(4)"), QStringLiteral("mnuAnalyze(5)"),
-        QStringLiteral("ZoomView"),      QStringLiteral("DataPad"),
-        QStringLiteral("Spectrum"),      QStringLiteral("Histogram")};
+    const std::set<QString> waiting = {};
     const std::set<QString> ruledOut = {
         QStringLiteral("mnuHelp"),    // no help file ships
         QStringLiteral("mnuADCSel"),  // no converter manager in this run
