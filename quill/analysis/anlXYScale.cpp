@@ -1,5 +1,6 @@
 #include "anlXYScale.h"
 
+#include "DivisionScale.h"
 #include "GDIutils.h"
 #include "NumberPattern.h"
 #include "anlDataPadCalc.h"
@@ -21,12 +22,7 @@ QString ScaleUnit(float voltsPerDivision) {
 
 QString ScaleLabel(double volts, float voltsPerDivision) {
     if (std::fabs(volts) < 0.00001) return QStringLiteral("0");
-    const float v = voltsPerDivision;
-    if (v >= 1000.0f) return PatternNumber(volts / 1000, 0, 0);
-    if (v >= 100.0f) return PatternNumber(volts / 1000, 1, 1);
-    if (v >= 1.0f) return PatternNumber(volts, 0, 0);
-    if (v < 0.1f) return PatternNumber(volts * 1000, 0, 0);
-    return PatternNumber(volts, 1, 3);
+    return DivisionTickText(volts, voltsPerDivision);
 }
 
 namespace {
