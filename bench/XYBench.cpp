@@ -4,6 +4,7 @@
 // repaint of the graph box), the full drawing of the curve that follows a
 // release or a scale change, and the loading of both channels at opening.
 // The baseline is the copy of a box-sized picture that any redraw does.
+#include "RunBenchmarks.h"
 #include "../tests/quill/analysis/CalcDocument.h"
 
 #include "GDIutils.h"
@@ -173,9 +174,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppTitle = QStringLiteral("Quillmeter");
     InitRegistry();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
