@@ -108,6 +108,8 @@ void DrawZoomScale(QImage& box, const ZoomScaleRows& scale, const QFont& font) {
     const int th = metrics.height() / 2 + 1;
     for (const ZoomScaleRow& row : scale.Rows) {
         const QFontMetrics& m = row.Zero ? boldMetrics : metrics;
+        // A number the box would cut is left out; its tick stays.
+        if (row.Y - th < 0 || row.Y - th + m.height() > box.height()) continue;
         painter.setFont(row.Zero ? bold : font);
         painter.drawText(w - 10 - m.horizontalAdvance(row.Text), row.Y - th + m.ascent(), row.Text);
     }
@@ -125,6 +127,10 @@ void DrawZoomTimeAxis(QImage& strip, const ZoomTimeAxis& axis, const QFont& font
     painter.translate(-axis.Offset, 0);
     if (points > 1) painter.drawPolyline(TickMarksX.data(), points);
     painter.restore();
-    const int ascent = QFontMetrics(font).ascent();
-    for (const ZoomTimeLabel& label : axis.Labels) painter.drawText(label.X, 8 + ascent, label.Text);
+    const QFontMetrics metrics(font);
+    for (const ZoomTimeLabel& label : axis.Labels) {
+        // A time the strip would cut is left out; its tick stays.
+        if (label.X < 0 || label.X + metrics.horizontalAdvance(label.Text) > strip.width()) continue;
+        painter.drawText(label.X, 8 + metrics.ascent(), label.Text);
+    }
 }
