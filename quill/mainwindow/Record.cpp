@@ -106,8 +106,9 @@ void Record::InitGraphPanel() {
     Layout.ScaleLeft = lblGAll->width() + 2;
     Layout.GraphLeft = Layout.ScaleLeft + 94;
     Layout.ToolbarHeight = tbMain->height();
+    // The status strip starts hidden, its item unticked to match.
     Layout.StatusHeight = 0;
-    mnuStatusBar->setVisible(false);
+    mnuStatusBar->setChecked(false);
     Layout.GraphTop = Layout.ToolbarHeight + tbScale->height() + 3;
     Layout.GraphBottom = Client->height() - Layout.StatusHeight - 46;
     // 120 pixels as designed, wider where the font needs it for the panel's
@@ -305,6 +306,8 @@ void Record::ConnectCommands() {
     }
     for (QWidget* control : std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph, pbScale})
         control->installEventFilter(this);
+    // The readout follows the mouse over the graphs with no button held.
+    pbGraph->setMouseTracking(true);
     connect(btnTZoom, &MenuButton::MouseDown, this, [this](Qt::MouseButton button) { btnTZoom_MouseDown(button); });
 
     // Navigation, block and selection commands, with their toolbar buttons.
@@ -347,6 +350,7 @@ void Record::ConnectCommands() {
     OnClick(mnuHelp, this, [this] { mnuHelp_Click(); });
     for (int i = 0; i < 3; ++i) OnClick(mnuWeb[i], this, [this, i] { mnuWeb_Click(i); });
     OnClick(mnuToolBar, this, [this] { mnuToolBar_Click(); });
+    OnClick(mnuStatusBar, this, [this] { mnuStatusBar_Click(); });
 }
 
 bool Record::eventFilter(QObject* watched, QEvent* event) {

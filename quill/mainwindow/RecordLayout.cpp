@@ -113,6 +113,14 @@ void Record::LayoutWindow() {
     tbTime->setGeometry(pbTime->x() - 4 * timeButton - 4, H - Layout.StatusHeight - timeBarHeight - 1,
                         4 * timeButton + 2, timeBarHeight);
 
+    // The status strip: two sunken boxes along the bottom, under the scales and the time strip.
+    const int stripTop = H - Layout.StatusHeight + 2;
+    StatusBoxes[0]->setGeometry(0, stripTop, std::max(0, Layout.GraphLeft - 4), std::max(0, H - stripTop));
+    StatusBoxes[1]->setGeometry(Layout.GraphLeft - 2, stripTop, pbTime->width() + 4,
+                                std::max(0, H - stripTop));
+    for (QWidget* box : StatusBoxes) box->setVisible(Layout.StatusHeight != 0);
+    imgGrip->raise();
+
     LayoutRightPanel();
     Draw(true);
 }

@@ -51,7 +51,7 @@ void Record::InvertSelectionBand() {
 void Record::Draw(bool bFull) {
     if (isMinimized()) return;
     if (Document.Header.TotalSamples > 1) {
-        CursorMarks = CursorMarksRec{};
+        ForgetCursorMarks();
         Renderer.GridPhase = Panel.GridPhase;
         Renderer.Render(bFull);
         ShowGraphPicture();
@@ -69,7 +69,7 @@ void Record::Draw(bool bFull) {
 void Record::ScrollRedraw() {
     Renderer.GridPhase = Panel.GridPhase;
     if (!Renderer.ScrollRedraw()) return;
-    CursorMarks = CursorMarksRec{};
+    ForgetCursorMarks();
     ShowGraphPicture();
     DrawTimeAxis();
     if (Selection.MarksShown) InvertSelectionBand();

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QSizeGrip>
 #include <QToolBar>
 
 namespace {
@@ -70,7 +71,7 @@ void Record::RunPostedCommand(std::int16_t group, std::int16_t item) {
     }
     pbScale->repaint();
     pbGraph->repaint();
-    if (header.CurBlock >= 0 && header.CurBlock < header.BlockCount) ShowValues(BlockInfoText(header.CurBlock));
+    if (header.CurBlock >= 0 && header.CurBlock < header.BlockCount) ShowBlockInfo(header.CurBlock);
     Openers.Open(group, item, call);
 }
 
@@ -107,6 +108,12 @@ void Record::mnuWeb_Click(int Index) {
         case 2: ShellOpen(BoardMakerContact().Web); break;
         default: ShellOpen(ProductContact().Web); break;
     }
+}
+
+void Record::mnuStatusBar_Click() {
+    mnuStatusBar->setChecked(!mnuStatusBar->isChecked());
+    Layout.StatusHeight = mnuStatusBar->isChecked() ? imgGrip->height() + 4 : 0;
+    LayoutWindow();
 }
 
 void Record::mnuToolBar_Click() {
