@@ -5,6 +5,7 @@
 #include "ChartView.h"
 #include "GraphPanel.h"
 #include "GraphRenderer.h"
+#include "PictureBox.h"
 #include "PostedCommands.h"
 #include "RecordingControl.h"
 
@@ -30,7 +31,6 @@ class QTimer;
 class QToolBar;
 class QWidget;
 class MenuButton;
-class PictureBox;
 
 // Layout values in pixels, started when the window loads and kept by the
 // layout routine.
@@ -338,6 +338,8 @@ private:
     void SelectionDrag(double x);
     void SelectionEnd(double x, double y);
     QWidget* SplitterBand = nullptr;
+    // The box beside graph g's marker on the scale panel, with a line of text.
+    PictureBox::TextBox ValueBox(int g, const QString& text) const;
     void pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
     void scScale_Scroll();
 

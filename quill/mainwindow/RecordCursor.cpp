@@ -19,6 +19,13 @@
 
 void Record::ShowBlockInfo(std::int16_t block) { ShowValues(BlockInfoText(block)); }
 
+PictureBox::TextBox Record::ValueBox(int g, const QString& text) const {
+    const int top = imgGraph[g]->y() - pbScale->y();
+    const int bottom = top + imgGraph[g]->height();
+    const int lineH = pbScale->fontMetrics().height();
+    return {QRect(QPoint(0, top), QPoint(77, bottom)), text, top + (bottom - top - lineH) / 2};
+}
+
 // A render replaced the picture under the markers: they are forgotten.
 void Record::ForgetCursorMarks() {
     CursorMarks.Captured = false;
@@ -66,7 +73,6 @@ void Record::ShowCursorValues(int Shift, double X, double Y) {
     lblTime->setText(QStringLiteral("Time: ") + FormatDuration(reading.Sample - 1, b));
     lblTime->adjustSize();
 
-    const int lineH = pbScale->fontMetrics().height();
     pbGraph->MarkPicture = CursorMark->toImage();
     const std::int32_t x = static_cast<std::int32_t>(std::nearbyint(X));
     std::vector<PictureBox::TextBox> boxes;
@@ -84,9 +90,7 @@ void Record::ShowCursorValues(int Shift, double X, double Y) {
                 CursorMarks.Drawn[g] = true;
             }
         }
-        const int top = imgGraph[g]->y() - pbScale->y();
-        const int bottom = imgGraph[g]->y() + imgGraph[g]->height() - pbScale->y();
-        boxes.push_back({QRect(QPoint(0, top), QPoint(77, bottom)), value.Text, top + (bottom - top - lineH) / 2});
+        boxes.push_back(ValueBox(g, value.Text));
     }
     pbScale->SetBoxes(std::move(boxes));
     CursorMarks.MarkX = x;

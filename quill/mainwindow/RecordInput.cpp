@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -160,6 +159,8 @@ bool Record::InputEvent(QObject* watched, QEvent* event) {
                 mnuEdit->exec(pbGraph->mapToGlobal(at.toPoint()));
                 return true;
             }
+            // The release of a Ctrl click ends no selection.
+            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && (keys & 2)) return true;
         }
         if (watched == pbTime || watched == pbGraph) {
             const double x = mouse->position().x();
@@ -334,11 +335,8 @@ void Record::SelectionDrag(double x) {
     lblTime->adjustSize();
 
     // Each graph's value change over the range, beside its marker.
-    if (!pbScale->Image.isNull()) {
-        QPainter p(&pbScale->Image);
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.setFont(pbScale->font());
+    {
+        std::vector<PictureBox::TextBox> boxes;
         const int graphs = std::min<int>(Document.Header.GraphCount, static_cast<int>(Document.Graphs.size()));
         for (int g = 0; g < graphs && g < 16; ++g) {
             const std::int16_t ch = Document.Graphs[g].Channel;
@@ -350,13 +348,9 @@ void Record::SelectionDrag(double x) {
                 const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
                 text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
             }
-            const int top = imgGraph[g]->y() - pbScale->y();
-            const int bottom = top + imgGraph[g]->height();
-            p.drawRect(QRect(QPoint(-1, top), QPoint(77, bottom)));
-            const int textHeight = p.fontMetrics().height();
-            p.drawText(QPoint(2, top + (bottom - top - textHeight) / 2 + p.fontMetrics().ascent()), text);
+            boxes.push_back(ValueBox(g, text));
         }
-        pbScale->update();
+        pbScale->SetBoxes(std::move(boxes));
     }
 
     const std::int32_t lo = std::min(Selection.SampleA, Selection.SampleB);

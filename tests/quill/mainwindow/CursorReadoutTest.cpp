@@ -98,6 +98,18 @@ TEST_F(CursorReadoutTest, CtrlClickCopiesTheValuesUnderTheMouse) {
               QStringLiteral("Time, s\tCh%1\r\n0.01\t").arg(ch0 + 1) + Volts(ch0, 11, 5));
     ASSERT_EQ(BoxTexts().size(), 2u);
     EXPECT_EQ(BoxTexts()[1], QStringLiteral("..."));
+
+    // A Ctrl click leaves a dragged selection as it is.
+    QTest::mousePress(window->pbGraph, Qt::LeftButton, {}, QPoint(Column(50), 40));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(Column(80), 40), window->pbGraph->mapToGlobal(QPointF(Column(80), 40)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->pbGraph, &drag);
+    QTest::mouseRelease(window->pbGraph, Qt::LeftButton, {}, QPoint(Column(80), 40));
+    ASSERT_TRUE(Selection.Present);
+    QTest::mouseClick(window->pbGraph, Qt::LeftButton, Qt::ControlModifier, QPoint(Column(300), 40));
+    EXPECT_TRUE(Selection.Present);
+    EXPECT_EQ(Selection.SampleA, 50);
+    EXPECT_EQ(Selection.SampleB, 80);
 }
 
 TEST_F(CursorReadoutTest, MarkersFollowTheMouseAndLeaveNothingBehind) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +143,9 @@ TEST_F(RecordInputTest, DraggingASelectionDescribesTheRange) {
                                             FormatDuration(400, 0) + QStringLiteral("\n"));
     EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time: \u0394 ") + FormatDuration(400, 0));
     EXPECT_TRUE(Selection.MarksShown);
+    // Each graph's change over the range beside its marker, over the scale's picture.
+    ASSERT_EQ(window->pbScale->Boxes.size(), 2u);
+    EXPECT_TRUE(window->pbScale->Boxes[0].Text.startsWith(QStringLiteral("\u0394 ")));
     QTest::mouseRelease(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 100, 5));
     EXPECT_TRUE(Selection.Present);
     EXPECT_EQ(Selection.SampleA, 500);
@@ -247,4 +251,25 @@ TEST_F(RecordInputTest, ScaleBoxDragMovesTheBaselineByWholeDivisionsOnTheGrid) {
     QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
     EXPECT_EQ(Document.Header.CurGraph, 1);
     QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
+}
+
+TEST_F(RecordInputTest, StatusbarKeepsAStripAtTheBottom) {
+    EXPECT_FALSE(window->mnuStatusBar->isChecked());
+    EXPECT_EQ(window->Layout.StatusHeight, 0);
+    const int graphHeight = window->pbGraph->height();
+    const QRect start = window->cmdStart->geometry();
+    window->mnuStatusBar->trigger();
+    EXPECT_TRUE(window->mnuStatusBar->isChecked());
+    const int strip = window->imgGrip->height() + 4;
+    EXPECT_EQ(window->Layout.StatusHeight, strip);
+    EXPECT_EQ(window->pbGraph->height(), graphHeight - strip);
+    for (QWidget* box : window->StatusBoxes) {
+        EXPECT_TRUE(box->isVisibleTo(window.get()));
+        EXPECT_GE(box->y(), window->cmdStart->geometry().bottom());
+    }
+    window->mnuStatusBar->trigger();
+    EXPECT_FALSE(window->mnuStatusBar->isChecked());
+    EXPECT_EQ(window->pbGraph->height(), graphHeight);
+    EXPECT_EQ(window->cmdStart->geometry(), start);
+    for (QWidget* box : window->StatusBoxes) EXPECT_FALSE(box->isVisibleTo(window.get()));
 }
