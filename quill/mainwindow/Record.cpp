@@ -215,9 +215,62 @@ void OnClick(QAction* item, QObject* receiver, Handler handler) {
     });
 }
 
+// The toolbar button takes its state from its command whenever the command
+// changes: enabling the menu item enables the button.
+void FollowCommand(QAction* button, QAction* command) {
+    auto follow = [button, command] {
+        button->setEnabled(command->isEnabled());
+        if (button->isCheckable() && command->isCheckable()) button->setChecked(command->isChecked());
+    };
+    follow();
+    QObject::connect(command, &QAction::changed, button, follow);
+}
+
 }  // namespace
 
+void Record::ShareCommandStates() {
+    const std::pair<const char*, QAction*> commands[] = {
+        {"New", mnuNew},
+        {"Open", mnuOpen},
+        {"Save", mnuSave},
+        {"SelCopy", mnuSelExport[0]},
+        {"SelSave", mnuSelExport[1]},
+        {"BCopy", mnuBExport[0]},
+        {"BSave", mnuBExport[1]},
+        {"ADCSelect", mnuADCSel},
+        {"ADCSetup", mnuADCSetup},
+        {"IAmp", mnuIAmp},
+        {"ChProp", mnuChProp},
+        {"Calc", mnuChCalc},
+        {"Notes", mnuNotes},
+        {"ZoomView", mnuAnalyze[1]},
+        {"DataPad", mnuAnalyze[2]},
+        {"XY", mnuAnalyze[3]},
+        {"Spectrum", mnuAnalyze[4]},
+        {"Histogram", mnuAnalyze[5]},
+        {"GCenter", mnuSetZero},
+        {"GZoom+", mnuZoom[0]},
+        {"GZoom-", mnuZoom[1]},
+        {"GAlign0", mnuGAlign[0]},
+        {"GAlign1", mnuGAlign[1]},
+        {"GAlign2", mnuGAlign[2]},
+        {"GoTo0", mnuGoTo[0]},
+        {"GoTo1", mnuGoTo[1]},
+        {"GoTo2", mnuGoTo[2]},
+        {"GoTo3", mnuGoTo[3]},
+        {"SelAdd", mnuSelAdd},
+        {"SelDel", mnuSelDelete},
+        {"BDup", mnuBDup},
+        {"BDel", mnuBDelete},
+        {"BMove0", mnuBMove[0]},
+        {"BMove1", mnuBMove[1]},
+        {"tbTime(1)", mnuFixed},
+    };
+    for (const auto& [key, command] : commands) FollowCommand(ToolButton(QString::fromLatin1(key)), command);
+}
+
 void Record::ConnectCommands() {
+    ShareCommandStates();
     OnClick(mnuRate[0], this, [this] { mnuRate_Click(0); });
     for (int i = 0; i < 7; ++i) OnClick(mnuRateLow[i], this, [this, i] { mnuRateLow_Click(i); });
     OnClick(mnuRateMax, this, [this] { mnuRateMax_Click(); });

@@ -235,6 +235,8 @@ private:
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();
     void ConnectCommands();
+    // Every toolbar button that stands for a menu command follows its state.
+    void ShareCommandStates();
     QAction* AddRateItem(int index, const QString& caption);
     void SetRateLabel();
 

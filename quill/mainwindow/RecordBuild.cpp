@@ -426,7 +426,6 @@ void Record::BuildWindow() {
     // Without a converter manager there is nothing to select.
     if (!Selector) {
         mnuADCSel->setEnabled(false);
-        ToolButton(QStringLiteral("ADCSelect"))->setEnabled(false);
     }
 
     // Pictures.

@@ -209,3 +209,36 @@ TEST(RecordMenuTest, MnemonicsAreUniqueInTheWindowAndInEveryMenu) {
     EXPECT_EQ(window.cmdStart->text(), QStringLiteral("S&tart"));
     EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QStringLiteral(", ")).toStdString();
 }
+
+TEST(RecordMenuTest, ToolbarButtonsFollowTheirCommands) {
+    StartAsAnalysis();
+    Record window;
+    struct Case {
+        const char* button;
+        QAction* command;
+    };
+    const Case cases[] = {
+        {"Save", window.mnuSave},          {"SelCopy", window.mnuSelExport[0]}, {"BSave", window.mnuBExport[1]},
+        {"ADCSetup", window.mnuADCSetup},  {"Spectrum", window.mnuAnalyze[4]},  {"Notes", window.mnuNotes},
+        {"GZoom-", window.mnuZoom[1]},     {"GoTo3", window.mnuGoTo[3]},        {"SelDel", window.mnuSelDelete},
+        {"BMove1", window.mnuBMove[1]},    {"tbTime(1)", window.mnuFixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QAction* button = window.ToolButton(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr);
+        for (bool enabled : {true, false, true}) {
+            c.command->setEnabled(enabled);
+            EXPECT_EQ(button->isEnabled(), enabled);
+        }
+    }
+    // The Fixed Chart button and its item share one tick, whichever is clicked.
+    QAction* fixed = window.ToolButton(QStringLiteral("tbTime(1)"));
+    window.mnuFixed->trigger();
+    EXPECT_TRUE(window.mnuFixed->isChecked());
+    EXPECT_TRUE(fixed->isChecked());
+    fixed->trigger();
+    EXPECT_FALSE(window.mnuFixed->isChecked());
+    EXPECT_FALSE(fixed->isChecked());
+    EXPECT_FALSE(window.View.FixedChart);
+}
