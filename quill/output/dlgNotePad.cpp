@@ -8,7 +8,7 @@
 #include "DocumentFormats.h"
 #include "Formats.h"
 #include "ProgramSettings.h"
-#include "cRegistry.h"
+#include "WindowPlacement.h"
 #include "mMain.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QTime>
 
@@ -41,8 +40,6 @@ QPointer<dlgNotePad>& OpenWindow() {
 const QString kLineEnd = QStringLiteral("\r\n");
 
 QString NotepadKey() { return RegKey + QStringLiteral("\\Notepad"); }
-
-double TwipsPerPixel(const QWidget* widget) { return 1440.0 / std::max(widget->logicalDpiX(), 1); }
 
 // Notes keep the document's CR LF line ends; the note box hands out LF.
 QString WithCrLf(QString text) {
@@ -120,50 +117,22 @@ dlgNotePad::dlgNotePad(const NotePadHost& host) : host_(host) {
 dlgNotePad::~dlgNotePad() = default;
 
 void dlgNotePad::LoadPlacement() {
-    cRegistry& registry = ProgramRegistry();
-    const QString key = NotepadKey();
-    QString marker;
-    registry.GetStringValue(HKEY_CURRENT_USER, key, QString(), marker);
-    if (marker != QLatin1String("Notepad Window")) {
-        registry.CreateKey(HKEY_CURRENT_USER, key);
-        registry.SetStringValue(HKEY_CURRENT_USER, key, QString(), QStringLiteral("Notepad Window"));
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        }
+    const StoredPlacement stored = ReadPlacement(NotepadKey(), QStringLiteral("Notepad Window"));
+    if (!stored.Marked) {
+        CentreOnScreen(this);
         return;
     }
-    qint32 state = 0;
-    registry.GetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("State"), state);
-    if (state != 0) {
+    if (stored.State != 0) {
         setWindowState(Qt::WindowMaximized);
         return;
     }
-    qint32 left = 0, top = 0, w = 0, h = 0;
-    registry.GetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Left"), left);
-    registry.GetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Top"), top);
-    registry.GetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Width"), w);
-    registry.GetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Height"), h);
-    const double twips = TwipsPerPixel(this);
-    const auto px = [twips](qint32 t) { return static_cast<int>(std::lround(t / twips)); };
-    if (w > 0 && h > 0) resize(px(w), px(h));
-    move(px(left), px(top));
+    const QRect rect = PlacementPixels(this, stored.Twips);
+    if (rect.width() > 0 && rect.height() > 0) resize(rect.size());
+    move(rect.topLeft());
 }
 
 void dlgNotePad::SavePlacement() {
-    cRegistry& registry = ProgramRegistry();
-    const QString key = NotepadKey();
-    registry.CreateKey(HKEY_CURRENT_USER, key);
-    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    registry.SetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("State"), normal ? 0 : 2);
-    if (!normal) return;
-    const double twips = TwipsPerPixel(this);
-    const auto tw = [twips](int px) { return static_cast<qint32>(std::lround(px * twips)); };
-    const QRect frame = frameGeometry();
-    registry.SetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Left"), tw(frame.x()));
-    registry.SetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Top"), tw(frame.y()));
-    registry.SetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Width"), tw(width()));
-    registry.SetDWORDValue(HKEY_CURRENT_USER, key, QStringLiteral("Height"), tw(height()));
+    WritePlacement(NotepadKey(), this, QRect(frameGeometry().topLeft(), size()));
 }
 
 void dlgNotePad::FillList() {
