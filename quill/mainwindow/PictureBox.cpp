@@ -37,6 +37,15 @@ void PictureBox::SetBoxes(std::vector<TextBox> boxes) {
     for (const TextBox& box : Boxes) update(box.Rect.adjusted(0, 0, 1, 1));
 }
 
+void PictureBox::SetBand(int x1, int x2) {
+    if (x2 <= x1) x1 = x2 = 0;
+    if (x1 == BandX1 && x2 == BandX2) return;
+    update(QRect(BandX1, 0, BandX2 - BandX1, height()));
+    BandX1 = x1;
+    BandX2 = x2;
+    update(QRect(BandX1, 0, BandX2 - BandX1, height()));
+}
+
 void PictureBox::ClearOverlay() {
     if (Marks.empty() && Boxes.empty()) return;
     Marks.clear();
@@ -46,6 +55,12 @@ void PictureBox::ClearOverlay() {
 
 void PictureBox::Compose(QImage& part, const QPoint& origin) const {
     const QRect area(origin, part.size());
+    const int left = std::max(BandX1, area.left());
+    const int right = std::min(BandX2, area.right() + 1);
+    for (int y = 0; y < part.height() && left < right; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = left; x < right; ++x) line[x - origin.x()] ^= 0x00FFFFFFu;
+    }
     const QImage mark = MarkPicture.convertToFormat(QImage::Format_RGB32);
     for (const QPoint& corner : Marks) {
         const QRect hit = MarkRect(corner) & area;
@@ -80,7 +95,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect shown = event->rect() & Image.rect();
     if (!shown.isEmpty()) {
-        if (Marks.empty() && Boxes.empty()) {
+        if (Marks.empty() && Boxes.empty() && BandX1 == BandX2) {
             painter.drawImage(shown.topLeft(), Image, shown);
         } else {
             QImage part = Image.copy(shown).convertToFormat(QImage::Format_RGB32);

@@ -25,7 +25,7 @@ public:
     // `clear` is set; true when it was made anew or cleared.
     bool FitImage(const QColor& fill, bool clear = false);
 
-    // Marks inverted over the image (white bits of MarkPicture invert): a
+    // Overlays over the image, never drawn into it. Marks inverted over the image (white bits of MarkPicture invert): a
     // mark put where one already is removes it, as drawing by inversion twice
     // would, and nothing is ever left behind in Image.
     QImage MarkPicture;
@@ -39,6 +39,9 @@ public:
     };
     std::vector<TextBox> Boxes;
     void SetBoxes(std::vector<TextBox> boxes);
+    // Columns [BandX1, BandX2) inverted from top to bottom; none while equal.
+    int BandX1 = 0, BandX2 = 0;
+    void SetBand(int x1, int x2);
     // Removes marks and boxes.
     void ClearOverlay();
     // The image as the box shows it, with marks and boxes.

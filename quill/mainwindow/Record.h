@@ -255,7 +255,7 @@ private:
     void DrawTimeAxis();
     void ClearView();
     void DrawSelectionMarks(bool keep);
-    void InvertSelectionBand();
+    void ShowSelectionBand();
     void ShowGraphPicture();
     void scTime_Change();
     void scTime_Scroll();

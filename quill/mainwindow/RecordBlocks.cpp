@@ -45,6 +45,7 @@ void Record::UpdateSelectionCommands() {
     for (QAction* command : {mnuSelExport[0], mnuSelExport[1], mnuSelAdd, mnuSelDelete}) {
         command->setEnabled(present);
     }
+    ShowSelectionBand();
 }
 
 void Record::BlockUpdateTitle(std::int16_t Index) {

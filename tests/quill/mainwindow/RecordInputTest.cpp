@@ -132,6 +132,7 @@ TEST_F(RecordInputTest, DraggingASelectionDescribesTheRange) {
     window->mnuGoTo[0]->trigger();
     ASSERT_EQ(window->View.SamplesPerPixel, 1);
     const int x0 = BlockView(Document.Caches[0]).ViewX() - 1;  // sample 1 lies at ViewX
+    const QImage clean = window->pbGraph->Image.copy();
     QTest::mousePress(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 500, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(x0 + 100, 5), window->pbTime->mapToGlobal(QPointF(x0 + 100, 5)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -152,10 +153,19 @@ TEST_F(RecordInputTest, DraggingASelectionDescribesTheRange) {
     EXPECT_EQ(Selection.SampleB, 100);
     EXPECT_TRUE(window->mnuSelAdd->isEnabled());
     EXPECT_TRUE(window->pbValues->text().startsWith(QStringLiteral("Block 1\n")));
-    // A press and release in place leaves no range.
+    // The band is inverted over the graphs, not into their picture, and a
+    // redraw keeps it in place.
+    EXPECT_EQ(window->pbGraph->Image, clean);
+    const QImage banded = window->pbGraph->Shown();
+    EXPECT_EQ(banded.pixel(x0 + 300, 5), ~clean.pixel(x0 + 300, 5) | 0xFF000000u);
+    EXPECT_EQ(banded.pixel(x0 + 600, 5), clean.pixel(x0 + 600, 5));
+    window->Draw(false);
+    EXPECT_EQ(window->pbGraph->Shown(), banded);
+    // A press and release in place leaves no range, and no band.
     QTest::mouseClick(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 300, 5));
     EXPECT_FALSE(Selection.Present);
     EXPECT_FALSE(window->mnuSelAdd->isEnabled());
+    EXPECT_EQ(window->pbGraph->Shown(), clean);
 }
 
 TEST_F(RecordInputTest, SplitterKeepsItsLimitsAndShareAcrossResizes) {
