@@ -340,8 +340,9 @@ private:
     void SelectionDrag(double x);
     void SelectionEnd(double x, double y);
     QWidget* SplitterBand = nullptr;
-    // The box beside graph g's marker on the scale panel, with a line of text.
-    PictureBox::TextBox ValueBox(int g, const QString& text) const;
+    // The box beside graph g's marker on the scale panel, with a line of text;
+    // the selection's boxes start left of the panel (no left edge shown).
+    PictureBox::TextBox ValueBox(int g, const QString& text, int left = 0) const;
     void pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
     void scScale_Scroll();
 

@@ -19,11 +19,11 @@
 
 void Record::ShowBlockInfo(std::int16_t block) { ShowValues(BlockInfoText(block)); }
 
-PictureBox::TextBox Record::ValueBox(int g, const QString& text) const {
+PictureBox::TextBox Record::ValueBox(int g, const QString& text, int left) const {
     const int top = imgGraph[g]->y() - pbScale->y();
     const int bottom = top + imgGraph[g]->height();
     const int lineH = pbScale->fontMetrics().height();
-    return {QRect(QPoint(0, top), QPoint(77, bottom)), text, top + (bottom - top - lineH) / 2};
+    return {QRect(QPoint(left, top), QPoint(77, bottom)), text, top + (bottom - top - lineH) / 2};
 }
 
 // A render replaced the picture under the markers: they are forgotten.

@@ -348,7 +348,7 @@ void Record::SelectionDrag(double x) {
                 const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
                 text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
             }
-            boxes.push_back(ValueBox(g, text));
+            boxes.push_back(ValueBox(g, text, -1));
         }
         pbScale->SetBoxes(std::move(boxes));
     }
