@@ -351,6 +351,9 @@ void Record::ConnectCommands() {
     connect(lstBlocks, &QListWidget::itemDoubleClicked, this, [this] { GoToBlock(Document.Header.CurBlock); });
     lstBlocks->installEventFilter(this);
     imgBlocks->installEventFilter(this);
+    // The frames around the boxes are painted on the client area and the right panel.
+    Client->installEventFilter(this);
+    pbRight->installEventFilter(this);
 
     // Markers, number labels, arrows, the splitter, the selection and the wheel.
     for (int g = 0; g < 16; ++g) {
@@ -407,6 +410,10 @@ void Record::ConnectCommands() {
 }
 
 bool Record::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && (watched == Client || watched == pbRight)) {
+        PaintFrames(static_cast<QWidget*>(watched));
+        return true;
+    }
     if (InputEvent(watched, event)) return true;
     if (watched == lstBlocks) {
         // Delete in the list deletes the block, not the selection.

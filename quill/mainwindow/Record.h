@@ -234,6 +234,8 @@ private:
     void LayoutWindow();
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();
+    // The sunken frames around the graph, scale and time boxes and the values panel.
+    void PaintFrames(QWidget* surface);
     void ConnectCommands();
     // Every toolbar button that stands for a menu command follows its state.
     void ShareCommandStates();

@@ -283,3 +283,13 @@ TEST_F(RecordInputTest, StatusbarKeepsAStripAtTheBottom) {
     EXPECT_EQ(window->cmdStart->geometry(), start);
     for (QWidget* box : window->StatusBoxes) EXPECT_FALSE(box->isVisibleTo(window.get()));
 }
+
+TEST_F(RecordInputTest, SunkenFramesSurroundTheGraphsAndTheTimeStrip) {
+    const QImage shot = window->grab().toImage();
+    const QColor face = window->palette().color(QPalette::Window);
+    auto at = [&](QWidget* box, int x, int y) { return QColor(shot.pixel(box->mapTo(window.get(), QPoint(x, y)))); };
+    const int mid = window->pbGraph->height() / 2;
+    EXPECT_NE(at(window->scScale, window->scScale->width() + 1, mid), face);  // right of the graphs' scroll bar
+    EXPECT_NE(at(window->scTime, 10, window->scTime->height() + 1), face);    // under the time strip
+    EXPECT_NE(at(window->pbTime, window->pbTime->width() + 1, 10), face);  // right of the time strip
+}
