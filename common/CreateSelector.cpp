@@ -100,3 +100,19 @@ void CreateSelector(const QString& programFolder) {
     }
     CoFreeUnusedLibraries();
 }
+
+IADC* SelectorItem(const QString& name, QString& error) {
+    if (!Selector) return nullptr;
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = BstrFromQString(name);
+    IADC* driver = nullptr;
+    if (FAILED(Selector->Item(&index, &driver))) driver = nullptr;
+    VariantClear(&index);
+    if (!driver) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(Selector->get_LastError(&text))) error = TakeText(text);
+    }
+    return driver;
+}

@@ -18,3 +18,6 @@ void CreateSelector(const QString& programFolder = QCoreApplication::application
 // The registration-free way: convsel.so loaded from programFolder by its
 // absolute path. Sets Selector only when it succeeds.
 void CreateSelectorFromFile(const QString& programFolder = QCoreApplication::applicationDirPath());
+// A new driver object for the converter named Name (the caller owns the
+// reference), or null with the manager's reason in Error.
+IADC* SelectorItem(const QString& name, QString& error);

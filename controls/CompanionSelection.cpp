@@ -5,26 +5,6 @@
 #include "DialogService.h"
 #include "IADC.h"
 
-QString TakeText(BSTR text) {
-    QString result = QStringFromBstr(text);
-    SysFreeString(text);
-    return result;
-}
-
-QStringList TakeStrings(SAFEARRAY* array) {
-    QStringList texts;
-    if (!array) return texts;
-    SafeArrayPtr owned(array);
-    std::int32_t lower = 0, upper = -1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    for (std::int32_t i = lower; i <= upper; ++i) {
-        BSTR text = nullptr;
-        if (SUCCEEDED(SafeArrayGetElement(array, &i, &text))) texts.append(TakeText(text));
-    }
-    return texts;
-}
-
 void WarnWithoutDrivers(QWidget* owner, const QString& title) {
     std::int32_t count = 0;
     if (Selector && SUCCEEDED(Selector->Count(&count)) && count >= 1) return;
@@ -46,19 +26,8 @@ QStringList CompanionSelection::Devices() {
 
 bool CompanionSelection::CreateCandidate(const QString& name, QString& error) {
     DropCandidate();
-    if (!Selector) return false;
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_BSTR;
-    index.bstrVal = BstrFromQString(name);
-    IADC* driver = nullptr;
-    if (FAILED(Selector->Item(&index, &driver))) driver = nullptr;
-    VariantClear(&index);
-    if (!driver) {
-        BSTR text = nullptr;
-        if (SUCCEEDED(Selector->get_LastError(&text))) error = TakeText(text);
-        return false;
-    }
+    IADC* driver = SelectorItem(name, error);
+    if (!driver) return false;
     candidate_ = driver;
     return true;
 }

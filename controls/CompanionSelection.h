@@ -11,10 +11,6 @@
 class IADC;
 class QWidget;
 
-// A text a driver or the manager returned, which is then freed.
-QString TakeText(BSTR text);
-// The texts of a one-dimensional array of strings, which is then freed.
-QStringList TakeStrings(SAFEARRAY* array);
 // The warning a companion program gives when its window becomes active
 // without a manager that lists a driver.
 void WarnWithoutDrivers(QWidget* owner, const QString& title);

@@ -45,6 +45,12 @@ BSTR BstrFromQString(const QString& text) {
     return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), static_cast<UINT>(text.size()));
 }
 
+QString TakeText(BSTR text) {
+    QString result = QStringFromBstr(text);
+    SysFreeString(text);
+    return result;
+}
+
 QString QStringFromBstr(BSTR text) {
     if (!text) return {};
     return QString::fromUtf16(text, static_cast<qsizetype>(SysStringLen(text)));

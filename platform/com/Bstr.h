@@ -20,6 +20,8 @@ QUILL_PLATFORM_API UINT SysStringByteLen(BSTR text);
 
 QUILL_PLATFORM_API BSTR BstrFromQString(const QString& text);
 QUILL_PLATFORM_API QString QStringFromBstr(BSTR text);
+// The text of a string received from an interface member, which it then frees.
+QUILL_PLATFORM_API QString TakeText(BSTR text);
 
 inline const OLECHAR* OleStr(const QString& text) { return reinterpret_cast<const OLECHAR*>(text.utf16()); }
 

@@ -190,3 +190,19 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const std::int32_t* indices, const
     }
     return S_OK;
 }
+
+QStringList TakeStrings(SAFEARRAY* array, std::int32_t* lowerBound) {
+    QStringList texts;
+    if (!array) return texts;
+    std::int32_t lower = 0;
+    std::int32_t upper = -1;
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    for (std::int32_t i = lower; i <= upper; ++i) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(SafeArrayGetElement(array, &i, &text))) texts.append(TakeText(text));
+    }
+    SafeArrayDestroy(array);
+    if (lowerBound) *lowerBound = lower;
+    return texts;
+}

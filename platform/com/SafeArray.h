@@ -8,6 +8,8 @@
 #include "ComTypes.h"
 #include "PlatformApi.h"
 
+#include <QStringList>
+
 #include <memory>
 
 using VARTYPE = std::uint16_t;
@@ -66,6 +68,10 @@ QUILL_PLATFORM_API HRESULT SafeArrayPtrOfIndex(SAFEARRAY* array, const std::int3
 // Strings are copied both ways; the caller frees what it gets.
 QUILL_PLATFORM_API HRESULT SafeArrayGetElement(SAFEARRAY* array, const std::int32_t* indices, void* value);
 QUILL_PLATFORM_API HRESULT SafeArrayPutElement(SAFEARRAY* array, const std::int32_t* indices, const void* value);
+
+// The strings of a one-dimensional array of texts received from an interface
+// member, which it then destroys; lowerBound gets the array's first index.
+QUILL_PLATFORM_API QStringList TakeStrings(SAFEARRAY* array, std::int32_t* lowerBound = nullptr);
 
 struct SafeArrayDeleter {
     void operator()(SAFEARRAY* array) const { SafeArrayDestroy(array); }

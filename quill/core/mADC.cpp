@@ -17,29 +17,6 @@ ADCInfoRec ADCInfo;
 
 namespace {
 
-QString TakeText(BSTR text) {
-    QString result = QStringFromBstr(text);
-    SysFreeString(text);
-    return result;
-}
-
-// The strings of a one-dimensional array, which the caller then frees.
-QStringList TakeStrings(SAFEARRAY* array, std::int32_t* lowerBound = nullptr) {
-    QStringList names;
-    if (!array) return names;
-    std::int32_t lower = 0;
-    std::int32_t upper = -1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    for (std::int32_t i = lower; i <= upper; ++i) {
-        BSTR name = nullptr;
-        if (SUCCEEDED(SafeArrayGetElement(array, &i, &name))) names.append(TakeText(name));
-    }
-    SafeArrayDestroy(array);
-    if (lowerBound) *lowerBound = lower;
-    return names;
-}
-
 bool IsTrue(VARIANT_BOOL value) { return value != VARIANT_FALSE; }
 
 QString NameOf(IADC* driver) {
@@ -63,19 +40,8 @@ public:
 
     bool CreateCandidate(const QString& name, QString& error) override {
         DropCandidate();
-        if (!Selector) return false;
-        VARIANT index;
-        VariantInit(&index);
-        index.vt = VT_BSTR;
-        index.bstrVal = BstrFromQString(name);
-        IADC* driver = nullptr;
-        if (FAILED(Selector->Item(&index, &driver))) driver = nullptr;
-        VariantClear(&index);
-        if (!driver) {
-            BSTR text = nullptr;
-            if (SUCCEEDED(Selector->get_LastError(&text))) error = TakeText(text);
-            return false;
-        }
+        IADC* driver = SelectorItem(name, error);
+        if (!driver) return false;
         Candidate = driver;
         return true;
     }

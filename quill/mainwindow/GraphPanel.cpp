@@ -1,5 +1,6 @@
 #include "GraphPanel.h"
 
+#include "DivisionScale.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "NumberPattern.h"
@@ -36,29 +37,9 @@ QString GraphPanel::DivisionText(float v) {
     return PatternNumber(v * 1000.0f, 0, 0) + QStringLiteral(" mV");
 }
 
-QString GraphPanel::TickText(double value, float v) {
-    if (v >= 1000) return PatternNumber(value / 1000.0, 0, 0);
-    if (v >= 100) return PatternNumber(value / 1000.0, 1, 1);
-    if (v >= 1) return PatternNumber(value, 0, 0);
-    if (v >= 0.1f) return PatternNumber(value, 1, 3);
-    return PatternNumber(value * 1000.0, 0, 0);
-}
+QString GraphPanel::TickText(double value, float v) { return DivisionTickText(value, v); }
 
-void GraphPanel::ScaleGrid(std::int32_t y0, float v, std::int32_t& phase, double& top) {
-    const std::int32_t k0 = NearestInt32(y0 / 40.0 + 0.5);
-    phase = y0 + 1 - 40 * k0;
-    top = static_cast<double>(k0) * v;
-    if (phase >= 20) {
-        do {
-            phase -= 40;
-            top += v;
-        } while (phase > 20);
-    }
-    while (phase < -20) {
-        phase += 40;
-        top -= v;
-    }
-}
+void GraphPanel::ScaleGrid(std::int32_t y0, float v, std::int32_t& phase, double& top) { DivisionGrid(y0, v, phase, top); }
 
 std::int16_t GraphPanel::SetGraphCount(std::int16_t n) {
     DocHeader& header = Document.Header;

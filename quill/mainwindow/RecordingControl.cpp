@@ -18,12 +18,6 @@
 
 namespace {
 
-QString TakeText(BSTR text) {
-    QString result = QStringFromBstr(text);
-    SysFreeString(text);
-    return result;
-}
-
 bool DriverBusy() {
     VARIANT_BOOL busy = VARIANT_FALSE;
     return SUCCEEDED(Driver->get_Busy(&busy)) && busy != VARIANT_FALSE;

@@ -5,6 +5,10 @@
 
 #include "PictureBox.h"
 #include "Record.h"
+#include "anlDataPad.h"
+#include "anlHistogram.h"
+#include "anlSpectrum.h"
+#include "anlZoom.h"
 #include "dlgCalc.h"
 #include "dlgNotePad.h"
 #include "dlgPrint.h"
@@ -24,4 +28,10 @@ void RegisterWindowOpeners(PostedCommands& openers) {
     openers.RegisterPosted(2, 1, [](const OpenerCall& call) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) dlgCalc::Open([record] { record->Draw(false); });
     });
+    openers.RegisterPosted(3, 1, [](const OpenerCall& call) { anlZoom::Open(call.Owner); });
+    openers.RegisterPosted(3, 2, [](const OpenerCall&) { anlDataPad::Open(); });
+    openers.RegisterPosted(3, 4, [](const OpenerCall& call) {
+        if (auto* record = qobject_cast<Record*>(call.Owner)) anlSpectrum::Open([record] { record->BlocksAppend(); });
+    });
+    openers.RegisterPosted(3, 5, [](const OpenerCall&) { anlHistogram::Open(); });
 }

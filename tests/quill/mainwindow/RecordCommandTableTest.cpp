@@ -134,10 +134,7 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandDoesSomethingAndTheRestWaitFor
 
     // Disabled until the window they open exists, or by the state of this run.
     const std::set<QString> waiting = {
-        QStringLiteral("mnuAnalyze(1)"), QStringLiteral("mnuAnalyze(2)"),
-        QStringLiteral("mnuAnalyze(3)"), QStringLiteral("mnuAnalyze(4)"), QStringLiteral("mnuAnalyze(5)"),
-        QStringLiteral("ZoomView"),      QStringLiteral("DataPad"),     QStringLiteral("XY"),
-        QStringLiteral("Spectrum"),      QStringLiteral("Histogram")};
+        QStringLiteral("mnuAnalyze(3)"), QStringLiteral("XY")};
     const std::set<QString> ruledOut = {
         QStringLiteral("mnuHelp"),    // no help file ships
         QStringLiteral("mnuADCSel"),  // no converter manager in this run

@@ -132,8 +132,8 @@ TEST_F(RecordGraphWindowCommandsTest, PostedCommandsRunAfterTheirHandlerAndOnlyW
     EXPECT_FALSE(window->mnuChCalc->isEnabled());
     EXPECT_TRUE(window->mnuIAmp->isEnabled());
     RecordBlock(100, 3);
-    EXPECT_FALSE(window->mnuAnalyze[4]->isEnabled());
-    EXPECT_FALSE(window->ToolButton(QStringLiteral("Spectrum"))->isEnabled());
+    EXPECT_EQ(window->mnuAnalyze[4]->isEnabled(), window->Openers.HasPosted(3, 4));
+    EXPECT_EQ(window->ToolButton(QStringLiteral("Spectrum"))->isEnabled(), window->Openers.HasPosted(3, 4));
 
     // One line registers a window; its command is enabled at the next state change.
     std::vector<OpenerCall> calls;

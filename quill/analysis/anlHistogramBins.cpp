@@ -1,0 +1,120 @@
+#include "anlHistogramBins.h"
+
+#include "ChannelPoints.h"
+#include "Formats.h"
+#include "GDIutils.h"
+#include "anlDataPadCalc.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+void CountChannelCodes(HistChannel& record, const ChannelPoints& points, std::int32_t first, std::int32_t last) {
+    record.Counts.Count(points, first, last, record.CodeScale < 0 ? -1 : 1);
+    const std::int64_t n = record.Counts.PosCount + record.Counts.NegCount;
+    record.MeanCode = n > 0 ? static_cast<std::int32_t>(RoundHalfEven(static_cast<double>(record.Counts.Sum) / n)) : 0;
+    record.CodeScale = std::fabs(record.CodeScale);
+    record.Counted = true;
+}
+
+void SetupIntervals(const HistChannel& record, std::int16_t& widestStep, std::int16_t& narrowestStep) {
+    if (record.CodeScale == 0) return;
+    const float resolution = 1 / record.CodeScale;
+    const float span = (record.Counts.MaxCode - record.Counts.MinCode) / record.CodeScale;
+    const auto width = [](int i) { return ScaleSteps[i] / 1000.0f; };
+    int narrowest = 18;
+    while (narrowest > 0 && !(width(narrowest) > resolution)) --narrowest;
+    int widest = narrowest;
+    while (widest >= 0 && !(width(widest) > span)) --widest;
+    if (widest < 0) widest = widestStep;
+    // No more than 200 bins over the span.
+    while (narrowest > 0 && span * 1000 / ScaleSteps[narrowest] > 200) --narrowest;
+    narrowestStep = static_cast<std::int16_t>(narrowest);
+    widestStep = static_cast<std::int16_t>(std::clamp(widest, 0, narrowest));
+}
+
+int MiddleInterval(std::int16_t widestStep, std::int16_t narrowestStep) {
+    return (widestStep + narrowestStep) / 2 - widestStep;
+}
+
+QString IntervalText(std::int16_t step) {
+    const double mv = ScaleSteps[std::clamp<int>(step, 0, 18)];
+    if (mv < 100) return GeneralNumberText(mv, 7) + QStringLiteral("mV");
+    if (mv < 100000) return GeneralNumberText(mv / 1000, 7) + QStringLiteral(" V");
+    return GeneralNumberText(mv / 1000000, 7) + QStringLiteral("kV");
+}
+
+namespace {
+
+// x to the nearest integer, halves to even, kept inside the 32-bit range.
+std::int32_t Nearest(float x) {
+    const float limit = 2.0e9f;
+    return static_cast<std::int32_t>(std::nearbyint(std::clamp(x, -limit, limit)));
+}
+
+}  // namespace
+
+HistogramBins ComputeBins(const HistChannel& record, float interval) {
+    HistogramBins bins;
+    bins.Interval = interval;
+    const CodeCounts& counts = record.Counts;
+    if (!(interval > 0) || record.CodeScale == 0 || counts.Empty()) return bins;
+    const float minV = counts.MinCode / record.CodeScale + record.CodeOffset;
+    const float maxV = counts.MaxCode / record.CodeScale + record.CodeOffset;
+    float centre = minV < 0 ? std::floor((minV + interval / 2) / interval) * interval : std::trunc(minV / interval) * interval;
+    if (centre + interval / 2 < minV) centre += interval;
+    bins.FirstCentre = centre;
+    const auto upper = [&](std::int32_t n) { return centre + (n - 0.5f) * interval; };
+    std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>((maxV - centre) / interval) - 1);
+    while (n > 1 && upper(n - 1) >= maxV) --n;
+    while (upper(n) < maxV) ++n;
+    // Both edges of a bin come from one rounded boundary, so each code lies in
+    // exactly one bin even where a boundary falls on half a code; the outer
+    // bins reach the extremes, which float rounding could leave outside.
+    const auto edge = [&](std::int32_t j) {
+        return Nearest((centre - record.CodeOffset + (j - 0.5f) * interval) * record.CodeScale);
+    };
+    bins.HistBins.resize(n);
+    std::int32_t lo = counts.MinCode;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t hi = j + 1 < n ? std::min(edge(j + 1) - 1, counts.MaxCode) : counts.MaxCode;
+        bins.HistBins[j] = static_cast<std::int32_t>(counts.Between(lo, hi));
+        lo = std::max(lo, hi + 1);
+    }
+    return bins;
+}
+
+QString DecimalsText(double value, int minDecimals, int maxDecimals) {
+    QString text = QString::number(RoundHalfEven(value, maxDecimals), 'f', maxDecimals);
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0) {
+        qsizetype keep = text.size();
+        while (keep > point + 1 + minDecimals && text[keep - 1] == u'0') --keep;
+        text.truncate(keep == point + 1 ? point : keep);
+    }
+    // A negative value that rounds to zero reads as zero.
+    if (text.startsWith(u'-') && !std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        text.remove(0, 1);
+    return text.replace(u'.', QLocale().decimalPoint());
+}
+
+QString HistogramText(const HistogramBins& bins, const QString& title) {
+    QString text = QStringLiteral("Voltage[V]\tN(\"") + title + QStringLiteral("\")");
+    for (std::int32_t j = 0; j < bins.HistBinCount(); ++j) {
+        const float centre = bins.FirstCentre + j * bins.Interval;
+        text += QStringLiteral("\r\n") + DecimalsText(centre, 1, 4) + u'\t' + QString::number(bins.HistBins[j]);
+    }
+    return text;
+}
+
+QString HistogramStatistics(const HistChannel& record) {
+    const CodeCounts& c = record.Counts;
+    const auto volts = [&](std::int32_t code) {
+        return record.CodeScale == 0 ? QStringLiteral("-") : FormatVolts(code / record.CodeScale + record.CodeOffset);
+    };
+    return QStringLiteral("Points:\t") + QString::number(c.PosCount + c.NegCount) + QStringLiteral("\r\nMax:\t") +
+           volts(c.MaxCode) + QStringLiteral("\r\nMin:\t") + volts(c.MinCode) + QStringLiteral("\r\nMean:\t") +
+           volts(record.MeanCode) + QStringLiteral("\r\n");
+}
