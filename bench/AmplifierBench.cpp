@@ -2,6 +2,7 @@
 // redraw of the graph), and the processor time it takes while paused, over
 // five seconds of an open window, against an event loop with no window at all.
 // The paused figure is reported as "cpu_percent" of one core.
+#include "RunBenchmarks.h"
 #include "../tests/quill/mainwindow/ScriptedADC.h"
 
 #include "Amplifier.h"
@@ -123,9 +124,5 @@ BENCHMARK(IdleEventLoop)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchm
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

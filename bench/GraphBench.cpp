@@ -4,6 +4,7 @@
 // column holds data), the same repaint after the cached points changed (the
 // summaries made again from the visible samples), and one recording tick at
 // 10 kHz x 16 channels.
+#include "RunBenchmarks.h"
 #include "../tests/quill/mainwindow/ScriptedADC.h"
 
 #include "AppendAcquiredData.h"
@@ -182,9 +183,5 @@ BENCHMARK(RecordingTick)->Arg(1)->Arg(20)->Iterations(50000)->Unit(benchmark::kM
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

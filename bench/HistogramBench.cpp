@@ -2,6 +2,7 @@
 // 10^8 samples/s) against a plain pass reading the same samples; the bins of
 // one width from the counts; the redraw of the picture; and the whole window
 // opening on the block as the user waits for it.
+#include "RunBenchmarks.h"
 #include "../tests/quill/analysis/CalcDocument.h"
 #include "ChannelPoints.h"
 #include "Document.h"
@@ -127,9 +128,5 @@ int main(int argc, char** argv) {
     InitScaleSteps();
     InitColors();
     InitDocumentDefaults();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // How fast the signal generator computes frames of all eight channels,
 // against the highest rate it offers (10000 frames per second): the plug-in
 // bin/Drivers/oscill.adc is loaded by path and asked for one frame at a time.
+#include "RunBenchmarks.h"
 #include "ComModule.h"
 #include "EntryPoints.h"
 #include "IADC.h"
@@ -78,8 +79,5 @@ int main(int argc, char** argv) {
     // The driver keeps its settings in a registry file of the benchmark's own.
     QTemporaryDir home;
     setenv("QUILLMETER_REGISTRY", (home.path() + "/registry.db").toLocal8Bit().constData(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

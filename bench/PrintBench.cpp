@@ -4,6 +4,7 @@
 // run records the page picture and spools it as PDF at 600 dpi, as the print
 // run does; the page printed is the block's middle one. The baseline prints
 // the same page with its header and scales but without the traces.
+#include "RunBenchmarks.h"
 #include "BlockStore.h"
 #include "Document.h"
 #include "Formats.h"
@@ -138,9 +139,5 @@ BENCHMARK(PrintOnePage)
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

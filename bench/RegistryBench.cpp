@@ -1,5 +1,6 @@
 // Settings throughput through cRegistry: reads and writes of a number and of a
 // text per second, on a private store file.
+#include "RunBenchmarks.h"
 #include "cRegistry.h"
 
 #include <QTemporaryDir>
@@ -56,10 +57,7 @@ int main(int argc, char** argv) {
     // Never the user's settings.
     QTemporaryDir folder;
     RegUseStore((folder.path() + "/registry.db").toStdString());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunBenchmarks(argc, argv);
     RegUseStore("");
-    return 0;
+    return result;
 }

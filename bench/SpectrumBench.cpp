@@ -3,6 +3,7 @@
 // frequency scroll bar (goal: under 16 ms), against only copying and painting
 // the picture; and the spectra of all channels for a new FFT size, against
 // only reading their samples.
+#include "RunBenchmarks.h"
 #include "../tests/quill/analysis/CalcDocument.h"
 
 #include "ChannelPoints.h"
@@ -117,9 +118,5 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     qputenv("QUILLMETER_REGISTRY", (settings.path() + QStringLiteral("/registry.db")).toLocal8Bit());
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // of the block; and opening on such a block (the channel's range and the first
 // redraw). The baseline clears the same three images and reads the same
 // visible samples without drawing.
+#include "RunBenchmarks.h"
 #include "../tests/quill/analysis/CalcDocument.h"
 
 #include "GDIutils.h"
@@ -118,9 +119,5 @@ int main(int argc, char** argv) {
     InitTickMarks(QSize(1920, 1080));
     InitGridBitmap(QSize(1920, 1080));
     InitDocumentDefaults();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "anlDataPad.h"
 #include "anlHistogram.h"
 #include "anlSpectrum.h"
+#include "anlXY.h"
 #include "anlZoom.h"
 #include "dlgCalc.h"
 #include "dlgNotePad.h"
@@ -30,6 +31,7 @@ void RegisterWindowOpeners(PostedCommands& openers) {
     });
     openers.RegisterPosted(3, 1, [](const OpenerCall& call) { anlZoom::Open(call.Owner); });
     openers.RegisterPosted(3, 2, [](const OpenerCall&) { anlDataPad::Open(); });
+    openers.RegisterPosted(3, 3, [](const OpenerCall&) { anlXY::Open(); });
     openers.RegisterPosted(3, 4, [](const OpenerCall& call) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) anlSpectrum::Open([record] { record->BlocksAppend(); });
     });

@@ -5,6 +5,11 @@
 #include "BlockStore.h"
 #include "ChannelPoints.h"
 #include "Document.h"
+#include "GDIutils.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +26,18 @@ inline void ClearDocument() {
     Document.Header.CurBlock = 0;
     Document.Header.TotalSamples = 0;
 }
+
+// A test that starts and ends on a document without blocks, numbers in the C locale.
+class EmptyDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale::c());
+        InitScaleSteps();
+        InitDocumentDefaults();
+        ClearDocument();
+    }
+    void TearDown() override { ClearDocument(); }
+};
 
 // A block of `samples` frames of the given channels at `rate`, each channel
 // with the same scale and offset.

@@ -27,18 +27,15 @@ using namespace calctest;
 
 namespace {
 
-class DataPadTest : public ::testing::Test {
+class DataPadTest : public EmptyDocumentTest {
 protected:
     void SetUp() override {
-        QLocale::setDefault(QLocale::c());
-        InitScaleSteps();
-        InitDocumentDefaults();
-        ClearDocument();
+        EmptyDocumentTest::SetUp();
         Selection = SelectionRec{};
         PadText.clear();
     }
     void TearDown() override {
-        ClearDocument();
+        EmptyDocumentTest::TearDown();
         Selection = SelectionRec{};
     }
 

@@ -16,16 +16,8 @@ using namespace calctest;
 
 namespace {
 
-class HistogramBinsTest : public ::testing::Test {
+class HistogramBinsTest : public EmptyDocumentTest {
 protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale::c());
-        InitScaleSteps();
-        InitDocumentDefaults();
-        ClearDocument();
-    }
-    void TearDown() override { ClearDocument(); }
-
     // A counted record of channel 0 of a new block whose codes run first..last, each once.
     HistChannel Ramp(std::int32_t first, std::int32_t last, float scale, float offset = 0) {
         const std::int16_t b = AddBlock(

@@ -21,16 +21,8 @@ std::int16_t Ramp(std::int16_t channel, std::int32_t k) {
     return static_cast<std::int16_t>(channel == 3 ? (k % 2001) - 1000 : -(k % 501));
 }
 
-class anlZoomStateTest : public ::testing::Test {
+class anlZoomStateTest : public EmptyDocumentTest {
 protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale::c());
-        InitScaleSteps();
-        InitDocumentDefaults();
-        ClearDocument();
-    }
-    void TearDown() override { ClearDocument(); }
-
     // A graph 400 x 200 at 1:1 on channel `channel` of block 0.
     ZoomState Open(std::int16_t channel) {
         ZoomState s;

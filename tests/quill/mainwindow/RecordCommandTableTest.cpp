@@ -133,8 +133,7 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandDoesSomethingAndTheRestWaitFor
     RecordBlock(1000, 3);
 
     // Disabled until the window they open exists, or by the state of this run.
-    const std::set<QString> waiting = {
-        QStringLiteral("mnuAnalyze(3)"), QStringLiteral("XY")};
+    const std::set<QString> waiting = {};
     const std::set<QString> ruledOut = {
         QStringLiteral("mnuHelp"),    // no help file ships
         QStringLiteral("mnuADCSel"),  // no converter manager in this run

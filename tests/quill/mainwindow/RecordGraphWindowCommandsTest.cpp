@@ -143,7 +143,7 @@ TEST_F(RecordGraphWindowCommandsTest, PostedCommandsRunAfterTheirHandlerAndOnlyW
     ASSERT_TRUE(window->mnuAnalyze[4]->isEnabled());
     ASSERT_TRUE(window->ToolButton(QStringLiteral("Spectrum"))->isEnabled());
     ASSERT_TRUE(window->mnuIAmp->isEnabled());
-    EXPECT_FALSE(window->mnuAnalyze[3]->isEnabled());
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(window->mnuAnalyze[i]->isEnabled(), window->Openers.HasPosted(3, i)) << i;
 
     window->lstBlocks->setCurrentRow(0);
     window->pbValues->clear();
