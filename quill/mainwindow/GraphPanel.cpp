@@ -258,6 +258,8 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
     for (std::int32_t k = 0; k <= n + 1; ++k) {
         const double value = top - k * static_cast<double>(v);
         const std::int32_t row = p + 40 * k - hh + metrics.ascent();
+        // A number the box would cut at its top or bottom edge is left out.
+        if (row - metrics.ascent() < 0 || row + metrics.descent() > box.height()) continue;
         if (std::fabs(value) >= 0.00001) {
             const QString text = TickText(value, v);
             painter.setPen(Qt::black);

@@ -5,7 +5,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -20,6 +25,33 @@ public:
     // `clear` is set; true when it was made anew or cleared.
     bool FitImage(const QColor& fill, bool clear = false);
 
+    // Overlays over the image, never drawn into it. Marks inverted over the image (white bits of MarkPicture invert): a
+    // mark put where one already is removes it, as drawing by inversion twice
+    // would, and nothing is ever left behind in Image.
+    QImage MarkPicture;
+    std::vector<QPoint> Marks;  // top-left corners
+    void ToggleMark(const QPoint& topLeft);
+    // Boxes with a black outline, white fill and a line of text, over the image.
+    struct TextBox {
+        QRect Rect;
+        QString Text;
+        int TextTop = 0;  // the text line's top, in box coordinates
+    };
+    std::vector<TextBox> Boxes;
+    void SetBoxes(std::vector<TextBox> boxes);
+    // Columns [BandX1, BandX2) inverted from top to bottom; none while equal.
+    int BandX1 = 0, BandX2 = 0;
+    void SetBand(int x1, int x2);
+    // Removes marks and boxes.
+    void ClearOverlay();
+    // The image as the box shows it, with marks and boxes.
+    QImage Shown() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Puts the overlay on `part`, a copy of Image's area at `origin`.
+    void Compose(QImage& part, const QPoint& origin) const;
+    QRect MarkRect(const QPoint& topLeft) const;
 };

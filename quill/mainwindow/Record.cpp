@@ -106,8 +106,9 @@ void Record::InitGraphPanel() {
     Layout.ScaleLeft = lblGAll->width() + 2;
     Layout.GraphLeft = Layout.ScaleLeft + 94;
     Layout.ToolbarHeight = tbMain->height();
+    // The status strip starts hidden, its item unticked to match.
     Layout.StatusHeight = 0;
-    mnuStatusBar->setVisible(false);
+    mnuStatusBar->setChecked(false);
     Layout.GraphTop = Layout.ToolbarHeight + tbScale->height() + 3;
     Layout.GraphBottom = Client->height() - Layout.StatusHeight - 46;
     // 120 pixels as designed, wider where the font needs it for the panel's
@@ -214,9 +215,62 @@ void OnClick(QAction* item, QObject* receiver, Handler handler) {
     });
 }
 
+// The toolbar button takes its state from its command whenever the command
+// changes: enabling the menu item enables the button.
+void FollowCommand(QAction* button, QAction* command) {
+    auto follow = [button, command] {
+        button->setEnabled(command->isEnabled());
+        if (button->isCheckable() && command->isCheckable()) button->setChecked(command->isChecked());
+    };
+    follow();
+    QObject::connect(command, &QAction::changed, button, follow);
+}
+
 }  // namespace
 
+void Record::ShareCommandStates() {
+    const std::pair<const char*, QAction*> commands[] = {
+        {"New", mnuNew},
+        {"Open", mnuOpen},
+        {"Save", mnuSave},
+        {"SelCopy", mnuSelExport[0]},
+        {"SelSave", mnuSelExport[1]},
+        {"BCopy", mnuBExport[0]},
+        {"BSave", mnuBExport[1]},
+        {"ADCSelect", mnuADCSel},
+        {"ADCSetup", mnuADCSetup},
+        {"IAmp", mnuIAmp},
+        {"ChProp", mnuChProp},
+        {"Calc", mnuChCalc},
+        {"Notes", mnuNotes},
+        {"ZoomView", mnuAnalyze[1]},
+        {"DataPad", mnuAnalyze[2]},
+        {"XY", mnuAnalyze[3]},
+        {"Spectrum", mnuAnalyze[4]},
+        {"Histogram", mnuAnalyze[5]},
+        {"GCenter", mnuSetZero},
+        {"GZoom+", mnuZoom[0]},
+        {"GZoom-", mnuZoom[1]},
+        {"GAlign0", mnuGAlign[0]},
+        {"GAlign1", mnuGAlign[1]},
+        {"GAlign2", mnuGAlign[2]},
+        {"GoTo0", mnuGoTo[0]},
+        {"GoTo1", mnuGoTo[1]},
+        {"GoTo2", mnuGoTo[2]},
+        {"GoTo3", mnuGoTo[3]},
+        {"SelAdd", mnuSelAdd},
+        {"SelDel", mnuSelDelete},
+        {"BDup", mnuBDup},
+        {"BDel", mnuBDelete},
+        {"BMove0", mnuBMove[0]},
+        {"BMove1", mnuBMove[1]},
+        {"tbTime(1)", mnuFixed},
+    };
+    for (const auto& [key, command] : commands) FollowCommand(ToolButton(QString::fromLatin1(key)), command);
+}
+
 void Record::ConnectCommands() {
+    ShareCommandStates();
     OnClick(mnuRate[0], this, [this] { mnuRate_Click(0); });
     for (int i = 0; i < 7; ++i) OnClick(mnuRateLow[i], this, [this, i] { mnuRateLow_Click(i); });
     OnClick(mnuRateMax, this, [this] { mnuRateMax_Click(); });
@@ -297,6 +351,9 @@ void Record::ConnectCommands() {
     connect(lstBlocks, &QListWidget::itemDoubleClicked, this, [this] { GoToBlock(Document.Header.CurBlock); });
     lstBlocks->installEventFilter(this);
     imgBlocks->installEventFilter(this);
+    // The frames around the boxes are painted on the client area and the right panel.
+    Client->installEventFilter(this);
+    pbRight->installEventFilter(this);
 
     // Markers, number labels, arrows, the splitter, the selection and the wheel.
     for (int g = 0; g < 16; ++g) {
@@ -305,6 +362,8 @@ void Record::ConnectCommands() {
     }
     for (QWidget* control : std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph, pbScale})
         control->installEventFilter(this);
+    // The readout follows the mouse over the graphs with no button held.
+    pbGraph->setMouseTracking(true);
     connect(btnTZoom, &MenuButton::MouseDown, this, [this](Qt::MouseButton button) { btnTZoom_MouseDown(button); });
 
     // Navigation, block and selection commands, with their toolbar buttons.
@@ -347,9 +406,14 @@ void Record::ConnectCommands() {
     OnClick(mnuHelp, this, [this] { mnuHelp_Click(); });
     for (int i = 0; i < 3; ++i) OnClick(mnuWeb[i], this, [this, i] { mnuWeb_Click(i); });
     OnClick(mnuToolBar, this, [this] { mnuToolBar_Click(); });
+    OnClick(mnuStatusBar, this, [this] { mnuStatusBar_Click(); });
 }
 
 bool Record::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && (watched == Client || watched == pbRight)) {
+        PaintFrames(static_cast<QWidget*>(watched));
+        return true;
+    }
     if (InputEvent(watched, event)) return true;
     if (watched == lstBlocks) {
         // Delete in the list deletes the block, not the selection.

@@ -5,6 +5,7 @@
 #include "ChartView.h"
 #include "GraphPanel.h"
 #include "GraphRenderer.h"
+#include "PictureBox.h"
 #include "PostedCommands.h"
 #include "RecordingControl.h"
 
@@ -30,7 +31,6 @@ class QTimer;
 class QToolBar;
 class QWidget;
 class MenuButton;
-class PictureBox;
 
 // Layout values in pixels, started when the window loads and kept by the
 // layout routine.
@@ -51,6 +51,10 @@ struct LayoutMetrics {
 struct CursorMarksRec {
     bool Captured = false;  // the graph box holds the mouse
     bool Shown = false;     // markers and value boxes are displayed
+    std::int16_t InfoBlock = -1;  // block described in pbValues; -1 none
+    std::array<bool, 16> Drawn{};  // a marker of the graph is on pbGraph
+    std::int32_t MarkX = 0;
+    std::array<std::int32_t, 16> MarkY{};
 };
 
 class Record : public QMainWindow {
@@ -149,6 +153,7 @@ public:
     QToolBar* tbTime = nullptr;
     MenuButton* btnTZoom = nullptr;
     QSizeGrip* imgGrip = nullptr;
+    std::array<QWidget*, 2> StatusBoxes{};  // the status strip's sunken boxes
     QLabel* lblTime = nullptr;
     QLabel* lblRate = nullptr;
     QLabel* imgRate = nullptr;
@@ -181,6 +186,16 @@ public:
     // Enables the selection commands exactly while a selection exists; runs
     // on every change of Selection.Present.
     void UpdateSelectionCommands();
+
+    // The cursor readout at (X, Y) of pbGraph; Shift as the key state bits
+    // (1 Shift, 2 Ctrl, 4 Alt): with Ctrl the values go to the clipboard.
+    void ShowCursorValues(int Shift, double X, double Y);
+    // Takes the readout off the graphs and scales.
+    void HideCursorValues();
+    // The block's description in the values panel.
+    void ShowBlockInfo(std::int16_t block);
+    // A render replaced the picture under the markers.
+    void ForgetCursorMarks();
 
     // Runs a posted command (group, item) once the requesting handler has returned.
     void RunPostedCommand(std::int16_t group, std::int16_t item);
@@ -219,7 +234,11 @@ private:
     void LayoutWindow();
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();
+    // The sunken frames around the graph, scale and time boxes and the values panel.
+    void PaintFrames(QWidget* surface);
     void ConnectCommands();
+    // Every toolbar button that stands for a menu command follows its state.
+    void ShareCommandStates();
     QAction* AddRateItem(int index, const QString& caption);
     void SetRateLabel();
 
@@ -238,7 +257,7 @@ private:
     void DrawTimeAxis();
     void ClearView();
     void DrawSelectionMarks(bool keep);
-    void InvertSelectionBand();
+    void ShowSelectionBand();
     void ShowGraphPicture();
     void scTime_Change();
     void scTime_Scroll();
@@ -309,6 +328,7 @@ private:
     void mnuConfig_Click();
     void mnuWeb_Click(int Index);
     void mnuToolBar_Click();
+    void mnuStatusBar_Click();
     void mnuHelp_Click();
     void imgBlocks_MouseDown();
 
@@ -321,8 +341,10 @@ private:
     void SelectionStart(Qt::KeyboardModifiers shift, double x);
     void SelectionDrag(double x);
     void SelectionEnd(double x, double y);
-    std::int32_t SampleUnder(std::int16_t block, double x) const;
     QWidget* SplitterBand = nullptr;
+    // The box beside graph g's marker on the scale panel, with a line of text;
+    // the selection's boxes start left of the panel (no left edge shown).
+    PictureBox::TextBox ValueBox(int g, const QString& text, int left = 0) const;
     void pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
     void scScale_Scroll();
 

@@ -80,8 +80,7 @@ void Record::ShowAdcState() {
     imgRate->setPixmap(present ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
     imgRate->setEnabled(present);
 
-    for (QAction* command : {mnuIAmp, ToolButton(QStringLiteral("IAmp")), mnuShowRate->menuAction(), mnuADCSetup,
-                             ToolButton(QStringLiteral("ADCSetup")), mnuTrigger}) {
+    for (QAction* command : {mnuIAmp, mnuShowRate->menuAction(), mnuADCSetup, mnuTrigger}) {
         command->setEnabled(present);
     }
     cmdStart->setEnabled(present);

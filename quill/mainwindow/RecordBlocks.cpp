@@ -20,9 +20,7 @@
 
 void Record::UpdateAdcCommands(bool enabled) {
     for (QAction* command : {mnuNew, mnuOpen, mnuShowGraphCount->menuAction(), mnuShowRate->menuAction(),
-                             mnuShowADC->menuAction(), mnuGProc->menuAction(), mnuADCSel, mnuADCSetup, mnuIAmp,
-                             ToolButton(QStringLiteral("ADCSelect")), ToolButton(QStringLiteral("ADCSetup")),
-                             ToolButton(QStringLiteral("IAmp"))}) {
+                             mnuShowADC->menuAction(), mnuGProc->menuAction(), mnuADCSel, mnuADCSetup, mnuIAmp}) {
         command->setEnabled(enabled);
     }
     imgRate->setPixmap(enabled ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
@@ -37,9 +35,6 @@ void Record::UpdateDataCommands(bool enabled) {
     for (QAction* item : mnuBMove) commands << item;
     for (QAction* item : mnuGoTo) commands << item;
     for (QAction* item : mnuAnalyze) commands << item;
-    for (const char* key : {"BCopy", "BSave", "Calc", "ZoomView", "DataPad", "XY", "Spectrum", "Histogram", "GoTo0",
-                            "GoTo1", "GoTo2", "GoTo3", "BDup", "BDel", "BMove0", "BMove1"})
-        commands << ToolButton(QString::fromLatin1(key));
     for (QAction* command : commands) command->setEnabled(enabled);
     imgBlocks->setPixmap(enabled ? ArrowPictures[ArrowDown] : ArrowPictures[ArrowDownInactive]);
     ApplyWindowAvailability();
@@ -47,11 +42,10 @@ void Record::UpdateDataCommands(bool enabled) {
 
 void Record::UpdateSelectionCommands() {
     const bool present = Selection.Present != 0;
-    for (QAction* command : {mnuSelExport[0], mnuSelExport[1], mnuSelAdd, mnuSelDelete,
-                             ToolButton(QStringLiteral("SelCopy")), ToolButton(QStringLiteral("SelSave")),
-                             ToolButton(QStringLiteral("SelAdd")), ToolButton(QStringLiteral("SelDel"))}) {
+    for (QAction* command : {mnuSelExport[0], mnuSelExport[1], mnuSelAdd, mnuSelDelete}) {
         command->setEnabled(present);
     }
+    ShowSelectionBand();
 }
 
 void Record::BlockUpdateTitle(std::int16_t Index) {

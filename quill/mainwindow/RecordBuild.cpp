@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
@@ -90,7 +91,7 @@ void Record::BuildMenus() {
     mnuStatusBar->setCheckable(true);
     mnuStatusBar->setChecked(true);
     mnuView->addSeparator();
-    mnuTime = SubMenu(mnuView, QStringLiteral("mnuTime"), QStringLiteral("&Time Scale"));
+    mnuTime = SubMenu(mnuView, QStringLiteral("mnuTime"), QStringLiteral("T&ime Scale"));
     mnuTScale[0] = Item(mnuTime, Indexed("mnuTScale", 0), QStringLiteral("1:1"));
     mnuFixed = Item(mnuView, QStringLiteral("mnuFixed"), QStringLiteral("&Fixed Chart"));
     mnuFixed->setCheckable(true);
@@ -104,7 +105,7 @@ void Record::BuildMenus() {
                                    QStringLiteral("&Next Block"), QStringLiteral("&End of Chart")};
     for (int i = 0; i < 4; ++i) mnuGoTo[i] = Item(mnuShowGo, Indexed("mnuGoTo", i), goCaptions[i]);
     mnuView->addSeparator();
-    mnuPref = SubMenu(mnuView, QStringLiteral("mnuPref"), QStringLiteral("Pre&ferences..."));
+    mnuPref = SubMenu(mnuView, QStringLiteral("mnuPref"), QStringLiteral("P&references..."));
     mnuPrefToolbar = Item(mnuPref, QStringLiteral("mnuPrefToolbar"), QStringLiteral("&Toolbar..."));
     mnuPrefCursor = Item(mnuPref, QStringLiteral("mnuPrefCursor"), QStringLiteral("&Cursor..."));
 
@@ -183,7 +184,7 @@ void Record::BuildMenus() {
     mnuBlock->addSeparator();
     mnuAdjustRate = Item(mnuBlock, QStringLiteral("mnuAdjustRate"), QStringLiteral("&Adjust Sampling Rate..."));
     mnuBlock->addSeparator();
-    mnuBDup = Item(mnuBlock, QStringLiteral("mnuBDup"), QStringLiteral("Dupli&cate Block"),
+    mnuBDup = Item(mnuBlock, QStringLiteral("mnuBDup"), QStringLiteral("D&uplicate Block"),
                    QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuBDelete = Item(mnuBlock, QStringLiteral("mnuBDelete"), QStringLiteral("&Delete Block"),
                       QKeySequence(Qt::SHIFT | Qt::Key_Delete));
@@ -365,6 +366,13 @@ void Record::BuildControls() {
     btnTZoom->SetCaption(QStringLiteral("1:1"));
     imgGrip = new QSizeGrip(Client);
     imgGrip->setObjectName(QStringLiteral("imgGrip"));
+    for (int i = 0; i < 2; ++i) {
+        auto* box = new QFrame(Client);
+        box->setObjectName(Indexed("StatusBox", i));
+        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        box->hide();
+        StatusBoxes[i] = box;
+    }
     lblTime = new QLabel(QStringLiteral("Time"), Client);
     lblTime->setObjectName(QStringLiteral("lblTime"));
     lblRate = new QLabel(Client);
@@ -418,7 +426,6 @@ void Record::BuildWindow() {
     // Without a converter manager there is nothing to select.
     if (!Selector) {
         mnuADCSel->setEnabled(false);
-        ToolButton(QStringLiteral("ADCSelect"))->setEnabled(false);
     }
 
     // Pictures.

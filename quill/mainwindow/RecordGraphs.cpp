@@ -21,6 +21,8 @@
 
 void Record::ScaleDraw() {
     pbScale->FitImage(QApplication::palette().color(QPalette::Button), true);
+    // A redrawn scale panel takes the value boxes away.
+    pbScale->Boxes.clear();
     Panel.ScaleDraw(pbScale->Image, pbScale->font(), imgGraph[0]->height(), pbGraph->height());
     // The grid of the graphs meets the scale's ticks.
     Renderer.GridPhase = Panel.GridPhase;

@@ -6,6 +6,7 @@
 
 #include "BlockStore.h"
 #include "ChannelPoints.h"
+#include "CursorReadout.h"
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "Formats.h"
@@ -20,7 +21,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -34,11 +34,16 @@ namespace {
 constexpr int KeyPageUp = 33, KeyPageDown = 34, KeyUp = 38, KeyDown = 40, KeyZ = 90, KeyPadPlus = 107,
               KeyPadMinus = 109, KeyEquals = 187, KeyMinus = 189;
 
+// The key state as bits: 1 Shift, 2 Ctrl, 4 Alt.
+int ShiftBits(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
 }  // namespace
 
 std::pair<int, int> Record::KeyOf(const QKeyEvent& event) {
     const Qt::KeyboardModifiers m = event.modifiers();
-    const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+    const int shift = ShiftBits(m);
     const bool keypad = m & Qt::KeypadModifier;
     int key = 0;
     switch (event.key()) {
@@ -138,6 +143,25 @@ bool Record::InputEvent(QObject* watched, QEvent* event) {
                           mouse->modifiers(), mouse->position().x(), mouse->position().y());
             return true;
         }
+        if (watched == pbGraph) {
+            const int keys = ShiftBits(mouse->modifiers());
+            const QPointF at = mouse->position();
+            if (press && mouse->button() == Qt::LeftButton && (keys & 2)) {
+                ShowCursorValues(keys, at.x(), at.y());
+                return true;
+            }
+            if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+                ShowCursorValues(0, at.x(), at.y());
+                return true;
+            }
+            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton &&
+                mouse->buttons() == Qt::NoButton) {
+                mnuEdit->exec(pbGraph->mapToGlobal(at.toPoint()));
+                return true;
+            }
+            // The release of a Ctrl click ends no selection.
+            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && (keys & 2)) return true;
+        }
         if (watched == pbTime || watched == pbGraph) {
             const double x = mouse->position().x();
             if (press && mouse->button() == Qt::LeftButton && !(mouse->modifiers() & Qt::ControlModifier)) {
@@ -156,6 +180,11 @@ bool Record::InputEvent(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    }
+    if (type == QEvent::Leave && watched == pbGraph) {
+        // The mouse left the graph box: the readout goes.
+        if (CursorMarks.Captured || CursorMarks.Shown) HideCursorValues();
+        return false;
     }
     if (type == QEvent::Wheel && watched == pbGraph) {
         // The wheel scrolls time by the scroll bar's small step.
@@ -267,10 +296,6 @@ void Record::lblRecord_Mouse(QEvent::Type type, int y) {
     }
 }
 
-std::int32_t Record::SampleUnder(std::int16_t block, double x) const {
-    BlockView view(Document.Caches[block]);
-    return static_cast<std::int32_t>(std::nearbyint(view.FirstSample() + (x - view.ViewX()) * View.SamplesPerPixel));
-}
 
 void Record::SelectionStart(Qt::KeyboardModifiers shift, double x) {
     DocHeader& header = Document.Header;
@@ -287,14 +312,7 @@ void Record::SelectionStart(Qt::KeyboardModifiers shift, double x) {
     }
     Selection.Present = 0;
     DrawSelectionMarks(false);
-    Selection.Block = -1;
-    for (std::int16_t b = View.LastViewBlock; b >= View.FirstViewBlock && b >= 0; --b) {
-        BlockView view(Document.Caches[b]);
-        if (view.ViewX() <= x && x < view.ViewX() + view.PixelWidth()) {
-            Selection.Block = b;
-            break;
-        }
-    }
+    Selection.Block = BlockUnder(View, x);
     if (Selection.Block < 0) {
         UpdateSelectionCommands();
         return;
@@ -303,25 +321,22 @@ void Record::SelectionStart(Qt::KeyboardModifiers shift, double x) {
     SelectBlockEntry(Selection.Block);
     Selection.Present = 1;
     UpdateSelectionCommands();
-    Selection.SampleA = std::clamp(SampleUnder(Selection.Block, x), 1, Document.Caches[Selection.Block].Samples);
+    Selection.SampleA = std::clamp(SampleAt(View, Selection.Block, x), 1, Document.Caches[Selection.Block].Samples);
     Selection.SampleB = Selection.SampleA;
 }
 
 void Record::SelectionDrag(double x) {
     if (!Selection.Present) return;
     const std::int16_t b = Selection.Block;
-    Selection.SampleB = std::clamp(SampleUnder(b, x), 1, std::max(Document.Caches[b].Samples, 1));
+    Selection.SampleB = std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1));
     DrawSelectionMarks(false);
     lblTime->setText(QStringLiteral("Time: ") + DifferenceSign() + QLatin1Char(' ') +
                      FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
     lblTime->adjustSize();
 
     // Each graph's value change over the range, beside its marker.
-    if (!pbScale->Image.isNull()) {
-        QPainter p(&pbScale->Image);
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.setFont(pbScale->font());
+    {
+        std::vector<PictureBox::TextBox> boxes;
         const int graphs = std::min<int>(Document.Header.GraphCount, static_cast<int>(Document.Graphs.size()));
         for (int g = 0; g < graphs && g < 16; ++g) {
             const std::int16_t ch = Document.Graphs[g].Channel;
@@ -333,13 +348,9 @@ void Record::SelectionDrag(double x) {
                 const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
                 text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
             }
-            const int top = imgGraph[g]->y() - pbScale->y();
-            const int bottom = top + imgGraph[g]->height();
-            p.drawRect(QRect(QPoint(-1, top), QPoint(77, bottom)));
-            const int textHeight = p.fontMetrics().height();
-            p.drawText(QPoint(2, top + (bottom - top - textHeight) / 2 + p.fontMetrics().ascent()), text);
+            boxes.push_back(ValueBox(g, text, -1));
         }
-        pbScale->update();
+        pbScale->SetBoxes(std::move(boxes));
     }
 
     const std::int32_t lo = std::min(Selection.SampleA, Selection.SampleB);
@@ -355,13 +366,13 @@ void Record::SelectionDrag(double x) {
 void Record::SelectionEnd(double x, double y) {
     if (!Selection.Present) return;
     const std::int16_t b = Selection.Block;
-    Selection.SampleB = std::clamp(SampleUnder(b, x), 1, std::max(Document.Caches[b].Samples, 1));
+    Selection.SampleB = std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1));
     // A press without movement leaves no range: a range has two samples at least.
     if (Selection.SampleB == Selection.SampleA) Selection.Present = 0;
     DrawSelectionMarks(false);
     UpdateSelectionCommands();
     if (x < 0 || x > pbGraph->width() || y < 0 || y > pbGraph->height()) ScaleDraw();
-    ShowValues(BlockInfoText(b));
+    ShowBlockInfo(b);
 }
 
 // A press on the scale box picks the graph under it (left part only); a drag

@@ -7,6 +7,8 @@
 #include "PictureBox.h"
 
 #include <QAction>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -113,6 +115,14 @@ void Record::LayoutWindow() {
     tbTime->setGeometry(pbTime->x() - 4 * timeButton - 4, H - Layout.StatusHeight - timeBarHeight - 1,
                         4 * timeButton + 2, timeBarHeight);
 
+    // The status strip: two sunken boxes along the bottom, under the scales and the time strip.
+    const int stripTop = H - Layout.StatusHeight + 2;
+    StatusBoxes[0]->setGeometry(0, stripTop, std::max(0, Layout.GraphLeft - 4), std::max(0, H - stripTop));
+    StatusBoxes[1]->setGeometry(Layout.GraphLeft - 2, stripTop, pbTime->width() + 4,
+                                std::max(0, H - stripTop));
+    for (QWidget* box : StatusBoxes) box->setVisible(Layout.StatusHeight != 0);
+    imgGrip->raise();
+
     LayoutRightPanel();
     Draw(true);
 }
@@ -135,4 +145,34 @@ void Record::LayoutRightPanel() {
     lblBlocks->setGeometry(imgBlocks->width() + 4, imgBlocks->y(), PW - imgBlocks->width(), imgBlocks->height());
     const int listTop = imgBlocks->y() + imgBlocks->height() + 1;
     lstBlocks->setGeometry(0, listTop, PW, std::max(0, PH - listTop));
+}
+
+void Record::PaintFrames(QWidget* surface) {
+    QPainter p(surface);
+    const QPalette& palette = surface->palette();
+    p.fillRect(surface->rect(), palette.color(QPalette::Window));
+    const QColor shadow = palette.color(QPalette::Dark);
+    const QColor light = palette.color(QPalette::Light);
+    if (surface == pbRight) {
+        qDrawShadeRect(&p, QRect(1, pbValues->y(), Layout.PanelWidth - 2, pbValues->height()).adjusted(-1, -1, 1, 1),
+                       palette, true, 1);
+        return;
+    }
+    // A line across the top of the client area under the menu bar.
+    p.setPen(shadow);
+    p.drawLine(0, 0, surface->width(), 0);
+    p.setPen(light);
+    p.drawLine(0, 1, surface->width(), 1);
+    // Double sunken edges around the graphs with their scroll bar, and around the time strip.
+    const QRect graphs(pbGraph->geometry().topLeft(), QPoint(scScale->geometry().right(), pbGraph->geometry().bottom()));
+    qDrawShadePanel(&p, graphs.adjusted(-2, -2, 2, 2), palette, true, 2);
+    const QRect time(pbTime->geometry().topLeft(), QPoint(pbTime->geometry().right(), scTime->geometry().bottom()));
+    qDrawShadePanel(&p, time.adjusted(-2, -2, 2, 2), palette, true, 2);
+    // The scale panel's edge on its left, top and bottom, from x = 0 to the graphs.
+    const int top = graphs.top() - 2, bottom = graphs.bottom() + 2, right = graphs.left() - 2;
+    p.setPen(shadow);
+    p.drawLine(0, top, right, top);
+    p.drawLine(0, top, 0, bottom);
+    p.setPen(light);
+    p.drawLine(0, bottom, right, bottom);
 }

@@ -134,10 +134,8 @@ void Record::tbTime_ButtonClick(int index) {
 void Record::mnuFixed_Click() {
     View.FixedChart = !View.FixedChart;
     mnuFixed->setChecked(View.FixedChart);
-    QAction* button = ToolButton(QStringLiteral("tbTime(1)"));
-    button->setChecked(View.FixedChart);
-    const QList<QIcon> images = ToolImages::TimeImages();
-    button->setIcon(images.value(View.FixedChart ? 1 : 0));
+    // The button follows the item's tick; its picture shows the state.
+    ToolButton(QStringLiteral("tbTime(1)"))->setIcon(ToolImages::TimeImages().value(View.FixedChart ? 1 : 0));
     if (!Recording) return;
     if (View.FixedChart) {
         lblRate->setText(lblRate->property("Tag").toString());

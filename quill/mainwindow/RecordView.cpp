@@ -13,22 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Inverts columns [x1, x2) of a picture from top to bottom: the band drawn
-// with the not-xor pen, which a second inversion removes again.
-void InvertColumns(QImage& image, std::int32_t x1, std::int32_t x2) {
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, image.width());
-    if (x1 >= x2 || image.format() != QImage::Format_RGB32) return;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (std::int32_t x = x1; x < x2; ++x) line[x] ^= 0x00FFFFFFu;
-    }
-}
-
-}  // namespace
-
 // The off-screen picture copied to the graph box in one piece.
 void Record::ShowGraphPicture() {
     pbGraph->FitImage(Qt::white, true);
@@ -41,27 +25,25 @@ void Record::ShowGraphPicture() {
     pbGraph->update();
 }
 
-void Record::InvertSelectionBand() {
-    InvertColumns(pbGraph->Image, Selection.MarkX1, Selection.MarkX2);
-    InvertColumns(pbTime->Image, Selection.MarkX1, Selection.MarkX2);
-    pbGraph->update();
-    pbTime->update();
+// The band over both boxes follows the selection's marks.
+void Record::ShowSelectionBand() {
+    const bool shown = Selection.MarksShown != 0;
+    pbGraph->SetBand(shown ? Selection.MarkX1 : 0, shown ? Selection.MarkX2 : 0);
+    pbTime->SetBand(shown ? Selection.MarkX1 : 0, shown ? Selection.MarkX2 : 0);
 }
 
 void Record::Draw(bool bFull) {
     if (isMinimized()) return;
     if (Document.Header.TotalSamples > 1) {
-        CursorMarks = CursorMarksRec{};
+        ForgetCursorMarks();
         Renderer.GridPhase = Panel.GridPhase;
         Renderer.Render(bFull);
         ShowGraphPicture();
         if (bFull) {
             DrawTimeAxis();
             if (Selection.Present) DrawSelectionMarks(true);
-        } else if (Selection.MarksShown) {
-            // The copy erased the band on the graphs; the time strip keeps its own.
-            InvertColumns(pbGraph->Image, Selection.MarkX1, Selection.MarkX2);
         }
+        ShowSelectionBand();
     }
     pbTime->update();
 }
@@ -69,10 +51,10 @@ void Record::Draw(bool bFull) {
 void Record::ScrollRedraw() {
     Renderer.GridPhase = Panel.GridPhase;
     if (!Renderer.ScrollRedraw()) return;
-    CursorMarks = CursorMarksRec{};
+    ForgetCursorMarks();
     ShowGraphPicture();
     DrawTimeAxis();
-    if (Selection.MarksShown) InvertSelectionBand();
+    ShowSelectionBand();
 }
 
 void Record::DrawTimeAxis() {
@@ -82,12 +64,8 @@ void Record::DrawTimeAxis() {
 }
 
 void Record::DrawSelectionMarks(bool keep) {
-    (void)keep;  // the boxes repaint from their pictures either way
-    // The old band goes.
-    if (Selection.MarksShown) {
-        InvertSelectionBand();
-        Selection.MarksShown = 0;
-    }
+    (void)keep;  // the band is an overlay of the boxes either way
+    Selection.MarksShown = 0;
     // The band of the range, where its block is in view.
     const std::int16_t b = Selection.Block;
     if (Selection.Present && b >= View.FirstViewBlock && b <= View.LastViewBlock && b >= 0 &&
@@ -98,11 +76,9 @@ void Record::DrawSelectionMarks(bool keep) {
         const std::int32_t spp = std::max(View.SamplesPerPixel, 1);
         Selection.MarkX1 = view.ViewX() + (lo - view.FirstSample()) / spp;
         Selection.MarkX2 = view.ViewX() + (hi - view.FirstSample()) / spp;
-        if (Selection.MarkX1 < View.GraphWidth && Selection.MarkX2 >= 0) {
-            InvertSelectionBand();
-            Selection.MarksShown = 1;
-        }
+        Selection.MarksShown = Selection.MarkX1 < View.GraphWidth && Selection.MarkX2 >= 0;
     }
+    ShowSelectionBand();
 }
 
 void Record::ClearView() {
@@ -114,6 +90,7 @@ void Record::ClearView() {
     pbTime->update();
     pbValues->clear();
     View.ClearView();
+    ShowSelectionBand();
     UpdateSelectionCommands();
 }
 

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QSizeGrip>
 #include <QToolBar>
 
 namespace {
@@ -32,21 +33,10 @@ void Record::ApplyWindowAvailability() {
     auto offUnless = [](QAction* command, bool available) {
         if (command && !available) command->setEnabled(false);
     };
-    const bool amplifier = Openers.HasPosted(GroupAmplifier, 1);
-    offUnless(mnuIAmp, amplifier);
-    offUnless(ToolButton(QStringLiteral("IAmp")), amplifier);
-    const bool calculator = Openers.HasPosted(GroupCalculator, 1);
-    offUnless(mnuChCalc, calculator);
-    offUnless(ToolButton(QStringLiteral("Calc")), calculator);
-    const char* analysisKeys[6] = {nullptr, "ZoomView", "DataPad", "XY", "Spectrum", "Histogram"};
-    for (int i = 1; i <= 5; ++i) {
-        const bool analysis = Openers.HasPosted(GroupAnalysis, static_cast<std::int16_t>(i));
-        offUnless(mnuAnalyze[i], analysis);
-        offUnless(ToolButton(QString::fromLatin1(analysisKeys[i])), analysis);
-    }
-    const bool notes = Openers.HasDirect(DirectWindow::Notes);
-    offUnless(mnuNotes, notes);
-    offUnless(ToolButton(QStringLiteral("Notes")), notes);
+    offUnless(mnuIAmp, Openers.HasPosted(GroupAmplifier, 1));
+    offUnless(mnuChCalc, Openers.HasPosted(GroupCalculator, 1));
+    for (int i = 1; i <= 5; ++i) offUnless(mnuAnalyze[i], Openers.HasPosted(GroupAnalysis, static_cast<std::int16_t>(i)));
+    offUnless(mnuNotes, Openers.HasDirect(DirectWindow::Notes));
     offUnless(mnuPrint, Openers.HasDirect(DirectWindow::Print));
 }
 
@@ -70,7 +60,7 @@ void Record::RunPostedCommand(std::int16_t group, std::int16_t item) {
     }
     pbScale->repaint();
     pbGraph->repaint();
-    if (header.CurBlock >= 0 && header.CurBlock < header.BlockCount) ShowValues(BlockInfoText(header.CurBlock));
+    if (header.CurBlock >= 0 && header.CurBlock < header.BlockCount) ShowBlockInfo(header.CurBlock);
     Openers.Open(group, item, call);
 }
 
@@ -107,6 +97,12 @@ void Record::mnuWeb_Click(int Index) {
         case 2: ShellOpen(BoardMakerContact().Web); break;
         default: ShellOpen(ProductContact().Web); break;
     }
+}
+
+void Record::mnuStatusBar_Click() {
+    mnuStatusBar->setChecked(!mnuStatusBar->isChecked());
+    Layout.StatusHeight = mnuStatusBar->isChecked() ? imgGrip->height() + 4 : 0;
+    LayoutWindow();
 }
 
 void Record::mnuToolBar_Click() {

@@ -203,6 +203,29 @@ TEST_F(ChartViewTest, TimeScaleChangeKeepsTheWindowCentre) {
     EXPECT_EQ(Document.Header.ViewRight, 10250);
 }
 
+TEST_F(ChartViewTest, TimeScaleChangeTable) {
+    Blocks({1000000});
+    struct Case {
+        std::int32_t width, viewRight;
+        std::int16_t from, to;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {600, 3300, 0, 2, 900},    // 300 + 3000 / 5
+        {600, 900, 2, 0, 3300},    // and back
+        {600, 300, 0, 10, 300},    // the centre at the chart's start stays there
+        {601, 3300, 0, 1, 1800},   // odd width: 300.5 + 2999.5 / 2 = 1800.25
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        view.GraphWidth = c.width;
+        view.SetTimeScale(c.from);
+        Document.Header.ViewRight = c.viewRight;
+        view.SetTimeScale(c.to);
+        EXPECT_EQ(Document.Header.ViewRight, c.expected);
+    }
+}
+
 TEST_F(ChartViewTest, RecordingGrowthAndClearing) {
     Blocks({100, 0});
     view.SamplesPerPixel = 10;

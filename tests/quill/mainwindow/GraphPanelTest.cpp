@@ -173,6 +173,14 @@ TEST_F(GraphPanelTest, ScaleBoxPicture) {
     EXPECT_EQ(box.pixel(89, 56), qRgb(255, 0, 0));  // channel 0's colour
     EXPECT_EQ(box.pixel(93, 76), qRgb(255, 0, 0));  // short ticks have no black end
     EXPECT_EQ(box.pixel(89, 76), box.pixel(89, 70));
+
+    // The number of the line at row 416 would be cut by a box 420 rows high: it is left out.
+    QImage taller(94, 420, QImage::Format_RGB32);
+    panel.ScaleDraw(taller, QFont(), 16, 410);
+    int ink = 0;
+    for (int y = 400; y < 420; ++y)
+        for (int x = 0; x < 80; ++x) ink += qGray(taller.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_EQ(ink, 0);
 }
 
 TEST(GraphPanelToolbar, ButtonsRunTheirCommands) {

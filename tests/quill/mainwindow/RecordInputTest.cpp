@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QTest>
 #include <QTimer>
 
@@ -131,6 +132,7 @@ TEST_F(RecordInputTest, DraggingASelectionDescribesTheRange) {
     window->mnuGoTo[0]->trigger();
     ASSERT_EQ(window->View.SamplesPerPixel, 1);
     const int x0 = BlockView(Document.Caches[0]).ViewX() - 1;  // sample 1 lies at ViewX
+    const QImage clean = window->pbGraph->Image.copy();
     QTest::mousePress(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 500, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(x0 + 100, 5), window->pbTime->mapToGlobal(QPointF(x0 + 100, 5)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -142,16 +144,28 @@ TEST_F(RecordInputTest, DraggingASelectionDescribesTheRange) {
                                             FormatDuration(400, 0) + QStringLiteral("\n"));
     EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time: \u0394 ") + FormatDuration(400, 0));
     EXPECT_TRUE(Selection.MarksShown);
+    // Each graph's change over the range beside its marker, over the scale's picture.
+    ASSERT_EQ(window->pbScale->Boxes.size(), 2u);
+    EXPECT_TRUE(window->pbScale->Boxes[0].Text.startsWith(QStringLiteral("\u0394 ")));
     QTest::mouseRelease(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 100, 5));
     EXPECT_TRUE(Selection.Present);
     EXPECT_EQ(Selection.SampleA, 500);
     EXPECT_EQ(Selection.SampleB, 100);
     EXPECT_TRUE(window->mnuSelAdd->isEnabled());
     EXPECT_TRUE(window->pbValues->text().startsWith(QStringLiteral("Block 1\n")));
-    // A press and release in place leaves no range.
+    // The band is inverted over the graphs, not into their picture, and a
+    // redraw keeps it in place.
+    EXPECT_EQ(window->pbGraph->Image, clean);
+    const QImage banded = window->pbGraph->Shown();
+    EXPECT_EQ(banded.pixel(x0 + 300, 5), ~clean.pixel(x0 + 300, 5) | 0xFF000000u);
+    EXPECT_EQ(banded.pixel(x0 + 600, 5), clean.pixel(x0 + 600, 5));
+    window->Draw(false);
+    EXPECT_EQ(window->pbGraph->Shown(), banded);
+    // A press and release in place leaves no range, and no band.
     QTest::mouseClick(window->pbTime, Qt::LeftButton, {}, QPoint(x0 + 300, 5));
     EXPECT_FALSE(Selection.Present);
     EXPECT_FALSE(window->mnuSelAdd->isEnabled());
+    EXPECT_EQ(window->pbGraph->Shown(), clean);
 }
 
 TEST_F(RecordInputTest, SplitterKeepsItsLimitsAndShareAcrossResizes) {
@@ -247,4 +261,35 @@ TEST_F(RecordInputTest, ScaleBoxDragMovesTheBaselineByWholeDivisionsOnTheGrid) {
     QTest::mousePress(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
     EXPECT_EQ(Document.Header.CurGraph, 1);
     QTest::mouseRelease(window->pbScale, Qt::LeftButton, {}, QPoint(41, Document.Graphs[0].Position));
+}
+
+TEST_F(RecordInputTest, StatusbarKeepsAStripAtTheBottom) {
+    EXPECT_FALSE(window->mnuStatusBar->isChecked());
+    EXPECT_EQ(window->Layout.StatusHeight, 0);
+    const int graphHeight = window->pbGraph->height();
+    const QRect start = window->cmdStart->geometry();
+    window->mnuStatusBar->trigger();
+    EXPECT_TRUE(window->mnuStatusBar->isChecked());
+    const int strip = window->imgGrip->height() + 4;
+    EXPECT_EQ(window->Layout.StatusHeight, strip);
+    EXPECT_EQ(window->pbGraph->height(), graphHeight - strip);
+    for (QWidget* box : window->StatusBoxes) {
+        EXPECT_TRUE(box->isVisibleTo(window.get()));
+        EXPECT_GE(box->y(), window->cmdStart->geometry().bottom());
+    }
+    window->mnuStatusBar->trigger();
+    EXPECT_FALSE(window->mnuStatusBar->isChecked());
+    EXPECT_EQ(window->pbGraph->height(), graphHeight);
+    EXPECT_EQ(window->cmdStart->geometry(), start);
+    for (QWidget* box : window->StatusBoxes) EXPECT_FALSE(box->isVisibleTo(window.get()));
+}
+
+TEST_F(RecordInputTest, SunkenFramesSurroundTheGraphsAndTheTimeStrip) {
+    const QImage shot = window->grab().toImage();
+    const QColor face = window->palette().color(QPalette::Window);
+    auto at = [&](QWidget* box, int x, int y) { return QColor(shot.pixel(box->mapTo(window.get(), QPoint(x, y)))); };
+    const int mid = window->pbGraph->height() / 2;
+    EXPECT_NE(at(window->scScale, window->scScale->width() + 1, mid), face);  // right of the graphs' scroll bar
+    EXPECT_NE(at(window->scTime, 10, window->scTime->height() + 1), face);    // under the time strip
+    EXPECT_NE(at(window->pbTime, window->pbTime->width() + 1, 10), face);  // right of the time strip
 }

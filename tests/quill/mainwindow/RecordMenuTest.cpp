@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -157,4 +159,86 @@ TEST(RecordMenuTest, LayoutStartsFromTheMetrics) {
     EXPECT_EQ(window.pbGraph->x(), window.Layout.GraphLeft);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmeter - [Untitled]"));
     EXPECT_EQ(window.lblBlocks->text(), QStringLiteral("Blocks: 0"));
+}
+
+namespace {
+
+// The letter after a single "&" of a caption (before any Tab), lower case; 0 for none.
+QChar Mnemonic(const QString& caption) {
+    const QString text = caption.section(QLatin1Char('\t'), 0, 0);
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// Visible items of one menu that share their mnemonic letter.
+void CheckMenu(QMenu* menu, QStringList& clashes) {
+    QHash<QChar, QString> seen;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        const QChar letter = Mnemonic(action->text());
+        if (!letter.isNull()) {
+            if (seen.contains(letter)) clashes << seen[letter] + QStringLiteral(" / ") + action->objectName();
+            seen[letter] = action->objectName();
+        }
+        if (action->menu()) CheckMenu(action->menu(), clashes);
+    }
+}
+
+}  // namespace
+
+TEST(RecordMenuTest, MnemonicsAreUniqueInTheWindowAndInEveryMenu) {
+    StartAsAnalysis();
+    Record window;
+    QStringList clashes;
+    // The menu bar's letters and the window's own button share Alt.
+    QHash<QChar, QString> bar;
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->isVisible()) bar[Mnemonic(top->text())] = top->objectName();
+        CheckMenu(top->menu(), clashes);
+    }
+    for (const QString& caption : {QStringLiteral("S&tart"), QStringLiteral("S&top")}) {
+        if (bar.contains(Mnemonic(caption))) clashes << bar[Mnemonic(caption)] + QStringLiteral(" / cmdStart");
+    }
+    EXPECT_EQ(window.cmdStart->text(), QStringLiteral("S&tart"));
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(RecordMenuTest, ToolbarButtonsFollowTheirCommands) {
+    StartAsAnalysis();
+    Record window;
+    struct Case {
+        const char* button;
+        QAction* command;
+    };
+    const Case cases[] = {
+        {"Save", window.mnuSave},          {"SelCopy", window.mnuSelExport[0]}, {"BSave", window.mnuBExport[1]},
+        {"ADCSetup", window.mnuADCSetup},  {"Spectrum", window.mnuAnalyze[4]},  {"Notes", window.mnuNotes},
+        {"GZoom-", window.mnuZoom[1]},     {"GoTo3", window.mnuGoTo[3]},        {"SelDel", window.mnuSelDelete},
+        {"BMove1", window.mnuBMove[1]},    {"tbTime(1)", window.mnuFixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QAction* button = window.ToolButton(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr);
+        for (bool enabled : {true, false, true}) {
+            c.command->setEnabled(enabled);
+            EXPECT_EQ(button->isEnabled(), enabled);
+        }
+    }
+    // The Fixed Chart button and its item share one tick, whichever is clicked.
+    QAction* fixed = window.ToolButton(QStringLiteral("tbTime(1)"));
+    window.mnuFixed->trigger();
+    EXPECT_TRUE(window.mnuFixed->isChecked());
+    EXPECT_TRUE(fixed->isChecked());
+    fixed->trigger();
+    EXPECT_FALSE(window.mnuFixed->isChecked());
+    EXPECT_FALSE(fixed->isChecked());
+    EXPECT_FALSE(window.View.FixedChart);
 }

@@ -10,6 +10,7 @@
 #include "GDIutils.h"
 #include "ModalDialogs.h"
 #include "PictureBox.h"
+#include "Screenshots.h"
 #include "Record.h"
 #include "TestSupport.h"
 #include "Trigger.h"
@@ -21,6 +22,10 @@
 #include "ucDTPicker.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -256,4 +261,88 @@ TEST_F(RecordWindowOscillTest, TimedStartAndCountedStopFromTheTriggerDialogGiveE
     EXPECT_EQ(Window->lblRate->text(), rateText);
     EXPECT_EQ(Window->lstBlocks->count(), 1);
     EXPECT_TRUE(script.Dialogs().empty());
+}
+
+TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    auto mouseMove = [](QWidget* widget, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers keys = {}) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(QPointF(at)), Qt::NoButton, held, keys);
+        QApplication::sendEvent(widget, &move);
+    };
+    // Closes the next popup once it shows, first taking a picture of the screen with it.
+    QString popup;
+    auto closePopup = [&popup](const char* shot) {
+        popup.clear();
+        QTimer::singleShot(100, [&popup, shot] {
+            if (QWidget* shown = QApplication::activePopupWidget()) {
+                popup = shown->objectName();
+                if (shot) screenshots::Save(shown->window(), QLatin1String(shot));
+                shown->close();
+            }
+        });
+    };
+
+    // Start and stop from the keyboard.
+    // The key clicks the button the way a mnemonic does (animated).
+    QTest::keyClick(Window, Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(quilltest::WaitUntil([] { return Recording; }, 5000));
+    quilltest::RunFor(1200);
+    QTest::keyClick(Window, Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
+    ASSERT_EQ(Document.Header.BlockCount, 1);
+    Window->mnuGoTo[0]->trigger();
+
+    // Four graphs, so that channels are free to choose.
+    Window->mnuGraphCount[3]->trigger();
+    ASSERT_EQ(Document.Header.GraphCount, 4);
+    // Graph 3's marker makes it current and drops the Graph menu; Ctrl+= zooms it.
+    closePopup(nullptr);
+    QTest::mouseClick(Window->imgGraph[2], Qt::LeftButton);
+    EXPECT_EQ(popup, QStringLiteral("mnuGraph"));
+    EXPECT_EQ(Document.Header.CurGraph, 2);
+    const float volts = Document.Graphs[2].VoltsPerDiv;
+    QTest::keyClick(Window, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(Document.Graphs[2].VoltsPerDiv, volts / 2);
+    // Graph 3 gets channel 6 instead of channel 3.
+    Window->mnuCh[6]->trigger();
+    EXPECT_EQ(Document.Graphs[2].Channel, 5);
+    EXPECT_EQ(Window->lblGraph[2]->text(), QStringLiteral("6"));
+    screenshots::Save(Window, QStringLiteral("user-graph3-zoomed-channel6"));
+
+    // A selection dragged over the graphs.
+    QWidget* graph = Window->pbGraph;
+    const int x0 = BlockView(Document.Caches[0]).ViewX();
+    QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(x0 + 100, 60));
+    mouseMove(graph, QPoint(x0 + 250, 60), Qt::LeftButton);
+    QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(x0 + 250, 60));
+    EXPECT_TRUE(Selection.Present);
+    EXPECT_TRUE(Window->mnuSelAdd->isEnabled());
+
+    // The readout under the mouse, copied with Ctrl.
+    mouseMove(graph, QPoint(x0 + 400, 120), Qt::NoButton);
+    EXPECT_FALSE(Window->pbGraph->Marks.empty());
+    EXPECT_TRUE(Window->lblTime->text().startsWith(QStringLiteral("Time: ")));
+    QTest::mouseClick(graph, Qt::LeftButton, Qt::ControlModifier, QPoint(x0 + 400, 120));
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Time, s\tCh1\tCh2\tCh6\tCh4"));
+    EXPECT_EQ(lines[1].split(QLatin1Char('\t')).size(), 5);
+    screenshots::Save(Window, QStringLiteral("user-selection-and-readout"));
+
+    // The splitter moved 60 pixels down.
+    const float share = Window->Layout.ListShare;
+    QTest::mousePress(Window->lblRecord, Qt::LeftButton, {}, QPoint(5, 4));
+    mouseMove(Window->lblRecord, QPoint(5, 64), Qt::LeftButton);
+    QTest::mouseRelease(Window->lblRecord, Qt::LeftButton, {}, QPoint(5, 64));
+    EXPECT_GT(Window->Layout.ListShare, share);
+
+    // The rate popup from its arrow, and the status strip shown.
+    closePopup("user-rate-popup");
+    QTest::mousePress(Window->imgRate, Qt::LeftButton);
+    EXPECT_EQ(popup, QStringLiteral("mnuShowRate"));
+    Window->mnuStatusBar->trigger();
+    EXPECT_TRUE(Window->mnuStatusBar->isChecked());
+    screenshots::Save(Window, QStringLiteral("user-splitter-and-statusbar"));
 }

@@ -1,0 +1,202 @@
+// The cursor readout over the graphs: markers and value boxes that follow the
+// mouse and leave nothing behind, the clipboard copies of a Ctrl click, the
+// Edit menu on the right button, and the float texts of the copies.
+#include "DocumentWindow.h"
+
+#include "ChartView.h"
+#include "CursorReadout.h"
+#include "PictureBox.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class CursorReadoutTest : public DocumentWindow {
+protected:
+    // Column of sample s of block 0 at one sample per pixel.
+    static int Column(int s) { return BlockView(Document.Caches[0]).ViewX() + s - 1; }
+
+    void MoveTo(int x, int y = 30) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), window->pbGraph->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window->pbGraph, &move);
+    }
+
+    // Volts of the block's column for channel ch at sample s, as the copies give them.
+    static QString Volts(int ch, int s, int seed) {
+        const BlockRec& block = Document.Blocks[0];
+        for (std::size_t r = 0; r < block.ChannelOf.size(); ++r) {
+            if (block.ChannelOf[r] == ch)
+                return SingleText(static_cast<float>(Code(seed, static_cast<int>(r), s)) / block.Scale[r] + block.Offset[r]);
+        }
+        return QString();
+    }
+
+    std::vector<QString> BoxTexts() const {
+        std::vector<QString> texts;
+        for (const PictureBox::TextBox& box : window->pbScale->Boxes) texts.push_back(box.Text);
+        return texts;
+    }
+};
+
+}  // namespace
+
+TEST_F(CursorReadoutTest, CtrlClickCopiesTheValuesUnderTheMouse) {
+    RecordBlock(1000, 5);
+    window->mnuGoTo[0]->trigger();
+    ASSERT_EQ(window->View.SamplesPerPixel, 1);
+    ASSERT_EQ(Document.Header.GraphCount, 2);
+    const int ch0 = Document.Graphs[0].Channel, ch1 = Document.Graphs[1].Channel;
+    ASSERT_GE(ch0, 0);
+    ASSERT_GE(ch1, 0);
+    const QString heading =
+        QStringLiteral("Time, s\tCh%1\tCh%2").arg(ch0 + 1).arg(ch1 + 1);
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+        int sample;
+        bool copied;      // the clipboard changes
+        bool valuesOnly;  // only the value line, without a line end
+    };
+    const Case cases[] = {
+        {"Ctrl: heading and values", Qt::ControlModifier, 101, true, false},
+        {"Ctrl+Alt: values alone", Qt::ControlModifier | Qt::AltModifier, 101, true, true},
+        {"Ctrl+Shift counts as Ctrl", Qt::ControlModifier | Qt::ShiftModifier, 1, true, false},
+        {"a plain click starts a selection and copies nothing", Qt::NoModifier, 400, false, false},
+    };
+    const float rate = Document.Blocks[0].Rate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::mouseClick(window->pbGraph, Qt::LeftButton, c.keys, QPoint(Column(c.sample), 40));
+        const QString values = SingleText(static_cast<float>(c.sample - 1) / rate) + QLatin1Char('\t') +
+                               Volts(ch0, c.sample, 5) + QLatin1Char('\t') + Volts(ch1, c.sample, 5);
+        const QString expected = !c.copied ? QStringLiteral("before")
+                                 : c.valuesOnly ? values
+                                                : heading + QStringLiteral("\r\n") + values;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    }
+    // The time of sample 101 at 1000 per second, in its shortest float text.
+    ASSERT_EQ(rate, 1000.0f);
+    QTest::mouseClick(window->pbGraph, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, QPoint(Column(101), 40));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("0.1\t")));
+
+    // A graph without channel adds nothing; one whose channel the block lacks
+    // shows "..." and adds nothing either.
+    Document.Graphs[1].Channel = -1;
+    QTest::mouseClick(window->pbGraph, Qt::LeftButton, Qt::ControlModifier, QPoint(Column(11), 40));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Time, s\tCh%1\r\n0.01\t").arg(ch0 + 1) + Volts(ch0, 11, 5));
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    Document.Graphs[1].Channel = 9;
+    QTest::mouseClick(window->pbGraph, Qt::LeftButton, Qt::ControlModifier, QPoint(Column(11), 40));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Time, s\tCh%1\r\n0.01\t").arg(ch0 + 1) + Volts(ch0, 11, 5));
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(BoxTexts()[1], QStringLiteral("..."));
+
+    // A Ctrl click leaves a dragged selection as it is.
+    QTest::mousePress(window->pbGraph, Qt::LeftButton, {}, QPoint(Column(50), 40));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(Column(80), 40), window->pbGraph->mapToGlobal(QPointF(Column(80), 40)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->pbGraph, &drag);
+    QTest::mouseRelease(window->pbGraph, Qt::LeftButton, {}, QPoint(Column(80), 40));
+    ASSERT_TRUE(Selection.Present);
+    QTest::mouseClick(window->pbGraph, Qt::LeftButton, Qt::ControlModifier, QPoint(Column(300), 40));
+    EXPECT_TRUE(Selection.Present);
+    EXPECT_EQ(Selection.SampleA, 50);
+    EXPECT_EQ(Selection.SampleB, 80);
+}
+
+TEST_F(CursorReadoutTest, MarkersFollowTheMouseAndLeaveNothingBehind) {
+    RecordBlock(1000, 2);
+    window->mnuGoTo[0]->trigger();
+    // Codes up to 15000 at 100 or 200 codes per volt: 1 kV a division keeps
+    // every value within its graph.
+    window->mnuDivAll[0]->trigger();
+    const QImage clean = window->pbGraph->Image.copy();
+    const int x = Column(200);
+    MoveTo(x);
+    EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time: ") + FormatDuration(199, 0));
+    EXPECT_TRUE(window->pbValues->text().startsWith(QStringLiteral("Block 1\n")));
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    const CursorReading reading = ReadCursor(window->View, x);
+    for (int g = 0; g < 2; ++g) EXPECT_EQ(BoxTexts()[g], reading.Graphs[g].Text);
+
+    // One marker per graph on its value's row; a second move at the same place
+    // takes the old marker away and draws it again.
+    auto markers = [&] {
+        std::vector<QPoint> expected;
+        for (int g = 0; g < 2; ++g)
+            if (reading.Graphs[g].Marked) expected.push_back(QPoint(x - 5, reading.Graphs[g].MarkY - 5));
+        return expected;
+    };
+    ASSERT_FALSE(markers().empty());
+    EXPECT_EQ(window->pbGraph->Marks, markers());
+    MoveTo(x);
+    EXPECT_EQ(window->pbGraph->Marks, markers());
+    EXPECT_NE(window->pbGraph->Shown(), clean);
+    EXPECT_EQ(window->pbGraph->Image, clean);  // the picture itself is untouched
+
+    // Left of the first block the readout goes and the caption is "Time" again.
+    MoveTo(BlockView(Document.Caches[0]).ViewX() - 2);
+    EXPECT_TRUE(window->pbGraph->Marks.empty());
+    EXPECT_TRUE(window->pbScale->Boxes.empty());
+    EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
+    EXPECT_EQ(window->pbGraph->Shown(), clean);
+    // Back in the block, then out of the box.
+    MoveTo(x + 10);
+    EXPECT_FALSE(window->pbGraph->Marks.empty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->pbGraph, &leave);
+    EXPECT_TRUE(window->pbGraph->Marks.empty());
+    EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
+    // A render forgets the markers it has replaced.
+    MoveTo(x);
+    window->Draw(false);
+    EXPECT_TRUE(window->pbGraph->Marks.empty());
+    EXPECT_FALSE(window->CursorMarks.Shown);
+}
+
+TEST_F(CursorReadoutTest, NoReadoutWithoutTwoSamplesAndTheRightButtonOpensEdit) {
+    RecordBlock(1, 1);
+    MoveTo(Column(1));
+    EXPECT_TRUE(window->pbGraph->Marks.empty());
+    EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
+
+    QString popup;
+    QTimer::singleShot(50, [&popup] {
+        if (QWidget* shown = QApplication::activePopupWidget()) {
+            popup = shown->objectName();
+            shown->close();
+        }
+    });
+    QTest::mouseClick(window->pbGraph, Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_EQ(popup, QStringLiteral("mnuEdit"));
+}
+
+TEST(SingleText, ShortestFloatWithTheLocalePoint) {
+    const QLocale saved;
+    struct Case {
+        float value;
+        const char* c;       // in the C locale
+        const char* german;  // with a decimal comma
+    };
+    const Case cases[] = {
+        {0.1f, "0.1", "0,1"},  // not the double's 0.10000000149011612
+        {-2.5f, "-2.5", "-2,5"},
+        {3.0f, "3", "3"},
+        {1.5e-7f, "1.5E-07", "1,5E-07"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale::c());
+        EXPECT_EQ(SingleText(c.value), QLatin1String(c.c));
+        QLocale::setDefault(QLocale(QLocale::German));
+        EXPECT_EQ(SingleText(c.value), QLatin1String(c.german));
+    }
+    QLocale::setDefault(saved);
+}
