@@ -11,6 +11,13 @@ void WarnWithoutDrivers(QWidget* owner, const QString& title) {
     MsgBox(QStringLiteral("No ADC drivers are detected!"), MB_OK | MB_ICONEXCLAMATION, title, owner);
 }
 
+void ReplaceDriver(IADC*& slot, IADC* driver) {
+    if (slot == driver) return;
+    IADC* previous = slot;
+    slot = driver;
+    if (previous) previous->Release();
+}
+
 CompanionSelection::CompanionSelection(std::function<QString()> currentName, std::function<void(IADC*)> take)
     : currentName_(std::move(currentName)), take_(std::move(take)) {}
 

@@ -14,6 +14,8 @@ class QWidget;
 // The warning a companion program gives when its window becomes active
 // without a manager that lists a driver.
 void WarnWithoutDrivers(QWidget* owner, const QString& title);
+// The program's driver reference (slot) becomes driver; the one it held is released.
+void ReplaceDriver(IADC*& slot, IADC* driver);
 
 class CompanionSelection : public dlgADCHost {
 public:

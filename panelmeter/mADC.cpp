@@ -13,12 +13,7 @@ namespace panelmeter {
 IADC* Driver = nullptr;
 ADCPropertiesRec ADCProperties;
 
-void SetDriver(IADC* driver) {
-    if (Driver == driver) return;
-    IADC* previous = Driver;
-    Driver = driver;
-    if (previous) previous->Release();
-}
+void SetDriver(IADC* driver) { ReplaceDriver(Driver, driver); }
 
 void ReadADCProperties() {
     ADCProperties = ADCPropertiesRec{};

@@ -39,12 +39,7 @@ QStringList RangesOf(IADC* driver) {
     return TakeStrings(array);
 }
 
-void SetDriver(IADC* driver) {
-    if (Driver == driver) return;
-    IADC* previous = Driver;
-    Driver = driver;
-    if (previous) previous->Release();
-}
+void SetDriver(IADC* driver) { ReplaceDriver(Driver, driver); }
 
 void ReadADCProperties() {
     ADCProperties = ADCPropertiesRec{};
