@@ -8,6 +8,7 @@
 #include "../tests/quill/mainwindow/ScriptedADC.h"
 
 #include "AppendAcquiredData.h"
+#include "BenchBlock.h"
 #include "BlockStore.h"
 #include "ChartView.h"
 #include "Document.h"
@@ -62,30 +63,7 @@ void Setup() {
 
 // One block of n samples on every channel, pages full, caches loaded.
 void MakeBlock(std::int64_t n, std::int32_t period) {
-    Document.Blocks.clear();
-    Document.Caches.clear();
-    BlockRec block;
-    block.Rate = 10000;
-    block.Columns = kChannels;
-    for (int c = 0; c < kChannels; ++c) block.ChannelOf.push_back(static_cast<std::int16_t>(c));
-    block.Scale.assign(kChannels, 100);
-    block.Offset.assign(kChannels, 0);
-    for (std::int64_t done = 0; done < n;) {
-        PageRec page;
-        page.Data.Reset(kChannels, PageSamples);
-        page.Count = static_cast<std::int32_t>(std::min<std::int64_t>(PageSamples, n - done));
-        for (int k = 1; k <= page.Count; ++k)
-            for (int c = 0; c < kChannels; ++c) page.Data(c, k) = Signal(c, done + k, period);
-        done += page.Count;
-        block.Pages.push_back(std::move(page));
-    }
-    block.PageCount = static_cast<std::int32_t>(block.Pages.size());
-    block.Samples = static_cast<std::int32_t>(n);
-    Document.Blocks.push_back(std::move(block));
-    Document.Caches.emplace_back();
-    Document.Header.BlockCount = 1;
-    Document.Header.TotalSamples = static_cast<std::int32_t>(n);
-    ReloadBlockCaches(0);
+    MakeBenchBlock(kChannels, n, 10000, [period](int c, std::int64_t s) { return Signal(c, s, period); });
 }
 
 void FullRepaint(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // run does; the page printed is the block's middle one. The baseline prints
 // the same page with its header and scales but without the traces.
 #include "RunBenchmarks.h"
+#include "BenchBlock.h"
 #include "BlockStore.h"
 #include "Document.h"
 #include "Formats.h"
@@ -49,31 +50,7 @@ void MakeDocument(std::int64_t n, std::int32_t spp) {
     for (int t = 0; t <= 10; ++t) {
         if (ScaleSteps[18 - t] == spp) Document.Header.TimeScale = static_cast<std::int16_t>(t);
     }
-    BlockRec block;
-    block.Rate = 100000;
-    block.Columns = kChannels;
-    for (int c = 0; c < kChannels; ++c) block.ChannelOf.push_back(static_cast<std::int16_t>(c));
-    block.Scale.assign(kChannels, 100);
-    block.Offset.assign(kChannels, 0);
-    for (std::int64_t done = 0; done < n;) {
-        PageRec page;
-        page.Data.Reset(kChannels, PageSamples);
-        page.Count = static_cast<std::int32_t>(std::min<std::int64_t>(PageSamples, n - done));
-        for (int k = 1; k <= page.Count; ++k) {
-            std::int16_t* frame = page.Data.Frame(k);
-            for (int c = 0; c < kChannels; ++c) frame[c] = Code(c, done + k);
-        }
-        done += page.Count;
-        block.Pages.push_back(std::move(page));
-    }
-    block.PageCount = static_cast<std::int32_t>(block.Pages.size());
-    block.Samples = static_cast<std::int32_t>(n);
-    Document.Blocks = {std::move(block)};
-    Document.Caches.assign(1, BlockCache{});
-    Document.Header.BlockCount = 1;
-    Document.Header.CurBlock = 0;
-    Document.Header.TotalSamples = static_cast<std::int32_t>(n);
-    ReloadBlockCaches(0);
+    MakeBenchBlock(kChannels, n, 100000, [](int c, std::int64_t s) { return Code(c, s); });
 }
 
 void PrintOnePage(benchmark::State& state) {
