@@ -12,6 +12,29 @@ function(quill_add_subfolders)
   endforeach()
 endfunction()
 
+# Precompiled headers: the standard and Qt headers that most files include,
+# parsed once per target instead of once per file. A target with many files
+# calls quill_precompile(<target> CORE|WIDGETS); every test program gets the
+# widget set with GoogleTest (tests/CMakeLists.txt).
+set(QUILL_PCH_CORE <algorithm> <cstdint> <cstring> <functional> <map> <memory> <string> <vector>
+    <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QLocale> <QLoggingCategory>
+    <QString> <QStringList> <QTimer>)
+set(QUILL_PCH_WIDGETS ${QUILL_PCH_CORE}
+    <QAction> <QApplication> <QCheckBox> <QClipboard> <QComboBox> <QDialog> <QGridLayout>
+    <QGroupBox> <QHBoxLayout> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QListWidget> <QMenu>
+    <QMouseEvent> <QPainter> <QPlainTextEdit> <QPushButton> <QRadioButton> <QScrollBar>
+    <QToolBar> <QVBoxLayout> <QWidget>)
+add_library(quill_pch_core INTERFACE)
+add_library(quill_pch_widgets INTERFACE)
+if(QUILL_PRECOMPILE)
+  target_precompile_headers(quill_pch_core INTERFACE ${QUILL_PCH_CORE})
+  target_precompile_headers(quill_pch_widgets INTERFACE ${QUILL_PCH_WIDGETS})
+endif()
+function(quill_precompile target kind)
+  string(TOLOWER ${kind} kind)
+  target_link_libraries(${target} PRIVATE quill_pch_${kind})
+endfunction()
+
 # quill_add_plugin(<target> <file name without .adc> SOURCES ... LIBS ...)
 # A driver plug-in: an ELF shared object named <name>.adc in bin/Drivers.
 function(quill_add_plugin target name)
@@ -30,12 +53,16 @@ endfunction()
 # quill_add_test(<target> SOURCES ... LIBS ...)
 # A GoogleTest program; each case runs in its own process with a private
 # registry file and the offscreen platform (see tests/support/TestMain.cpp).
+# The program is also run once whole (<target>.whole): its cases must not
+# depend on running alone.
 function(quill_add_test target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  target_link_libraries(${target} PRIVATE quill_test_main GTest::gtest ${T_LIBS})
+  target_link_libraries(${target} PRIVATE quill_test_main GTest::gtest quill_pch_tests ${T_LIBS})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  add_test(NAME ${target}.whole COMMAND ${target})
+  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
 endfunction()
 
 # quill_add_bench(<target> SOURCES ... LIBS ...)

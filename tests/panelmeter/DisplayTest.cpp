@@ -19,6 +19,8 @@ QT_END_NAMESPACE
 namespace {
 
 using namespace panelmeter;
+// Qt's X11 interface declares a global Display too; this one is meant.
+using panelmeter::Display;
 
 // The centre of segment s (a..g = 0..6) of cell i, in the control.
 QPoint SegmentCentre(int cell, int s) {
