@@ -60,14 +60,15 @@ HistogramBins ComputeBins(const HistChannel& record, float interval) {
     while (n > 1 && upper(n - 1) >= maxV) --n;
     while (upper(n) < maxV) ++n;
     // A bin holds the codes whose values lie from its lower edge up to, not
-    // including, its upper edge. The edges are float sums (7.5 codes comes out
-    // as 7.4999995), so an edge within a few float steps of a code counts as
-    // on it. The outer bins reach the extremes, which rounding could leave outside.
+    // including, its upper edge. The edges come from float values, so an edge
+    // meant to lie on a code lands a hair beside it (1.0000000475 for 1): one
+    // within a few float steps of a code counts as on it. The outer bins reach
+    // the extremes, which rounding could leave outside.
     const double scale = record.CodeScale;
     const auto firstCode = [&](std::int32_t j) {
         const double a = centre, b = record.CodeOffset, c = (j - 0.5) * static_cast<double>(interval);
         const double edge = (a - b + c) * scale;
-        const double slack = 1e-4 + 1e-6 * (std::fabs(a) + std::fabs(b) + std::fabs(c)) * scale;
+        const double slack = 1e-4 + 1e-6 * (std::fabs(a) + std::fabs(b) + std::fabs(c)) * std::fabs(scale);
         return static_cast<std::int32_t>(std::clamp(std::ceil(edge - slack), -2.0e9, 2.0e9));
     };
     bins.HistBins.resize(n);
