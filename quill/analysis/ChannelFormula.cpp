@@ -47,7 +47,23 @@ bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelF
     return true;
 }
 
-bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula) {
+// A function's channel as typed: "Ch" and one or two digits, channel 1..16.
+// Reading only the first digit of a longer text would run on another channel.
+bool TypedChannel(const QString& text, std::int16_t& channel) {
+    const qsizetype digits = text.size() - 2;
+    if (!text.startsWith(QStringLiteral("Ch")) || digits < 1 || digits > 2) return false;
+    int number = 0;
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) return false;
+        number = number * 10 + (text[i].unicode() - u'0');
+    }
+    if (number < 1 || number > 16) return false;
+    channel = static_cast<std::int16_t>(number - 1);
+    return true;
+}
+
+bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
+                   FormulaRefusal* refusal) {
     const qsizetype p = text.indexOf(u'(');
     if (p < 2) return false;
     formula.Func = text.left(p).trimmed();
@@ -55,11 +71,10 @@ bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelF
     const QStringList pieces = inner.split(u';');
     const QString channel = pieces[0].trimmed();
     const QString value = pieces.size() > 1 ? pieces[1].trimmed() : QString();
-    const qsizetype n = channel.size() == 4 && channel.startsWith(QStringLiteral("Ch")) && IsDigit(channel[2]) &&
-                                IsDigit(channel[3])
-                            ? 2
-                            : 1;
-    if (!ToChannel(channel.mid(2, n), formula.SrcCh)) return false;
+    if (!TypedChannel(channel, formula.SrcCh)) {
+        if (refusal) *refusal = {QStringLiteral("Unknown channel - \"") + channel + QStringLiteral("\"!"), false};
+        return false;
+    }
     formula.FuncType = catalogue.FunctionType(formula.Func);
     if (formula.FuncType < 0) return false;
     if (formula.FuncType > 0 && value.isEmpty()) return false;
@@ -93,7 +108,7 @@ bool ValueToFloat(const QString& text, float& value) {
 
 QString FormulaValueText(float value) { return UserLocale().toString(static_cast<double>(value), 'G', 7); }
 
-bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFormula& formula) {
+bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFormula& formula, FormulaRefusal* refusal) {
     formula.Func.clear();
     formula.SrcCh = -1;
     formula.FuncType = -1;
@@ -111,7 +126,7 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
     const qsizetype open = text.indexOf(QStringLiteral("(Ch"));
     if (open >= 0 && text.endsWith(u')')) {
         for (qsizetype i = open; i >= 0; i = text.indexOf(QStringLiteral("(Ch"), i + 1)) {
-            if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula);
+            if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula, refusal);
         }
     }
     return true;

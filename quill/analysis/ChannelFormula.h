@@ -21,16 +21,19 @@ struct ChannelFormula {
     bool operator==(const ChannelFormula&) const = default;
 };
 
-// Fills `formula` from a formula text ('Ch1 + Ch2', 'Smooth(Ch3;10)');
-// DstCh keeps its value unless the text is an operator. False when a number
-// in it does not convert; a text of neither form leaves an empty Func.
-bool ParseFormula(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula);
-
-// Why CheckFormula refused a formula.
+// Why ParseFormula or CheckFormula refused a formula.
 struct FormulaRefusal {
     QString Message;
     bool ValueRule = false;  // the value is out of range: the value box takes the focus
 };
+
+// Fills `formula` from a formula text ('Ch1 + Ch2', 'Smooth(Ch3;10)');
+// DstCh keeps its value unless the text is an operator. False when a number
+// in it does not convert; a text of neither form leaves an empty Func. A
+// function's channel that is not "Ch" and one or two digits naming channel
+// 1..16 is refused with a message naming it (SrcCh stays -1).
+bool ParseFormula(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
+                  FormulaRefusal* refusal = nullptr);
 
 // Validates a formula, taking its Type from the catalogue (whatever the
 // record says) and storing it. False with the message when it refuses.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 void CountChannelCodes(HistChannel& record, const ChannelPoints& points, std::int32_t first, std::int32_t last) {
     record.Counts.Count(points, first, last, record.CodeScale < 0 ? -1 : 1);
@@ -46,16 +45,6 @@ QString IntervalText(std::int16_t step) {
     return GeneralNumberText(mv / 1000000, 7) + QStringLiteral("kV");
 }
 
-namespace {
-
-// x to the nearest integer, halves to even, kept inside the 32-bit range.
-std::int32_t Nearest(float x) {
-    const float limit = 2.0e9f;
-    return static_cast<std::int32_t>(std::nearbyint(std::clamp(x, -limit, limit)));
-}
-
-}  // namespace
-
 HistogramBins ComputeBins(const HistChannel& record, float interval) {
     HistogramBins bins;
     bins.Interval = interval;
@@ -70,16 +59,22 @@ HistogramBins ComputeBins(const HistChannel& record, float interval) {
     std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>((maxV - centre) / interval) - 1);
     while (n > 1 && upper(n - 1) >= maxV) --n;
     while (upper(n) < maxV) ++n;
-    // Both edges of a bin come from one rounded boundary, so each code lies in
-    // exactly one bin even where a boundary falls on half a code; the outer
-    // bins reach the extremes, which float rounding could leave outside.
-    const auto edge = [&](std::int32_t j) {
-        return Nearest((centre - record.CodeOffset + (j - 0.5f) * interval) * record.CodeScale);
+    // A bin holds the codes whose values lie from its lower edge up to, not
+    // including, its upper edge. The edges come from float values, so an edge
+    // meant to lie on a code lands a hair beside it (1.0000000475 for 1): one
+    // within a few float steps of a code counts as on it. The outer bins reach
+    // the extremes, which rounding could leave outside.
+    const double scale = record.CodeScale;
+    const auto firstCode = [&](std::int32_t j) {
+        const double a = centre, b = record.CodeOffset, c = (j - 0.5) * static_cast<double>(interval);
+        const double edge = (a - b + c) * scale;
+        const double slack = 1e-4 + 1e-6 * (std::fabs(a) + std::fabs(b) + std::fabs(c)) * std::fabs(scale);
+        return static_cast<std::int32_t>(std::clamp(std::ceil(edge - slack), -2.0e9, 2.0e9));
     };
     bins.HistBins.resize(n);
     std::int32_t lo = counts.MinCode;
     for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t hi = j + 1 < n ? std::min(edge(j + 1) - 1, counts.MaxCode) : counts.MaxCode;
+        const std::int32_t hi = j + 1 < n ? std::min(firstCode(j + 1) - 1, counts.MaxCode) : counts.MaxCode;
         bins.HistBins[j] = static_cast<std::int32_t>(counts.Between(lo, hi));
         lo = std::max(lo, hi + 1);
     }

@@ -215,10 +215,15 @@ QString anlSpectrumData::SpectrumText() const {
     const std::int32_t half = FFTSize / 2;
     text.reserve(text.size() + half * (12 + 12 * static_cast<int>(shown.size())));
     for (std::int32_t k = 1; k <= half; ++k) {
-        text += CrLf + PatternNumber(static_cast<float>(k) * FreqStep, 1, 8);
+        // Eight decimals need more digits than a float holds: the values are
+        // worked out in double.
+        text += CrLf + PatternNumber(k * static_cast<double>(FreqStep), 1, 8);
         for (std::int16_t c : shown) {
+            const SpectrumChannel& channel = SpecChannels[c];
             text += Tab;
-            text += SpecChannels[c].Computed ? PatternNumber(Amplitude(c, k), 1, 8) : QStringLiteral("-");
+            text += channel.Computed
+                        ? PatternNumber(static_cast<double>(channel.Points[k].y()) / channel.CodesPerVolt, 1, 8)
+                        : QStringLiteral("-");
         }
     }
     return text;

@@ -421,7 +421,15 @@ void dlgCalc::Calculate(std::vector<ChannelFormula> formulas, std::function<void
 }
 
 void dlgCalc::cmdOk_Click() {
-    ParseFormula(Catalogue, cboFormula->currentText().trimmed(), Formula);
+    const QString typed = cboFormula->currentText().trimmed();
+    FormulaRefusal refusal;
+    ParseFormula(Catalogue, typed, Formula, &refusal);
+    if (!refusal.Message.isEmpty()) {
+        // The record cannot show what was typed: the title quotes the text.
+        MsgBox(refusal.Message, MB_ICONEXCLAMATION,
+               QStringLiteral("Ch") + QString::number(Formula.DstCh + 1) + QStringLiteral(" = ") + typed, this);
+        return;
+    }
     if (!CheckFormula(true)) return;
     if (!CollectSelectedBlocks()) return;
     Calculate({Formula}, [this] {

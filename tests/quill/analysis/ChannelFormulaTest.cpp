@@ -128,6 +128,36 @@ TEST_F(ChannelFormulaTest, CheckFormulaRefusals) {
     }
 }
 
+// A typed source channel is "Ch" and one or two digits naming channel 1..16;
+// any other text is refused by name instead of being read in part.
+TEST_F(ChannelFormulaTest, FunctionFormRefusesAChannelItCannotRead) {
+    struct Case {
+        const char* text;
+        const char* channel;  // named in the refusal; "" when accepted
+        int src;
+    } cases[] = {
+        {"Copy(Ch1)", "", 0},          {"Copy(Ch16)", "", 15},         {"Copy(Ch01)", "", 0},
+        {"Smooth(Ch12;5)", "", 11},    {"Copy(Ch170)", "Ch170", -1},
+        {"Copy(Ch65537)", "Ch65537", -1}, {"Copy(Ch17)", "Ch17", -1},   {"Copy(Ch0)", "Ch0", -1},
+        {"Copy(Ch3x)", "Ch3x", -1},    {"Smooth(Ch170;5)", "Ch170", -1}, {"Smooth((Ch1;5)", "(Ch1", -1},
+    };
+    for (const Case& c : cases) {
+        ChannelFormula f;
+        FormulaRefusal refusal;
+        const bool parsed = ParseFormula(catalogue, QString::fromLatin1(c.text), f, &refusal);
+        EXPECT_EQ(f.SrcCh, c.src) << c.text;
+        if (*c.channel == 0) {
+            EXPECT_TRUE(refusal.Message.isEmpty()) << c.text;
+            continue;
+        }
+        EXPECT_FALSE(parsed) << c.text;
+        EXPECT_EQ(refusal.Message.toStdString(), "Unknown channel - \"" + std::string(c.channel) + "\"!") << c.text;
+        EXPECT_FALSE(refusal.ValueRule) << c.text;
+        // A caller that checks the record anyway still refuses it.
+        EXPECT_FALSE(CheckFormula(catalogue, f)) << c.text;
+    }
+}
+
 TEST_F(ChannelFormulaTest, CheckFormulaTakesTheTypeFromTheName) {
     // A record that claims "Smooth" needs no value (as a crafted file could) is still checked as Type 2.
     ChannelFormula f{QStringLiteral("Smooth"), 0, 1, 0, 0, 0, {}};

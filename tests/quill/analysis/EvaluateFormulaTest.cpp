@@ -123,6 +123,16 @@ TEST(EvaluateFormula, ShiftsDifferencesAndSums) {
         {"Smooth", 3, {1, 2, 3, 4, 5}, {1.5f, 2, 3, 4, 4.5f}},
         {"SmoothTriangle", 2, {4, 0, 8, 0, 4}, {4, 3, 4, 3, 4}},
         {"NoiseFilter", 0, {0, 0, 5, 0, 0}, {0, 0, 0, 0, 0}},
+        // No spike in a step; the smoothing (b(i-1) + b(i+1) + 2 b(i)) / 4 runs
+        // left to right on values already smoothed: 1 = 4/4, 3.25 = (1 + 4 + 8)/4,
+        // 3.8125 = (3.25 + 4 + 8)/4.
+        {"NoiseFilter", 0, {0, 0, 4, 4, 4}, {0, 1, 3.25f, 3.8125f, 4}},
+        // The spike's +4 -3 merge into +1: 1 1 2 2 2 2, then smoothed.
+        {"NoiseFilter", 0, {1, 1, 5, 2, 2, 2}, {1, 1.25f, 1.8125f, 1.953125f, 1.98828125f, 2}},
+        // i^3: inside, the five-point difference is the exact slope 3 i^2 (27,
+        // 48, 75); next to the ends the central difference, (27 - 1)/2 and
+        // (343 - 125)/2, copied onto the end samples.
+        {"Diff5Pt", 0, {1, 8, 27, 64, 125, 216, 343}, {13, 13, 27, 48, 75, 109, 109}},
         {"CyclicMax", 0, {0.5f, -1, 2, 1, -1, 3, -2}, {0.5f, 0.5f, 2, 2, 2, 3, 3}},
         {"CyclicMax", 0, {-1, -2, -3}, {0, 0, 0}},
     };

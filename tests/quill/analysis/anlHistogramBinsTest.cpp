@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 using namespace calctest;
@@ -102,12 +103,48 @@ TEST_F(HistogramBinsTest, BinsSumToPoints) {
         EXPECT_GT(bins.HistBins.front(), 0);
         EXPECT_GT(bins.HistBins.back(), 0);
     }
-    // Edges at 2.5, 7.5, 12.5 codes: rounded once, halves to even, so that the
-    // bins alternate instead of losing code 7 and counting code 12 twice.
+}
+
+// A code counts in the bin whose value range holds it, the lower edge
+// included and the upper one not; edges that fall on half a code or on a
+// whole code (in float, a hair beside it) move no code to a neighbour.
+TEST_F(HistogramBinsTest, EachCodeInTheBinThatHoldsItsValue) {
+    struct Case {
+        const char* name;
+        std::int32_t first, last;
+        double scale, offset, interval, firstCentre;
+    } cases[] = {
+        {"5 codes a bin, edges on half codes", 0, 99, 1000, 0, 0.005, 0},
+        {"5 codes a bin, negative", -99, 0, 1000, 0, 0.005, -0.1},
+        {"one code a bin", 0, 20, 1000, 0, 0.001, 0},
+        {"two codes a bin, edges on whole codes", 0, 50, 1000, 0, 0.002, 0},
+        {"inverted, 5 codes a bin", -99, 0, -1000, 0, 0.005, 0},
+        {"offset of half a code", 0, 99, 1000, 0.0005, 0.005, 0},
+        {"offset, 20 codes a bin", -500, 700, 1000, 0.123, 0.02, -0.38},
+        {"20 codes a bin at 200 codes per volt", 24, 196, 200, 0, 0.1, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDocument();
+        const HistogramBins bins = ComputeBins(
+            Ramp(c.first, c.last, static_cast<float>(c.scale), static_cast<float>(c.offset)), static_cast<float>(c.interval));
+        EXPECT_NEAR(bins.FirstCentre, c.firstCentre, 1e-6);
+        // The bin of each value, from the decimal edges.
+        std::vector<std::int32_t> want;
+        for (std::int32_t code = c.first; code <= c.last; ++code) {
+            const double above = (code / c.scale + c.offset - (c.firstCentre - c.interval / 2)) / c.interval;
+            const auto j = static_cast<std::size_t>(std::floor(above + 1e-9));
+            if (want.size() <= j) want.resize(j + 1);
+            ++want[j];
+        }
+        EXPECT_EQ(bins.HistBins, want);
+    }
     ClearDocument();
     const HistogramBins halves = ComputeBins(Ramp(0, 99, 1000), 0.005f);
-    EXPECT_EQ(std::vector<std::int32_t>(halves.HistBins.begin(), halves.HistBins.begin() + 5),
-              (std::vector<std::int32_t>{2, 6, 4, 6, 4}));
+    std::vector<std::int32_t> want(21, 5);
+    want.front() = 3;  // codes 0..2
+    want.back() = 2;   // codes 98 and 99
+    EXPECT_EQ(halves.HistBins, want);
 }
 
 TEST_F(HistogramBinsTest, InvertedChannelGivesTheSameValues) {

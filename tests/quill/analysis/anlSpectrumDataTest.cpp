@@ -196,7 +196,41 @@ TEST_F(anlSpectrumDataTest, SpectrumTextOfTwoChannels) {
     EXPECT_FALSE(data.SpectrumText().endsWith(QStringLiteral("\r\n")));
     // Amplitudes as plotted, up to eight decimals.
     const QStringList bin5 = lines[5].split(u'\t');
-    EXPECT_EQ(bin5[1].toDouble(), static_cast<double>(data.Amplitude(0, 5)));
+    EXPECT_NEAR(bin5[1].toDouble(), static_cast<double>(data.SpecChannels[0].Points[5].y()) / data.SpecChannels[0].CodesPerVolt,
+                0.5e-8 + 1e-12);
+}
+
+// Each printed number is the exact quotient or product to eight decimals,
+// not its single-precision rounding, whose eighth decimal is often off.
+TEST_F(anlSpectrumDataTest, SpectrumTextPrintsExactValues) {
+    // Spread-out codes fill many bins with large plotted codes; at 999.9 Hz
+    // the frequency step uses every bit of a float.
+    AddBlock({0}, 1024, [](std::int16_t, std::int32_t k) { return static_cast<std::int16_t>((k * 7919) % 2001 - 1000); },
+             1000, 0, 999.9f);
+    anlSpectrumData data;
+    ASSERT_TRUE(data.Load());
+    ASSERT_EQ(data.FFTSize, 1024);
+    const SpectrumChannel& ch = data.SpecChannels[0];
+    QStringList lines = data.SpectrumText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 513);
+    int wrong = 0;
+    for (int k = 1; k <= 512; ++k) {
+        const QStringList fields = lines[k].split(u'\t');
+        ASSERT_EQ(fields.size(), 2) << k;
+        const double frequency = k * static_cast<double>(data.FreqStep);
+        const double amplitude = static_cast<double>(ch.Points[k].y()) / ch.CodesPerVolt;
+        if (std::abs(fields[0].toDouble() - frequency) > 0.5e-8 + 1e-12 ||
+            std::abs(fields[1].toDouble() - amplitude) > 0.5e-8 + 1e-12) {
+            ADD_FAILURE() << "line " << k << ": " << lines[k].toStdString() << " for " << frequency << " Hz, " << amplitude << " V";
+            if (++wrong == 5) break;
+        }
+    }
+
+    // 32000 codes at 22091 codes per volt: 1.448553709... V.
+    data.SpecChannels[0].Points[1].setY(32000);
+    data.SpecChannels[0].CodesPerVolt = 22091;
+    lines = data.SpectrumText().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[1].split(u'\t').value(1).toStdString(), "1.44855371");
 }
 
 TEST_F(anlSpectrumDataTest, SpectrumBlockOfOneChannel) {

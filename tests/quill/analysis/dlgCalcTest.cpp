@@ -207,11 +207,21 @@ TEST_F(dlgCalcTest, RefusalsShowTheirMessages) {
               QStringLiteral("The result is not a finite number in block 1; the block is left unchanged."));
     EXPECT_EQ(Codes(0, 0), codes);
     EXPECT_EQ(cache.Scale, -10.0f);
-    w.cboFormula->setEditText(QStringLiteral("Ch0 + Ch2"));
+    // A typed channel that is not Ch1..Ch16 is refused by name, not run on Ch1.
+    w.cboFormula->setEditText(QStringLiteral("Invert(Ch170)"));
     script.AnswerMsgBox(IDOK);
     w.cmdOk->click();
     ASSERT_EQ(script.Dialogs().size(), 4u);
-    EXPECT_EQ(script.Dialogs()[3].Text, QStringLiteral("Please set channels between Ch1 and Ch16!"));
+    EXPECT_EQ(script.Dialogs()[3].Text, QStringLiteral("Unknown channel - \"Ch170\"!"));
+    EXPECT_EQ(script.Dialogs()[3].Title, QStringLiteral("Ch1 = Invert(Ch170)"));
+    EXPECT_EQ(script.Dialogs()[3].Style, MB_ICONEXCLAMATION);
+    EXPECT_FALSE(w.Calculating());
+    EXPECT_EQ(cache.Scale, -10.0f);
+    w.cboFormula->setEditText(QStringLiteral("Ch0 + Ch2"));
+    script.AnswerMsgBox(IDOK);
+    w.cmdOk->click();
+    ASSERT_EQ(script.Dialogs().size(), 5u);
+    EXPECT_EQ(script.Dialogs()[4].Text, QStringLiteral("Please set channels between Ch1 and Ch16!"));
     EXPECT_EQ(w.lstAction->count(), 1);  // only the refused Exp
 }
 

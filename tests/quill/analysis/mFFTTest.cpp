@@ -197,6 +197,60 @@ TEST(mFFT, RemoveHarmonicTakesAwayAToneOnABin) {
     for (int i = 1; i <= 100; ++i) EXPECT_EQ(zeros[i], 0) << i;
 }
 
+// A tone between two bins at phases that take every way of reading the
+// phase of the larger bin. What goes is the sinusoid of that bin's size and
+// phase, turned back by the share of the bin above; the bin above a tone lies
+// half a turn further round than the tone. Expected values from a direct DFT.
+TEST(mFFT, RemoveHarmonicBetweenBinsTakesTheToneAwayAtEveryPhase) {
+    constexpr int P = 64;
+    constexpr double rate = 64;  // bins 1 Hz apart
+    struct Case {
+        const char* what;
+        double tone, phase;
+        bool upper;      // the bin above the tone is the larger one
+        int re, im;      // signs of the larger bin (0: either)
+    } cases[] = {
+        {"lower bin, right half", 10.3, 0.0, false, 1, 0},
+        {"lower bin, left half", 10.3, 2.5, false, -1, 0},
+        {"upper bin, first quarter", 10.7, 1.73, true, 1, 1},
+        {"upper bin, fourth quarter", 10.7, 0.157, true, 1, -1},
+        {"upper bin, left half", 10.7, 3.9, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> data(P + 1);
+        data[0] = static_cast<float>(rate);
+        for (int i = 1; i <= P; ++i)
+            data[i] = static_cast<float>(std::cos(2 * std::numbers::pi * c.tone * (i - 1) / rate + c.phase));
+        const auto bin = [&](int k) {
+            Complex sum;
+            for (int n = 0; n < P; ++n) sum += static_cast<double>(data[n + 1]) * std::polar(1.0, -2 * std::numbers::pi * k * n / P);
+            return sum;
+        };
+        const Complex a = bin(10), b = bin(11);
+        const Complex larger = c.upper ? b : a;
+        ASSERT_EQ(std::abs(b) > std::abs(a), c.upper);
+        ASSERT_EQ(larger.real() > 0 ? 1 : -1, c.re);
+        if (c.im != 0) {
+            ASSERT_EQ(larger.imag() > 0 ? 1 : -1, c.im);
+        }
+        const double shift = std::abs(b) / (std::abs(a) + std::abs(b));
+        const double angle = (c.upper ? std::arg(b) - std::numbers::pi : std::arg(a)) - std::numbers::pi * shift;
+        const double f = 10 + shift;
+        std::vector<double> want(P + 1);
+        for (int i = 1; i <= P; ++i)
+            want[i] = data[i] - 2.0 / P * std::abs(larger) * std::cos(angle + 2 * std::numbers::pi * f * (i - 1) / rate);
+
+        ASSERT_TRUE(RemoveHarmonic(data, static_cast<float>(c.tone)));
+        double left = 0;
+        for (int i = 1; i <= P; ++i) {
+            EXPECT_NEAR(data[i], want[i], 1e-4) << i;
+            left = std::max(left, std::abs(static_cast<double>(data[i])));
+        }
+        EXPECT_LT(left, 0.5);  // taken away, not doubled
+    }
+}
+
 namespace {
 
 // The estimate and subtraction as written, every step in double on a full transform.
