@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,15 @@ enum Trait : unsigned {
     OneScale = 1u << 4,      // one unit scale for every index, bad ones included
 };
 
+// A signal known in advance that a driver records, and the settings that
+// give it (DWORD values under the driver's key, removed again afterwards).
+struct KnownSignal {
+    KnownSample expected;
+    std::int64_t period;  // frames after which the signal repeats
+    int tolerance;        // codes
+    std::vector<std::pair<const char*, qint32>> settings;
+};
+
 struct DriverFile {
     const char* name;         // the test's name
     const char* file;         // in the build's Drivers folder, or a full path
@@ -36,7 +46,36 @@ struct DriverFile {
     const char* environment;  // "NAME=value" set before the driver is created (simulated devices), or nullptr
     std::int16_t low, high;   // the samples it may record
     unsigned traits;
+    const KnownSignal* signal = nullptr;  // nullptr: the row says why it has none
 };
+
+std::int16_t Sample(std::int64_t c, std::int16_t channel) { return std::int16_t((c * 16 + channel) & 0x7FFF); }
+
+qint32 BitsOf(float value) {
+    qint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+const KnownSignal TestDriverSignal{Sample, 2048, 0, {}};
+
+// The oscillator at its highest rate (10000 frames/s) with 16 bits: channels
+// 8, 1 and 2 give ramps of 100 Hz (100 frames each) of 30000, 20000 and
+// 10000 codes, a quarter period apart. The phases keep every frame off the
+// ramp's jump.
+double OscillPhase(std::int16_t channel) { return channel == 7 ? 0.005 : channel == 0 ? 0.255 : 0.505; }
+std::int16_t OscillRamp(std::int64_t n, std::int16_t channel) {
+    const double x = OscillPhase(channel) + 0.01 * double(n);
+    const double amplitude = channel == 7 ? 30000 : channel == 0 ? 20000 : 10000;
+    return std::int16_t(std::lround(amplitude * (2 * (x - std::floor(x)) - 1)));
+}
+const KnownSignal OscillSignal{OscillRamp,
+                               100,
+                               2,
+                               {{"Resolution", 16},
+                                {"Function8", 2}, {"Amplitude8", 30000}, {"Rate8", BitsOf(100)}, {"Phase8", BitsOf(0.005f)},
+                                {"Function1", 2}, {"Amplitude1", 20000}, {"Rate1", BitsOf(100)}, {"Phase1", BitsOf(0.255f)},
+                                {"Function2", 2}, {"Amplitude2", 10000}, {"Rate2", BitsOf(100)}, {"Phase2", BitsOf(0.505f)}}};
 
 // Every plug-in that ships, and the test driver. A new plug-in joins with
 // one row here and its target in CONFORMANCE_PLUGINS (tests/drivers/
@@ -44,10 +83,14 @@ struct DriverFile {
 // `environment`; a row whose device cannot be had here (environment given,
 // Test false) skips the checks that need it.
 const DriverFile Drivers[] = {
-    {"TestDriver", TEST_DRIVER_PATH, "QuillTest.Test_Driver", "\\QuillTest", 4, nullptr, 0, 0x7FFF, KnownFrames},
+    {"TestDriver", TEST_DRIVER_PATH, "QuillTest.Test_Driver", "\\QuillTest", 4, nullptr, 0, 0x7FFF, KnownFrames,
+     &TestDriverSignal},
+    // Usage records the machine's own load: nothing known in advance.
     {"Usage", "usage.adc", "ZurozuZUZ.Usage", "\\ZurozuZUZ", 4, nullptr, 0, 1000, 0},
-    {"Oscill", "oscill.adc", "VezuzovEVU.Oscillator", "\\VezuzovEVU", 8, nullptr, -32768, 32767, 0},
+    {"Oscill", "oscill.adc", "VezuzovEVU.Oscillator", "\\VezuzovEVU", 8, nullptr, -32768, 32767, 0, &OscillSignal},
+    // Cursor records where the pointer is: one place here, the same in every frame.
     {"Cursor", "cursor.adc", "ZurozuZUZ.Cursor_XY", "\\ZurozuZUZ", 2, nullptr, -32768, 32767, 0},
+    // Sound records the null device's silence.
     {"Sound", "sound.adc", "ZurozuZUZ.Sound", "\\ZurozuZUZ", 2, "QUILLMETER_SOUND_DEVICES=null", 0, 0,
      SizesAtStart | OwnRate | OneScale},
     {"SoundWithoutDevice", "sound.adc", "ZurozuZUZ.Sound", "\\ZurozuZUZ", 1, "QUILLMETER_SOUND_DEVICES=", 0, 0,
@@ -59,8 +102,6 @@ QString PathOf(const DriverFile& file) {
 }
 QString ClassNameOf(const DriverFile& file) { return QString(file.progId).section('.', 1); }
 QString DisplayNameOf(const DriverFile& file) { return ClassNameOf(file).replace('_', '-'); }
-
-std::int16_t Sample(std::int64_t c, std::int16_t channel) { return std::int16_t((c * 16 + channel) & 0x7FFF); }
 
 class Conformance : public ::testing::TestWithParam<DriverFile> {
 protected:
@@ -445,6 +486,34 @@ TEST_P(Conformance, RecordingHandsOverEveryFrameInOrderWithChannelNumbersFirst) 
     ASSERT_EQ(adc->StopRecord(), S_OK);  // harmless when idle
 }
 
+// Three channels out of order, a few hundred frames of a known signal, each
+// channel's sequence checked whole.
+TEST_P(Conformance, AKnownSignalArrivesWholeWithEveryChannelInItsPlace) {
+    const KnownSignal* signal = GetParam().signal;
+    if (!signal) GTEST_SKIP() << "records nothing known in advance";
+    cRegistry settings;
+    for (const auto& [name, value] : signal->settings)
+        ASSERT_TRUE(settings.SetDWORDValue(HKEY_CURRENT_USER, Key(), name, value));
+    auto configured = std::make_unique<Driver>(Path());  // a new object loads them
+    const std::vector<std::int16_t> list = {std::int16_t(Channels() - 1), 0, 1};
+    SetList(adc3, list);
+    SetRate(ListRate());
+    ASSERT_TRUE(Start()) << LastError(adc).toStdString();
+    std::vector<std::vector<std::int16_t>> frames;
+    const bool came = WaitFor([&] {
+        const InputData data = TakeInputData(adc);
+        EXPECT_EQ(data.columns.at(0), list);
+        frames.insert(frames.end(), data.columns.begin() + 1, data.columns.end());
+        return frames.size() >= 300;
+    });
+    adc->StopRecord();
+    configured.reset();
+    driver->Reset();
+    for (const auto& setting : signal->settings) settings.DeleteValue(HKEY_CURRENT_USER, Key(), setting.first);
+    ASSERT_TRUE(came) << frames.size() << " frames";
+    EXPECT_TRUE(FollowsKnownSignal(frames, list, signal->expected, signal->period, signal->tolerance));
+}
+
 TEST_P(Conformance, AFullRingMakesTheProducerWaitWithoutOverwriting) {
     SKIP_WITHOUT_DEVICE();
     if (Has(SizesAtStart)) GTEST_SKIP() << "its ring is sized from the rate and drops its oldest slice";
@@ -501,13 +570,33 @@ TEST_P(Conformance, GetDataCopiesWholeFramesOnly) {
     EXPECT_EQ(waiting, 99);
 }
 
+// The state of a driver is shared by the whole process, so a first run is
+// only seen in a process of its own: the case runs again in a new one
+// (empty settings), where the fixture's object is the driver's first.
+TEST_P(Conformance, AFirstRunHasNoRateAndStoresNone) {
+    if (Has(OwnRate)) GTEST_SKIP() << "starts from a rate of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const float rate = Rate();
+            driver->Reset();
+            qint32 bits = 0;
+            const bool stored = cRegistry().GetDWORDValue(HKEY_CURRENT_USER, Key(), "Rate", bits);
+            std::fprintf(stderr, "rate %g, stored %d\n", double(rate), int(stored));
+            std::_Exit(rate == 0 && !stored ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_P(Conformance, SettingsLiveUnderTheDriversKey) {
     cRegistry settings;
     QString marker;
     ASSERT_TRUE(settings.GetStringValue(HKEY_CURRENT_USER, Key(), "", marker));
     EXPECT_EQ(marker, DisplayNameOf(GetParam()));
     if (Has(OwnRate)) GTEST_SKIP() << "keeps its rate by its own rules";
-    EXPECT_EQ(Rate(), 0) << "no rate before one is chosen";
+    // Earlier cases of the program chose and stored a rate: start from none.
+    SetRate(0);
+    settings.DeleteValue(HKEY_CURRENT_USER, Key(), "Rate");
     driver->Reset();  // destroying with rate 0 writes no rate
     qint32 bits = 0;
     EXPECT_FALSE(settings.GetDWORDValue(HKEY_CURRENT_USER, Key(), "Rate", bits));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -174,6 +175,40 @@ inline QString LastError(IADC* adc) {
     BSTR text = nullptr;
     adc->get_LastError(&text);
     return Text(text);
+}
+
+// A known signal: sample of `channel` in frame n of the device's own count.
+using KnownSample = std::int16_t (*)(std::int64_t n, std::int16_t channel);
+
+// Checks recorded frames (samples in list order) against a known signal,
+// each list position on its own: its first two samples fix where in the
+// signal (0 .. period - 1) the recording began, and from there every
+// sample must follow within `tolerance` codes. A lost or repeated frame
+// breaks the sequence; a channel out of its place fits no start.
+inline ::testing::AssertionResult FollowsKnownSignal(const std::vector<std::vector<std::int16_t>>& frames,
+                                                     const std::vector<std::int16_t>& list, KnownSample expected,
+                                                     std::int64_t period, int tolerance = 0) {
+    if (frames.size() < 2) return ::testing::AssertionFailure() << frames.size() << " frames recorded";
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const std::int16_t channel = list[k];
+        auto fits = [&](std::size_t j, std::int64_t n) {
+            return frames[j].size() == list.size() && std::abs(frames[j][k] - expected(n, channel)) <= tolerance;
+        };
+        std::int64_t start = -1;
+        for (std::int64_t n = 0; n < period && start < 0; ++n)
+            if (fits(0, n) && fits(1, n + 1)) start = n;
+        if (start < 0)
+            return ::testing::AssertionFailure() << "list position " << k << " (channel " << channel << "): samples "
+                                                 << frames[0].at(k) << ", " << frames[1].at(k)
+                                                 << " begin no run of the channel's signal";
+        for (std::size_t j = 2; j < frames.size(); ++j)
+            if (!fits(j, start + std::int64_t(j)))
+                return ::testing::AssertionFailure()
+                       << "list position " << k << " (channel " << channel << "), frame " << j << " of "
+                       << frames.size() << ": " << (frames[j].size() == list.size() ? frames[j][k] : -1)
+                       << " where " << expected(start + std::int64_t(j), channel) << " was due";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace harness

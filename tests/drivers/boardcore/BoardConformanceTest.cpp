@@ -33,7 +33,16 @@ struct DriverRow {
     float rate;               // a rate every driver records one channel at
     std::int16_t low, high;   // the samples it may record
     unsigned quirks = 0;      // where the driver's own rules differ (Quirk)
+    harness::KnownSample signal = nullptr;  // what each channel carries; nullptr: the row says why not known
+    std::int64_t period = 0;                // frames after which the signal repeats
 };
+
+// The test board: frame n holds (n * 16 + channel) modulo 2^15.
+std::int16_t TestBoardSample(std::int64_t n, std::int16_t channel) { return std::int16_t((n * 16 + channel) & 0x7FFF); }
+// The simulated boards' default ramp: the n-th conversion of input k.
+std::int16_t BoardRamp(std::int64_t n, std::int16_t input) { return std::int16_t(((n * 32 + input) % 4096) - 2048); }
+// Osprey's bipolar codes are the raw value less 2047, one above the others'.
+std::int16_t OspreyRamp(std::int64_t n, std::int16_t input) { return std::int16_t(BoardRamp(n, input) + 1); }
 
 // The serial instruments' rules that differ from the boards'.
 enum Quirk : unsigned {
@@ -81,13 +90,16 @@ void PortBoards() {
 }
 
 const DriverRow Drivers[] = {
-    {"Test-Board", TEST_BOARD_PATH, "\\QuillTest", 4, NoDevice, 500, 0, 0x7FFF},
-    {"Kestrel", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047},
-    {"Merlin", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047},
-    {"Hobby", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047},
-    {"Falcon", nullptr, "\\Norvik", 16, PortBoards, 500, -2048, 2047},
-    {"Osprey", nullptr, "\\OSPADC", 16, PortBoards, 500, -2047, 2048},
-    {"Harrier", nullptr, "\\HAR_ADC", 16, PortBoards, 500, -2048, 2047},
+    {"Test-Board", TEST_BOARD_PATH, "\\QuillTest", 4, NoDevice, 500, 0, 0x7FFF, 0, TestBoardSample, 2048},
+    {"Kestrel", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047, 0, BoardRamp, 128},
+    {"Merlin", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047, 0, BoardRamp, 128},
+    {"Hobby", nullptr, "\\Norvik", 16, DspBoards, 1000, -2048, 2047, 0, BoardRamp, 128},
+    {"Falcon", nullptr, "\\Norvik", 16, PortBoards, 500, -2048, 2047, 0, BoardRamp, 128},
+    {"Osprey", nullptr, "\\OSPADC", 16, PortBoards, 500, -2047, 2048, 0, OspreyRamp, 128},
+    {"Harrier", nullptr, "\\HAR_ADC", 16, PortBoards, 500, -2048, 2047, 0, BoardRamp, 128},
+    // The serial instruments below have no known signal here yet: their
+    // simulators pace records in real time (Plover ten a second), and Heron
+    // and Wren have one channel only.
     {"Heron", nullptr, "\\COMPortADC", 1, PhotonHead, 50, -32768, 32767, AnyIndex | OwnRateRule},
     {"Egret", nullptr, "\\COMPortADC", 2, TextLines, 1, -32768, 32767, OwnRateRule},
     {"Plover", nullptr, "\\CLM", 2, Chemiluminometer, 10, 0, 32677, OwnRateRule | SystemSkeleton},
@@ -252,6 +264,26 @@ TEST_P(BoardConformance, RecordsFramesOfTheListUntilStoppedAndNoneAfter) {
     WaitFor([] { return false; }, 30);
     EXPECT_EQ(InputCount(adc), 0) << "a frame arrived after StopRecord";
     EXPECT_EQ(adc->StopRecord(), S_OK) << "harmless when idle";
+}
+
+// Three channels, a few hundred frames of a known signal, each channel's
+// sequence checked whole.
+TEST_P(BoardConformance, AKnownSignalArrivesWholeWithEveryChannelInItsPlace) {
+    if (!GetParam().signal) GTEST_SKIP() << "records nothing known in advance here";
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
+    const std::vector<std::int16_t> list = {0, 1, std::int16_t(GetParam().channels - 1)};
+    ASSERT_TRUE(Record(list)) << LastError(adc).toStdString();
+    std::vector<std::vector<std::int16_t>> frames;
+    const bool came = WaitFor([&] {
+        const harness::InputData data = TakeInputData(adc);
+        EXPECT_EQ(data.columns.at(0), list);
+        const auto more = Frames(data);
+        frames.insert(frames.end(), more.begin(), more.end());
+        return frames.size() >= 300;
+    });
+    adc->StopRecord();
+    ASSERT_TRUE(came) << frames.size() << " frames; " << LastError(adc).toStdString();
+    EXPECT_TRUE(harness::FollowsKnownSignal(frames, list, GetParam().signal, GetParam().period));
 }
 
 TEST_P(BoardConformance, ObjectsShareOneStateAndDestroyingOneStopsTheRecording) {
