@@ -1,6 +1,7 @@
 // The notes window beside the main window: a title edit reaches the main
 // window's block list at once, clicking the main window closes the notes
-// and stores them, and closing the main window after a note edit asks to save.
+// and stores them, closing the main window after a note edit asks to save,
+// and the values panel follows an edit of the block it describes.
 #include "DocumentWindow.h"
 
 #include "DocFile.h"

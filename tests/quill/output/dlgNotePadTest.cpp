@@ -1,8 +1,9 @@
 // The notes window: the entries it lists and opens on, storing on every
 // switch and close (a change marks the document modified), the Insert items,
 // Copy All Notes, closing itself when another window of the program becomes
-// active, its placement, notes that survive a save, and a note too long for
-// the document file refused before anything is lost.
+// active, its placement, notes that survive a save, a note too long for the
+// document file refused before anything is lost, the warning for characters
+// the file cannot hold, and the note box taking the keyboard on opening.
 #include "dlgNotePad.h"
 
 #include "BlockStore.h"
