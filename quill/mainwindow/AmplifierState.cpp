@@ -111,7 +111,10 @@ void AmplifierState::FitScaleToSweep() {
     const double span = double(MaxCode) - MinCode;
     if (span != 0) {
         const double wanted = span / (double(Sweep.Scale) * 4.5);
-        // The finest step that still holds the span; none large enough keeps the division.
+        // The finest step that still holds the span; none large enough keeps
+        // the division, and the shift below is then computed for the division
+        // that is drawn, not for the wider one wanted, so the middle of the
+        // span still lands on the centre row.
         for (std::int32_t i = kLastDivision; i >= 0; --i) {
             if (ScaleSteps[std::size_t(i)] / 1000.0 >= wanted) {
                 Local().DivIndex = std::int16_t(i);

@@ -69,6 +69,9 @@ public:
     QString DocFileName;
     QString DocFileTitle;
     void BlockUpdateTitle(std::int16_t Index);
+    // The notes window changed a block's title or note: its list entry
+    // follows, and so does the values panel while it describes that block.
+    void BlockNotesChanged(std::int16_t Index);
     void GraphSetImage(std::int16_t Index);
     // Moves the blocks of LoadDocument behind the document's blocks (LoadDocument
     // is left without blocks) and goes to the first of them.

@@ -16,6 +16,7 @@
 #include "mMain.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QSizeGrip>
@@ -79,6 +80,15 @@ void Record::mnuAnalyze_Click(int Index) {
 }
 
 void Record::mnuNotes_Click() { Openers.Open(DirectWindow::Notes, OpenerCall{this}); }
+
+void Record::BlockNotesChanged(std::int16_t Index) {
+    BlockUpdateTitle(Index);
+    if (Recording || Index < 0 || Index >= Document.Header.BlockCount) return;
+    // A block's description opens with its number and title; the selection
+    // and the recording readout open otherwise.
+    const QString head = BlockInfoText(Index).section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\nTitle: ");
+    if (pbValues->text().startsWith(head)) ShowBlockInfo(Index);
+}
 
 void Record::mnuPrint_Click() { Openers.Open(DirectWindow::Print, OpenerCall{this}); }
 

@@ -20,7 +20,7 @@ void RegisterWindowOpeners(PostedCommands& openers) {
     openers.RegisterDirect(DirectWindow::Notes, [](const OpenerCall& call) {
         auto* record = qobject_cast<Record*>(call.Owner);
         if (!record) return;
-        dlgNotePad::Open({[record] { return record->DocFileName; }, [record](std::int16_t b) { record->BlockUpdateTitle(b); }});
+        dlgNotePad::Open({[record] { return record->DocFileName; }, [record](std::int16_t b) { record->BlockNotesChanged(b); }});
     });
     openers.RegisterDirect(DirectWindow::Print, [](const OpenerCall& call) {
         if (auto* record = qobject_cast<Record*>(call.Owner)) dlgPrint::ShowPrint(record->pbGraph->height());

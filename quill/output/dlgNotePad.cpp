@@ -8,6 +8,7 @@
 #include "DocumentFormats.h"
 #include "Formats.h"
 #include "ProgramSettings.h"
+#include "UnkeptTextWarning.h"
 #include "WindowPlacement.h"
 #include "mMain.h"
 
@@ -63,6 +64,8 @@ dlgNotePad* dlgNotePad::Open(const NotePadHost& host) {
     window->show();
     window->raise();
     window->activateWindow();
+    // Typing goes to the note at once.
+    window->txtNote->setFocus();
     return window;
 }
 
@@ -96,22 +99,28 @@ dlgNotePad::dlgNotePad(const NotePadHost& host) : host_(host) {
     txtTitle->setMaxLength(50);
     txtNote = new QPlainTextEdit(this);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lblTitleWarning = new UnkeptTextWarning(this);
+    lblNoteWarning = new UnkeptTextWarning(this);
 
     auto* grid = new QGridLayout(this);
     grid->setMenuBar(menuBar);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
-    grid->addWidget(lstBlocks, 0, 0, 2, 1);
+    grid->addWidget(lstBlocks, 0, 0, 4, 1);
     grid->addWidget(txtTitle, 0, 1);
-    grid->addWidget(txtNote, 1, 1);
+    grid->addWidget(lblTitleWarning, 1, 1);
+    grid->addWidget(txtNote, 2, 1);
+    grid->addWidget(lblNoteWarning, 3, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
     setMinimumSize(300, 200);
     resize(480, 320);
 
     connect(mnuClose, &QAction::triggered, this, &QWidget::close);
     connect(mnuCopy, &QAction::triggered, this, &dlgNotePad::mnuCopy_Click);
     connect(lstBlocks, &QListWidget::currentRowChanged, this, &dlgNotePad::lstBlocks_Click);
+    connect(txtTitle, &QLineEdit::textChanged, this, &dlgNotePad::CheckTitle);
+    connect(txtNote, &QPlainTextEdit::textChanged, this, [this] { lblNoteWarning->Check(txtNote->toPlainText()); });
 }
 
 dlgNotePad::~dlgNotePad() = default;
@@ -188,8 +197,12 @@ void dlgNotePad::ShowEntry(int index) {
         EnableBlockInserts(false);
     }
     txtTitle->setEnabled(index != 0);
+    CheckTitle();
     filling_ = false;
 }
+
+// The file name shown for "Common" is never stored: nothing to warn of.
+void dlgNotePad::CheckTitle() { lblTitleWarning->Check(shown_ == 0 ? QString() : txtTitle->text()); }
 
 bool dlgNotePad::StoreEntry() {
     if (shown_ < 0) return true;
@@ -216,11 +229,11 @@ bool dlgNotePad::StoreEntry() {
     } else if (IsBlockEntry(shown_)) {
         const auto b = static_cast<std::int16_t>(shown_ - 1);
         BlockRec& block = Document.Blocks[b];
-        const bool retitled = block.Title != title;
+        const bool changed = block.Title != title || WithCrLf(block.Note) != note;
         store(block.Title, title);
         store(block.Note, note);
         if (QListWidgetItem* item = lstBlocks->item(shown_)) item->setText(BlockCaption(b, true));
-        if (retitled && host_.BlockUpdateTitle) host_.BlockUpdateTitle(b);
+        if (changed && host_.BlockChanged) host_.BlockChanged(b);
     } else if (shown_ == Document.Header.BlockCount + 1) {
         NextBlockTitle = title;
         NextBlockNote = note;

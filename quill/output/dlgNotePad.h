@@ -17,11 +17,12 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class UnkeptTextWarning;
 
 // What the notes window uses of the main window.
 struct NotePadHost {
     std::function<QString()> DocFileName;                // empty for a new document
-    std::function<void(std::int16_t)> BlockUpdateTitle;  // a block's title changed
+    std::function<void(std::int16_t)> BlockChanged;      // a block's title or note changed
 };
 
 class dlgNotePad : public QWidget {
@@ -44,6 +45,9 @@ public:
     QListWidget* lstBlocks = nullptr;
     QLineEdit* txtTitle = nullptr;
     QPlainTextEdit* txtNote = nullptr;
+    // Shown while the box holds characters a save turns into "?".
+    UnkeptTextWarning* lblTitleWarning = nullptr;
+    UnkeptTextWarning* lblNoteWarning = nullptr;
 
     // List index of the entry the boxes hold; -1 before the first one.
     std::int16_t ShownEntry() const { return shown_; }
@@ -66,6 +70,7 @@ private:
     // note cannot be kept because the document file could not hold it.
     bool StoreEntry();
     void EnableBlockInserts(bool enabled);
+    void CheckTitle();
     void mnuInsert_Click(int Index);
     void mnuCopy_Click();
     bool IsBlockEntry(int index) const;

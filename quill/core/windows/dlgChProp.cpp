@@ -2,6 +2,7 @@
 
 #include "Document.h"
 #include "GDIutils.h"
+#include "UnkeptTextWarning.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -79,6 +80,8 @@ dlgChProp::dlgChProp(QWidget* parent) : QDialog(parent) {
     txtTitle = new QLineEdit(this);
     txtTitle->setObjectName(QStringLiteral("txtTitle"));
     lblTitle->setBuddy(txtTitle);
+    lblTitleWarning = new UnkeptTextWarning(this);
+    lblTitleWarning->setObjectName(QStringLiteral("lblTitleWarning"));
     lblCol = new QLabel(QStringLiteral("Color:"), this);
     lblCol->setObjectName(QStringLiteral("lblCol"));
     lblPattern = new QLabel(QStringLiteral("Style:"), this);
@@ -128,24 +131,26 @@ dlgChProp::dlgChProp(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(lblTitle, 0, 0);
     grid->addWidget(txtTitle, 0, 1, 1, 2);
-    grid->addWidget(lblCol, 1, 0, Qt::AlignTop);
-    grid->addLayout(swatches, 1, 1, 2, 1);
-    grid->addWidget(pbGraph, 1, 2);
+    grid->addWidget(lblTitleWarning, 1, 1, 1, 2);
+    grid->addWidget(lblCol, 2, 0, Qt::AlignTop);
+    grid->addLayout(swatches, 2, 1, 2, 1);
+    grid->addWidget(pbGraph, 2, 2);
     auto* styleRow = new QHBoxLayout;
     styleRow->addWidget(lblPattern);
     styleRow->addLayout(styles);
-    grid->addLayout(styleRow, 2, 2, Qt::AlignTop);
+    grid->addLayout(styleRow, 3, 2, Qt::AlignTop);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOk);
     buttons->addWidget(cmdCancel);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     // One period, 60 pixels high, upward positive.
     for (int k = 0; k <= 140; ++k)
         PreviewPoints[k] = QPoint(k, static_cast<int>(std::nearbyint(-std::sin(2 * std::numbers::pi * k / 140) * 60)));
 
+    connect(txtTitle, &QLineEdit::textChanged, lblTitleWarning, &UnkeptTextWarning::Check);
     connect(cmdOk, &QPushButton::clicked, this, &dlgChProp::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

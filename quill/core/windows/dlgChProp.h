@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UnkeptTextWarning;
 
 class dlgChProp : public QDialog {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 
     QLabel* lblTitle = nullptr;
     QLineEdit* txtTitle = nullptr;
+    UnkeptTextWarning* lblTitleWarning = nullptr;  // the title holds characters a save loses
     QLabel* lblCol = nullptr;
     std::array<QLabel*, 12> lblColor{};
     QLabel* lblPattern = nullptr;

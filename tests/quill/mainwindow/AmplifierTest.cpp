@@ -314,6 +314,11 @@ TEST(AmplifierStateTest, FitScaleToSweepShowsTheSpanOnFourAndAHalfDivisionsAroun
         {"inverted", 1000, -1000, -100, -1, 6, 11},
         {"constant signal keeps the division", 1000, 700, 700, 1, 4, 4},
         {"span beyond 4.5 kV keeps the division", 1, -32000, 32000, 1, 3, 3},
+        // 12000 codes at 0.5 codes per volt want 5.3 kV per division: the
+        // shift is computed for the 1 kV actually drawn, else the signal
+        // would lie far above the graph.
+        {"off-centre span beyond 4.5 kV keeps the division", 0.5f, 20000, 32000, 1, 0, 0},
+        {"inverted off-centre span beyond 4.5 kV", 0.5f, -32000, -20000, -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -216,6 +216,8 @@ TEST_F(RecordingControlTest, TicksFollowTheDataAndTheStopTakesTheLastFrames) {
     EXPECT_EQ(control.RecordTick().View, RecordingControl::TickView::ScrollRange);
     EXPECT_NE(Document.Header.ViewRight, view.ChartWidth);
 
+    // Frames the driver hands over only once it has stopped are recorded too:
+    // without the last poll at the stop they would be lost.
     Poll(7, 1010, &adc.AfterStop);
     const RecordingControl::StopResult stop = control.StopRecording();
     EXPECT_EQ(adc.Stops, 1);

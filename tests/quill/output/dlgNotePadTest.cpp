@@ -1,8 +1,9 @@
 // The notes window: the entries it lists and opens on, storing on every
 // switch and close (a change marks the document modified), the Insert items,
 // Copy All Notes, closing itself when another window of the program becomes
-// active, its placement, notes that survive a save, and a note too long for
-// the document file refused before anything is lost.
+// active, its placement, notes that survive a save, a note too long for the
+// document file refused before anything is lost, the warning for characters
+// the file cannot hold, and the note box taking the keyboard on opening.
 #include "dlgNotePad.h"
 
 #include "BlockStore.h"
@@ -14,6 +15,7 @@
 #include "GDIutils.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "UnkeptTextWarning.h"
 #include "cRegistry.h"
 #include "mMain.h"
 
@@ -46,7 +48,7 @@ protected:
         NextBlockNote.clear();
         Modified = false;
         host.DocFileName = [this] { return fileName; };
-        host.BlockUpdateTitle = [this](std::int16_t b) { updated.push_back(b); };
+        host.BlockChanged = [this](std::int16_t b) { updated.push_back(b); };
     }
     void TearDown() override {
         if (dlgNotePad* window = dlgNotePad::Instance()) {
@@ -159,6 +161,72 @@ TEST_F(dlgNotePadTest, SwitchingEntriesStoresTheEditedTexts) {
     window->lstBlocks->setCurrentRow(2);
     EXPECT_FALSE(Modified);
     EXPECT_EQ(updated.size(), 1u);
+}
+
+TEST_F(dlgNotePadTest, OpensWithTheNoteBoxReadyForTyping) {
+    MakeBlocks({"one"}, 0);
+    Document.Blocks[0].Note = QStringLiteral("kept");
+    dlgNotePad* window = dlgNotePad::Open(host);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(window->isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), window->txtNote);
+    for (const QChar c : QStringLiteral("typed ")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+    }
+    EXPECT_EQ(window->txtNote->toPlainText(), QStringLiteral("typed kept"));
+}
+
+TEST_F(dlgNotePadTest, TextTheFileCannotHoldIsPointedOutBeforeTheSave) {
+    MakeBlocks({"one"}, 0);
+    fileName = QStringLiteral("/data/Grüße.qmc");
+    dlgNotePad* window = dlgNotePad::Open(host);
+    struct Case {
+        const char* what;
+        QString title, note;
+        QString titleNamed, noteNamed;  // empty: no warning
+    };
+    const Case cases[] = {
+        {"Cyrillic, signs of the code page and a typed question mark", QStringLiteral("Пуск 1"),
+         QStringLiteral("мг/л – № 5 € why?"), {}, {}},
+        {"umlauts in the title", QStringLiteral("Grüße, Jürgen"), QStringLiteral("ok"), QStringLiteral("ü ß"), {}},
+        {"CJK and an emoji in the note, each named once", QStringLiteral("ok"),
+         QStringLiteral("温度 \U0001F600 温"), {}, QStringLiteral("温 度 \U0001F600")},
+        {"many characters: eight named", QStringLiteral("ok"), QStringLiteral("αβγδεζηθικ"), {},
+         QStringLiteral("α β γ δ ε ζ η θ \u2026")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->txtTitle->setText(c.title);
+        window->txtNote->setPlainText(c.note);
+        EXPECT_EQ(window->lblTitleWarning->isVisible(), !c.titleNamed.isEmpty());
+        EXPECT_EQ(window->lblNoteWarning->isVisible(), !c.noteNamed.isEmpty());
+        if (!c.titleNamed.isEmpty()) {
+            EXPECT_TRUE(window->lblTitleWarning->text().endsWith(": " + c.titleNamed));
+        }
+        if (!c.noteNamed.isEmpty()) {
+            EXPECT_TRUE(window->lblNoteWarning->text().endsWith(": " + c.noteNamed))
+                << window->lblNoteWarning->text().toStdString();
+        }
+    }
+    // The warning names what a save does to the text.
+    window->txtTitle->setText(QStringLiteral("ü"));
+    EXPECT_TRUE(window->lblTitleWarning->text().contains(QStringLiteral("\"?\"")));
+
+    // An entry shown with such text warns at once; the file name of "Common"
+    // is never saved, its note is.
+    window->lstBlocks->setCurrentRow(0);
+    EXPECT_EQ(window->txtTitle->text(), fileName);
+    EXPECT_FALSE(window->lblTitleWarning->isVisible());
+    EXPECT_FALSE(window->lblNoteWarning->isVisible());
+    window->txtNote->setPlainText(QStringLiteral("Ωmega"));
+    EXPECT_TRUE(window->lblNoteWarning->isVisible());
+    window->lstBlocks->setCurrentRow(1);
+    EXPECT_EQ(window->txtTitle->text(), QStringLiteral("ü"));
+    EXPECT_TRUE(window->lblTitleWarning->isVisible());
+    window->lstBlocks->setCurrentRow(2);  // "<New Block>": its texts go into the next block
+    window->txtTitle->setText(QStringLiteral("naïve"));
+    EXPECT_TRUE(window->lblTitleWarning->isVisible());
 }
 
 TEST_F(dlgNotePadTest, InsertItemsWriteTheBlocksFacts) {

@@ -2,6 +2,7 @@
 // each fill style, and what OK and Cancel leave in the record.
 #include "Document.h"
 #include "GDIutils.h"
+#include "UnkeptTextWarning.h"
 #include "dlgChProp.h"
 
 #include <QLabel>
@@ -109,4 +110,22 @@ TEST_F(dlgChPropTest, RecordOutOfRangeShowsTheNearestChoice) {
     EXPECT_EQ(dialog.Color, 11);
     EXPECT_EQ(dialog.Pattern, 0);
     EXPECT_TRUE(Framed(dialog.lblColor[11]));
+}
+
+TEST_F(dlgChPropTest, ATitleTheFileCannotHoldIsPointedOut) {
+    Document.Channels[15].Title = QStringLiteral("Druck über 5 °C");
+    dlgChProp dialog;
+    dialog.LoadChannel(15);
+    // Shown with the record: "ü" has no place in the file's code page, "°" has.
+    EXPECT_TRUE(dialog.lblTitleWarning->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.lblTitleWarning->text().endsWith(QStringLiteral("\"?\": ü")))
+        << dialog.lblTitleWarning->text().toStdString();
+    dialog.txtTitle->setText(QStringLiteral("Давление, мм рт. ст."));
+    EXPECT_FALSE(dialog.lblTitleWarning->isVisibleTo(&dialog));
+    dialog.txtTitle->setText(QStringLiteral("流量 \U0001F4A7"));
+    EXPECT_TRUE(dialog.lblTitleWarning->text().endsWith(QStringLiteral(": 流 量 \U0001F4A7")))
+        << dialog.lblTitleWarning->text().toStdString();
+    // A warning, not a refusal: OK keeps the text as typed until the save.
+    dialog.cmdOk->click();
+    EXPECT_EQ(Document.Channels[15].Title, QStringLiteral("流量 \U0001F4A7"));
 }
