@@ -293,3 +293,7 @@ QString SystemErrorText(std::int32_t code) {
     const char* text = strerrordesc_np(code);
     return text ? QString::fromUtf8(text) : QString();
 }
+
+QString FileErrorText(const QString& fileName, const QString& reason) {
+    return QStringLiteral("\"") + fileName + QStringLiteral("\"\r\n") + reason;
+}

@@ -37,6 +37,9 @@ std::int32_t DecimalExponent(double number);
 QString CompactNumberList(const QString& list);
 // The system's text of an error number (errno); empty when it has none.
 QString SystemErrorText(std::int32_t code);
+// A file operation's failure for a message: the file's name in double quotes,
+// a line break (CR LF) and the reason.
+QString FileErrorText(const QString& fileName, const QString& reason);
 
 // Rounding to the nearest, halves to the even neighbour (the rule for every
 // fractional value turned into an integer or a number of decimals).

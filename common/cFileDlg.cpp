@@ -44,6 +44,18 @@ std::vector<std::pair<QString, QString>> cFileDlg::ParseFilter(const QString& fi
     return pairs;
 }
 
+QString cFileDlg::FilterExtension(int filter, const QString& fileName) const {
+    if (filter < 0 || filter >= static_cast<int>(filters_.size())) return {};
+    if (ExtractFileTitle(fileName).contains(u'.')) return {};
+    // The first pattern of the filter names the extension: "*.bin" gives ".bin";
+    // "*", "*.*" and patterns with wildcards in the extension give none.
+    const QString pattern = filters_[filter].second.section(u';', 0, 0).trimmed();
+    if (!pattern.startsWith(QLatin1String("*."))) return {};
+    const QString extension = pattern.mid(1);
+    if (extension.size() < 2 || extension.contains(u'*') || extension.contains(u'?')) return {};
+    return extension;
+}
+
 bool cFileDlg::Show(bool save) {
     const std::int32_t flags = save ? saveFlags_ : openFlags_;
     FileDialogRequest request;
@@ -68,7 +80,8 @@ bool cFileDlg::Show(bool save) {
     for (;;) {
         const FileDialogAnswer answer = ShowFileDialog(request);
         if (!answer.Accepted || answer.FileName.isEmpty()) return false;
-        const QString path = QDir::cleanPath(QDir(request.Folder).absoluteFilePath(answer.FileName));
+        QString path = QDir::cleanPath(QDir(request.Folder).absoluteFilePath(answer.FileName));
+        if (save) path += FilterExtension(answer.FilterIndex, path);
         const bool exists = QFileInfo::exists(path);
 
         // A refused choice opens the dialog again on the name the user gave.

@@ -44,6 +44,8 @@ public:
 
     // True when a file was chosen; Filename, FileTitle, InitDir and
     // FilterIndex then describe it. A cancelled dialog changes none of them.
+    // A name typed without an extension in the save dialog gets the one of
+    // the filter chosen there ("spool" with "*.bin" gives spool.bin).
     bool ShowOpen();
     bool ShowSave();
 
@@ -58,6 +60,9 @@ public:
 
 private:
     bool Show(bool save);
+    // The extension (".bin") the save dialog adds to fileName under filter
+    // (0-based); empty when the name has one or the filter names none.
+    QString FilterExtension(int filter, const QString& fileName) const;
 
     QWidget* owner_ = nullptr;
     QString filterText_;

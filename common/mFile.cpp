@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -49,6 +50,12 @@ constexpr std::int16_t kVersionMinor = 1;
 int Output = -1;
 std::unique_ptr<cRecordingStream> Stream;
 int WriteError = 0;         // errno of the first failed write of this file
+RecordingFault Fault = RecordingFault::None;  // why this file takes no more frames
+std::uint64_t SampleBytes = 0;  // sample bytes in the file, as far as known
+// The channels of the head written so far; provisional while it comes from
+// the driver's enabled channels because no poll has handed over an array yet.
+std::vector<std::int16_t> HeadChannels;
+bool ProvisionalHead = false;
 QString ConfirmedFile;      // the chosen file, which the save dialog asked about
 QString CreatedFile;        // the file this program created last, its own to replace
 
@@ -92,13 +99,15 @@ bool WriteAt(const char* bytes, std::size_t size, std::int64_t offset) {
 
 void Fail(int code) {
     if (WriteError == 0) WriteError = code;
+    Fault = RecordingFault::WriteFailed;
     qCWarning(lcRecordingFile) << "write failed:" << OutputFile << SystemErrorText(code);
 }
 
 // The UI thread's view of the bytes the stream has written.
 void SyncByteCount() {
     if (!Stream) return;
-    DataHeader.ByteCount = static_cast<std::uint32_t>(Stream->Written());
+    SampleBytes = Stream->Written();
+    DataHeader.ByteCount = static_cast<std::uint32_t>(SampleBytes);
     if (Stream->Error() != 0) Fail(Stream->Error());
 }
 
@@ -115,13 +124,19 @@ QString SeriesFile(std::int32_t counter) {
     return OutputPath + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0')) + extension;
 }
 
-// The first poll's head: header with the driver's rows, channel records, data header.
-bool CompleteHead(const std::int16_t* channels, int rows) {
+// The first poll's head: header with the driver's rows, channel records, data
+// header. A provisional head is replaced before any frame follows it.
+bool CompleteHead(const std::int16_t* channels, int rows, bool provisional) {
     // The file's channel records can describe channels 0..15 only.
-    if (rows > 16) return false;
-    for (int i = 0; i < rows; ++i) {
-        if (channels[i] < 0 || channels[i] > 15) return false;
+    bool describable = rows <= 16;
+    for (int i = 0; i < rows && describable; ++i) describable = channels[i] >= 0 && channels[i] <= 15;
+    if (!describable) {
+        Fault = RecordingFault::ChannelOutOfRange;
+        return false;
     }
+    const bool replacing = BytesPerFrame != 0;
+    if (Stream) Stream->Finish();
+    Stream.reset();
     BytesPerFrame = 2 * rows;
     DataHeader.ByteCount = 0;
     std::int64_t dataStart = 0;
@@ -141,9 +156,41 @@ bool CompleteHead(const std::int16_t* channels, int rows) {
         }
         dataStart = std::int64_t(head.size());
     }
+    // A head with fewer rows than the one it replaces leaves no bytes of it.
+    if (replacing && ::ftruncate(Output, dataStart) != 0) {
+        Fail(errno);
+        return false;
+    }
     ByteCountPos = dataStart - 4;
+    HeadChannels.assign(channels, channels + rows);
+    ProvisionalHead = provisional;
     Stream = std::make_unique<cRecordingStream>(Output, dataStart);
     return true;
+}
+
+// The head for the rows of an array: the first one, or one that differs from
+// a provisional head.
+bool HeadFor(const std::int16_t* channels, int rows) {
+    if (BytesPerFrame != 0 &&
+        (!ProvisionalHead || std::equal(channels, channels + rows, HeadChannels.begin(), HeadChannels.end()))) {
+        ProvisionalHead = false;
+        return true;
+    }
+    return CompleteHead(channels, rows, false);
+}
+
+// The channels the driver records, in ascending order: the rows its first
+// array will have.
+std::vector<std::int16_t> EnabledChannels(IADC& driver) {
+    std::vector<std::int16_t> channels;
+    std::int16_t count = 0;
+    if (FAILED(driver.get_ChannelsCount(&count))) return channels;
+    for (std::int16_t i = 0; i < count; ++i) {
+        std::int16_t index = i;
+        VARIANT_BOOL enabled = VARIANT_FALSE;
+        if (SUCCEEDED(driver.get_ChannelEnabled(&index, &enabled)) && enabled != VARIANT_FALSE) channels.push_back(i);
+    }
+    return channels;
 }
 
 }  // namespace
@@ -206,11 +253,15 @@ QString OutputFileTitle() {
 bool CreateRecordingFile() {
     CloseOutput();
     WriteError = 0;
+    Fault = RecordingFault::None;
+    SampleBytes = 0;
+    HeadChannels.clear();
+    ProvisionalHead = false;
     RecordingHeader.StartTime = LocalSystemTime();
     const QByteArray path = QFile::encodeName(OutputFile);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        ShowFailure(SystemErrorText(errno));
+        ShowFailure(FileErrorText(OutputFile, SystemErrorText(errno)));
         return false;
     }
     Output = fd;
@@ -221,7 +272,7 @@ bool CreateRecordingFile() {
         const QString reason = SystemErrorText(errno);
         ::close(Output);
         Output = -1;
-        ShowFailure(reason);
+        ShowFailure(FileErrorText(OutputFile, reason));
         return false;
     }
     // A data-only file starts its frames over the provisional header.
@@ -234,20 +285,32 @@ bool WriteRecordingBlock(IADC& driver) {
         raw = nullptr;
     }
     SafeArrayPtr data(raw);
-    if (Output < 0 || WriteError != 0) return false;
-    if (!data) return true;  // nothing handed over
+    if (Output < 0 || Fault != RecordingFault::None) return false;
+    if (!data) {
+        // Nothing handed over yet (serial drivers before their first frame):
+        // the first poll still completes the head, with the channels the
+        // driver was told to record.
+        LastFrames = 0;
+        if (BytesPerFrame != 0) return true;
+        const std::vector<std::int16_t> channels = EnabledChannels(driver);
+        return channels.empty() || CompleteHead(channels.data(), int(channels.size()), true);
+    }
     std::int32_t low1 = 0, high1 = -1, low2 = 0, high2 = -1;
     VARTYPE vt = VT_EMPTY;
     if (SafeArrayGetDim(data.get()) != 2 || FAILED(SafeArrayGetVartype(data.get(), &vt)) || vt != VT_I2 ||
         FAILED(SafeArrayGetLBound(data.get(), 1, &low1)) || FAILED(SafeArrayGetUBound(data.get(), 1, &high1)) ||
         FAILED(SafeArrayGetLBound(data.get(), 2, &low2)) || FAILED(SafeArrayGetUBound(data.get(), 2, &high2))) {
+        Fault = RecordingFault::BadData;
         return false;
     }
     const int rows = high1 - low1 + 1;
     const int frames = high2 - low2;  // column low2 holds the channel numbers
-    if (rows < 1 || frames < 0) return false;
+    if (rows < 1 || frames < 0) {
+        Fault = RecordingFault::BadData;
+        return false;
+    }
     const auto* codes = static_cast<const std::int16_t*>(data->pvData);
-    if (BytesPerFrame == 0 && !CompleteHead(codes, rows)) return false;
+    if (!HeadFor(codes, rows)) return false;
     SyncByteCount();
     if (WriteError != 0) return false;
     TotalFrames += frames;
@@ -266,8 +329,8 @@ bool WriteRecordingBlock(IADC& driver) {
 }
 
 bool WriteRecordingBlock(const std::int16_t* data, int rows, int frames) {
-    if (Output < 0 || WriteError != 0 || !data || rows < 1 || frames < 0) return false;
-    if (BytesPerFrame == 0 && !CompleteHead(data, rows)) return false;
+    if (Output < 0 || Fault != RecordingFault::None || !data || rows < 1 || frames < 0) return false;
+    if (!HeadFor(data, rows)) return false;
     TotalFrames += frames;
     LastFrames = frames;
     if (frames > 0) {
@@ -298,3 +361,7 @@ bool CloseRecordingFile() {
 }
 
 QString RecordingWriteError() { return WriteError ? SystemErrorText(WriteError) : QString(); }
+
+RecordingFault LastRecordingFault() { return Fault; }
+
+std::uint64_t RecordedSampleBytes() { return SampleBytes; }

@@ -55,7 +55,9 @@ QString OutputFileTitle();
 bool CreateRecordingFile();
 
 // Takes the driver's InputData and appends its frames; the first call after a
-// start completes the file's head. The frames are written on the writer's own
+// start completes the file's head, also when the driver hands over no array
+// yet (then with the channels it has enabled, replaced by the rows of its
+// first array should they differ). The frames are written on the writer's own
 // thread, so the call never waits for the disk. False when the file cannot
 // take them: a failed write (RecordingWriteError says why), or a first poll
 // naming more than 16 rows or a channel outside 0..15.
@@ -71,3 +73,15 @@ bool CloseRecordingFile();
 // The OS's text for the first failed write of the current or last file;
 // empty when none failed.
 QString RecordingWriteError();
+
+// Why the current or last file took no more frames.
+enum class RecordingFault {
+    None,
+    WriteFailed,        // the system refused a write (RecordingWriteError)
+    ChannelOutOfRange,  // the driver's rows name more than 16 channels or one outside 0..15
+    BadData,            // the driver's array is not a 2-D array of 16-bit codes
+};
+RecordingFault LastRecordingFault();
+// The sample bytes the current or last file holds (complete blocks only),
+// as far as the writer has seen them written; final once the file is closed.
+std::uint64_t RecordedSampleBytes();

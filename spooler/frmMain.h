@@ -88,6 +88,9 @@ private:
     void StopStreaming();
     // Ends a recording the file cannot take any more, naming the reason.
     void StopOnWriteFailure();
+    // After the file of a recording is closed: status, controls, the next
+    // name, and the message of a failure that ended it.
+    void EndRecording(const QString& file);
     void SetRecordingControls();
     void SetInputColors(bool active);
     void ShowBufferPicture(int index);

@@ -216,38 +216,49 @@ void frmMain::StopStreaming() {
     tmrGet.stop();
     Recording = false;
     if (!Driver) return;
+    const QString file = OutputFile;
     Driver->StopRecord();
-    // The frames that reached the driver after the last poll belong to the file.
-    const bool written = WriteRecordingBlock(*Driver);
-    if (written) ShowStatus();
-    const bool closed = CloseRecordingFile();
-    SetRecordingControls();
-    NextOutputFile();
-    lblNewFile->setText(QStringLiteral("New File: ") + OutputFileTitle());
-    ucProgress->SetValue(0);
-    if (written && !closed) {
-        MsgBox(QStringLiteral("Unable write file \"") + frFile->title().mid(6) + QStringLiteral("\"!\r\n") +
-                   RecordingWriteError(),
-               MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
-    }
+    // The frames that reached the driver after the last poll belong to the
+    // file; a failure of this last write shows once the file is closed.
+    WriteRecordingBlock(*Driver);
+    CloseRecordingFile();
+    EndRecording(file);
 }
 
 void frmMain::StopOnWriteFailure() {
     const QString file = OutputFile;
-    QString reason = RecordingWriteError();
-    if (reason.isEmpty()) reason = kChannelLimitText;  // the driver named a channel the file cannot describe
-    qCWarning(lcSpooler) << "recording stopped:" << file << reason;
     tmrGet.stop();
     Recording = false;
     Driver->StopRecord();
     // The file keeps what was complete before the failure.
     CloseRecordingFile();
+    EndRecording(file);
+}
+
+void frmMain::EndRecording(const QString& file) {
+    const RecordingFault fault = LastRecordingFault();
+    // After a failure the status tells what the file holds, not what was polled.
+    if (fault != RecordingFault::None) {
+        TotalFrames = BytesPerFrame > 0 ? std::int32_t(RecordedSampleBytes() / std::uint64_t(BytesPerFrame)) : 0;
+    }
+    ShowStatus();
     SetRecordingControls();
     NextOutputFile();
     lblNewFile->setText(QStringLiteral("New File: ") + OutputFileTitle());
     ucProgress->SetValue(0);
-    MsgBox(QStringLiteral("Unable write file \"") + file + QStringLiteral("\"!\r\n") + reason,
-           MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
+    if (fault == RecordingFault::None) return;
+    QString text;
+    switch (fault) {
+        case RecordingFault::ChannelOutOfRange: text = kChannelLimitText; break;
+        case RecordingFault::BadData:
+            text = QStringLiteral("Unable write file \"") + file + QStringLiteral("\"!\r\nThe driver's data cannot be read.");
+            break;
+        default:
+            text = QStringLiteral("Unable write file \"") + file + QStringLiteral("\"!\r\n") + RecordingWriteError();
+            break;
+    }
+    qCWarning(lcSpooler) << "recording stopped:" << file << text;
+    MsgBox(text, MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
 }
 
 void frmMain::SetRecordingControls() {

@@ -166,8 +166,10 @@ bool WriteDocument(const QString& fileName, bool chart) {
     }
     // A temporary file beside the target replaces it only once complete.
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        ShowFailure(file.errorString(), AppTitle);
+        const int code = errno;
+        ShowFailure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
         return false;
     }
     ByteWriter out(file);
@@ -182,13 +184,13 @@ bool WriteDocument(const QString& fileName, bool chart) {
     }
     if (!out.Ok()) {
         file.cancelWriting();
-        ShowFailure(out.Failure(), AppTitle);
+        ShowFailure(FileErrorText(fileName, out.Failure()), AppTitle);
         return false;
     }
     errno = 0;
     if (!file.commit()) {
         const int code = errno;
-        ShowFailure(code ? SystemErrorText(code) : file.errorString(), AppTitle);
+        ShowFailure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
         return false;
     }
     return true;

@@ -269,7 +269,7 @@ bool dlgExport::WriteTarget(const std::function<bool(QSaveFile&)>& write) {
         const int code = errno;
         const QString reason = code ? SystemErrorText(code) : file.errorString();
         file.cancelWriting();
-        MsgBox(reason, MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
+        MsgBox(FileErrorText(job_.Target, reason), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
     }
     return ok;
 }
@@ -277,9 +277,12 @@ bool dlgExport::WriteTarget(const std::function<bool(QSaveFile&)>& write) {
 bool dlgExport::ExportOneBlock() {
     WaitCursor wait;
     if (job_.ExportMode == ExportBlockToClipboard || job_.ExportMode == ExportSelectionToClipboard) {
+        const QString text = BuildText();
+        // A cancelled copy leaves the clipboard as it was.
+        if (cancelled_) return false;
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(BuildText());
+        clipboard->setText(text);
         return true;
     }
     return WriteTarget([this](QSaveFile& file) { return StreamBlock(file, 1); });

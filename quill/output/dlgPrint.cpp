@@ -2,6 +2,7 @@
 
 #include "DialogService.h"
 #include "Document.h"
+#include "Formats.h"
 #include "GDIutils.h"
 #include "PageRender.h"
 #include "ProgramSettings.h"
@@ -30,6 +31,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcPrint, "quill.print")
@@ -39,6 +42,19 @@ namespace {
 dlgPrint::Answer& TestAnswer() {
     static dlgPrint::Answer answer;
     return answer;
+}
+
+// The system's reason for the failure of the call just made, when it left one.
+QString Reason(int code) { return code ? SystemErrorText(code) : QString(); }
+
+// Whether a finished PDF file holds its whole document: the writer ends every
+// document with its end-of-file marker, so a file whose last writes were lost
+// (a full disk) lacks it.
+bool PdfComplete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 6) return false;
+    file.seek(file.size() - std::min<qint64>(file.size(), 32));
+    return file.read(32).contains("%%EOF");
 }
 
 }  // namespace
@@ -190,6 +206,14 @@ void dlgPrint::Discard() {
     pdfTarget_.clear();
 }
 
+QString dlgPrint::WhichFile(const QString& reason) const {
+    if (!pdfTarget_.isEmpty()) {
+        return QStringLiteral("\r\n") +
+               (reason.isEmpty() ? u'"' + pdfTarget_ + u'"' : FileErrorText(pdfTarget_, reason));
+    }
+    return reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason;
+}
+
 PrintOptions dlgPrint::Options() const {
     return {chkHeader->isChecked(), chkTime->isChecked(), chkChannel->isChecked()};
 }
@@ -230,25 +254,34 @@ void dlgPrint::cmdOk_Click() {
     SetStatus(QStringLiteral("Staus: Begin printing"));
     if (!CancelCheck()) return;
     for (std::int32_t page = 0; page < Layout.PageCount; ++page) {
+        errno = 0;
         if (page > 0 && !printer_->newPage()) {
-            error = QStringLiteral("Unable to start page %1 on %2.").arg(page + 1).arg(Layout.DeviceName);
+            error = QStringLiteral("Unable to start page %1 on %2.").arg(page + 1).arg(Layout.DeviceName) +
+                    WhichFile(Reason(errno));
             return fail();
         }
         if (!PrintPage(page, error)) return fail();
         SetStatus(QStringLiteral("Staus: Print page %1 of %2").arg(page + 1).arg(Layout.PageCount));
         if (!CancelCheck()) return;
     }
-    const bool ended = painter_->end();
+    errno = 0;
+    bool ended = painter_->end();
+    int code = errno;
     painter_.reset();
+    // The PDF writer reports no failed write at the end: the file tells.
+    if (ended && !pdfTarget_.isEmpty() && !PdfComplete(printer_->outputFileName())) {
+        ended = false;
+        if (!code) code = EIO;
+    }
     if (!ended) {
-        error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName);
+        error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) + WhichFile(Reason(code));
         return fail();
     }
     if (!pdfTarget_.isEmpty()) {
         // The finished file replaces one of the chosen name in one step.
         const QString partial = printer_->outputFileName();
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(pdfTarget_).constData()) != 0) {
-            error = QStringLiteral("Unable to write %1.").arg(pdfTarget_);
+            error = QStringLiteral("Unable to write %1.").arg(pdfTarget_) + WhichFile(Reason(errno));
             return fail();
         }
         PrintedFile = pdfTarget_;
@@ -336,8 +369,9 @@ bool dlgPrint::PrintPage(std::int32_t page, QString& error) {
     // The document begins with the first page's drawing.
     if (!painter_) {
         painter_ = std::make_unique<QPainter>();
+        errno = 0;
         if (!painter_->begin(printer_.get())) {
-            error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName);
+            error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(errno));
             return false;
         }
     }

@@ -77,6 +77,9 @@ private:
     void SetStatus(const QString& text);
     void Discard();
     PrintOptions Options() const;
+    // What a run's error adds to its text: the PDF file's name and the
+    // reason, or the reason alone on a printer.
+    QString WhichFile(const QString& reason) const;
     QFont PageFont() const;
 
     std::int32_t graphAreaHeight_ = 0;

@@ -179,6 +179,58 @@ TEST(cFileDlg, FlagsPromptBeforeAcceptingAName) {
     }
 }
 
+// A name typed without an extension in the save dialog gets the chosen
+// filter's; a name with one, a filter without one and the open dialog keep it.
+TEST(cFileDlg, SaveAddsTheChosenFiltersExtensionToABareName) {
+    const QString folder = MakeFolder(QStringLiteral("extension"));
+    Touch(folder + QStringLiteral("/old.bin"));
+    struct Case {
+        const char* filter;
+        const char* typed;
+        int chosen;         // 0-based filter the user ends on
+        const char* saved;  // name the dialog gives back
+        bool replacing;     // the overwrite question is asked about the final name
+    };
+    const Case cases[] = {
+        {"Binary file (*.bin)|*.bin|Data only file (*.dat)|*.dat", "spool", 0, "spool.bin", false},
+        {"Binary file (*.bin)|*.bin|Data only file (*.dat)|*.dat", "spool", 1, "spool.dat", false},
+        {"Binary file (*.bin)|*.bin|Data only file (*.dat)|*.dat", "old", 0, "old.bin", true},
+        {"Binary file (*.bin)|*.bin|Data only file (*.dat)|*.dat", "data.txt", 0, "data.txt", false},
+        {"Text Data File(*.txt)|*.txt|Image File (*.bmp)|*.bmp", "Histogram_B1_Ch3", 1, "Histogram_B1_Ch3.bmp", false},
+        {"Text Data File(*.txt)|*.txt|Image File (*.bmp)|*.bmp", "Histogram_B1_Ch3", 0, "Histogram_B1_Ch3.txt", false},
+        {"Charts (*.qmc;*.qms)|*.qmc;*.qms", "run", 0, "run.qmc", false},
+        {"All Files (*.*)|*.*", "notes", 0, "notes", false},
+        {"Some (a*.x?)|a*.x?", "notes", 0, "notes", false},
+        {"", "plain", 0, "plain", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.filter);
+        cFileDlg dlg;
+        dlg.SetSaveFlags(OFN_OVERWRITEPROMPT);
+        dlg.SetInitDir(folder);
+        dlg.SetFilter(QString::fromLatin1(c.filter));
+        DialogScript script;
+        script.AnswerFile(folder + u'/' + QString::fromLatin1(c.typed), c.chosen);
+        if (c.replacing) script.AnswerMsgBox(IDYES);
+        ASSERT_TRUE(dlg.ShowSave());
+        EXPECT_EQ(dlg.Filename(), folder + u'/' + QString::fromLatin1(c.saved));
+        EXPECT_EQ(dlg.FileTitle(), QString::fromLatin1(c.saved));
+        EXPECT_EQ(script.Dialogs().size(), c.replacing ? 2u : 1u);
+        if (c.replacing) {
+            EXPECT_TRUE(script.Dialogs()[1].Text.startsWith(folder + QStringLiteral("/old.bin already")));
+        }
+    }
+    // Opening takes the name as typed.
+    Touch(folder + QStringLiteral("/bare"));
+    cFileDlg dlg;
+    dlg.SetFilter(QStringLiteral("Binary file (*.bin)|*.bin"));
+    DialogScript script;
+    script.AnswerFile(folder + QStringLiteral("/bare"));
+    ASSERT_TRUE(dlg.ShowOpen());
+    EXPECT_EQ(dlg.Filename(), folder + QStringLiteral("/bare"));
+}
+
 TEST(cFileDlg, ExtractPathAndTitle) {
     struct Case {
         const char* name;

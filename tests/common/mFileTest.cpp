@@ -6,11 +6,16 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -177,26 +182,92 @@ TEST_F(RecordingFileWriter, AnExistingFileIsReplaced) {
     EXPECT_EQ(ReadAll(OutputFile).size(), 36);
 }
 
-TEST_F(RecordingFileWriter, CreationFailureReportsTheSystemText) {
-    OutputFile = quilltest::TempRoot() + "/no such folder/rec.bin";
-    EXPECT_FALSE(CreateRecordingFile());
-    ASSERT_EQ(script.Dialogs().size(), 1u);
-    EXPECT_EQ(script.Dialogs()[0].Text, "No such file or directory");
-    EXPECT_EQ(script.Dialogs()[0].Style, MB_OK | MB_ICONEXCLAMATION);
-    const auto poll = Poll({0}, {1, 2});
-    EXPECT_FALSE(WriteRecordingBlock(poll.data(), 1, 2));  // no file is open
+TEST_F(RecordingFileWriter, CreationFailureNamesTheFileAndTheSystemText) {
+    const QString readOnly = quilltest::TempRoot() + "/read-only";
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case {
+        QString file;
+        const char* reason;
+    };
+    std::vector<Case> cases{{quilltest::TempRoot() + "/no such folder/rec.bin", "No such file or directory"}};
+    if (::geteuid() != 0) cases.push_back({readOnly + "/rec.bin", "Permission denied"});  // root writes anyway
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OutputFile = c.file;
+        const auto before = script.Dialogs().size();
+        EXPECT_FALSE(CreateRecordingFile());
+        ASSERT_EQ(script.Dialogs().size(), before + 1);
+        EXPECT_EQ(script.Dialogs().back().Text, "\"" + c.file + "\"\r\n" + c.reason);
+        EXPECT_EQ(script.Dialogs().back().Style, MB_OK | MB_ICONEXCLAMATION);
+        const auto poll = Poll({0}, {1, 2});
+        EXPECT_FALSE(WriteRecordingBlock(poll.data(), 1, 2));  // no file is open
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The process's file-size limit stands in for a full disk: writes beyond it
+// fail with "File too large". Restored when the guard goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+// A write the system refuses stops the file at the last whole poll, and the
+// writer says why and how much the file holds.
+TEST_F(RecordingFileWriter, AFailedWriteKeepsWholePollsAndTellsWhy) {
+    ASSERT_TRUE(CreateRecordingFile());
+    const int head = 36 + 44 + 8;
+    FileSizeLimit limit(rlim_t(head + 2 * 25));  // room for two and a half polls
+    for (int p = 0; p < 4; ++p) {
+        std::vector<std::int16_t> codes(10);
+        for (int k = 0; k < 10; ++k) codes[std::size_t(k)] = std::int16_t(p * 10 + k);
+        const auto poll = Poll({0}, codes);
+        EXPECT_EQ(WriteRecordingBlock(poll.data(), 1, 10), p < 2) << p;
+    }
+    EXPECT_EQ(LastRecordingFault(), RecordingFault::WriteFailed);
+    EXPECT_EQ(RecordingWriteError(), "File too large");
+    EXPECT_FALSE(CloseRecordingFile());
+    EXPECT_EQ(RecordedSampleBytes(), 40u);
+    const QByteArray bytes = ReadAll(OutputFile);
+    ASSERT_EQ(bytes.size(), head + 40);
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + head - 4), 40u);
+    EXPECT_EQ(qFromLittleEndian<std::int16_t>(bytes.constData() + head + 38), 19);
 }
 
 TEST_F(RecordingFileWriter, ChannelsTheFileCannotDescribeAreRefused) {
-    ASSERT_TRUE(CreateRecordingFile());
-    const auto bad = Poll({3, 16}, {1, 2});
-    EXPECT_FALSE(WriteRecordingBlock(bad.data(), 2, 1));
-    const auto negative = Poll({-1}, {1});
-    EXPECT_FALSE(WriteRecordingBlock(negative.data(), 1, 1));
-    std::vector<std::int16_t> seventeen(17, 0);
-    EXPECT_FALSE(WriteRecordingBlock(seventeen.data(), 17, 0));
-    CloseRecordingFile();
-    EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+    struct Case {
+        std::vector<std::int16_t> channels;
+        int frames;
+    };
+    const Case cases[] = {{{3, 16}, 1}, {{-1}, 1}, {std::vector<std::int16_t>(17, 0), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels.size());
+        BytesPerFrame = 0;
+        ASSERT_TRUE(CreateRecordingFile());
+        const auto bad = Poll(c.channels, std::vector<std::int16_t>(c.channels.size() * std::size_t(c.frames), 1));
+        EXPECT_FALSE(WriteRecordingBlock(bad.data(), int(c.channels.size()), c.frames));
+        EXPECT_EQ(LastRecordingFault(), RecordingFault::ChannelOutOfRange);
+        CloseRecordingFile();
+        EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+        EXPECT_TRUE(RecordingWriteError().isEmpty());
+    }
 }
 
 }  // namespace

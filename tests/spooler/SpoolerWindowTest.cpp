@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "frmMain.h"
 #include "mFile.h"
+#include "mFormat.h"
 #include "mMain.h"
 #include "ucProgressBar.h"
 #include "ucToolBar.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <QSettings>
 
@@ -40,6 +42,29 @@ namespace {
 
 using namespace spooler;
 
+// The process's file-size limit stands in for a full disk: writes beyond it
+// fail with "File too large". Restored when the guard goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
 class SpoolerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,12 +75,14 @@ protected:
         Recording = false;
         OutputFile.clear();
         OutputPath.clear();
-        Folder = quilltest::TempRoot() + "/out";
+        // Each case its own folder: no case finds the files of another.
+        Folder = quilltest::TempRoot() + "/out/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir().mkpath(Folder);
     }
     void TearDown() override {
         Window.reset();
         SetDriver(nullptr);
+        Limit.reset();
     }
 
     // A converter that outlives the window.
@@ -98,6 +125,7 @@ protected:
     DialogScript script;
     std::vector<std::unique_ptr<ScriptedADC>> Drivers;
     std::unique_ptr<frmMain> Window;
+    std::unique_ptr<FileSizeLimit> Limit;
 };
 
 TEST_F(SpoolerWindowTest, TheConverterPartFollowsTheDriver) {
@@ -346,8 +374,9 @@ TEST_F(SpoolerWindowTest, WhileRecordingTheInputsRestAndTheStatusCounts) {
 
 // A small file system of the test's own (a tmpfs in a private mount
 // namespace) where the machine allows it; else the process's file-size limit
-// stands in for the full disk. Returns the folder and the expected reason.
-std::pair<QString, QString> SmallDisk(const QString& root) {
+// (held by limit until the case ends) stands in for the full disk. Returns
+// the folder and the expected reason.
+std::pair<QString, QString> SmallDisk(const QString& root, std::unique_ptr<FileSizeLimit>& limit) {
     const QString folder = root + "/small";
     QDir().mkpath(folder);
     const QByteArray path = QFile::encodeName(folder);
@@ -355,14 +384,12 @@ std::pair<QString, QString> SmallDisk(const QString& root) {
         ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") == 0) {
         return {folder, QStringLiteral("No space left on device")};
     }
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{64 * 1024, 64 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    limit = std::make_unique<FileSizeLimit>(64 * 1024);
     return {folder, QStringLiteral("File too large")};
 }
 
 TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
-    const auto [folder, reason] = SmallDisk(Folder);
+    const auto [folder, reason] = SmallDisk(Folder, Limit);
     Folder = folder;
     ScriptedADC& adc = Make(8);
     Open(adc);
@@ -389,6 +416,8 @@ TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
     ASSERT_FALSE(Messages().isEmpty());
     EXPECT_EQ(Messages().last(), "Unable write file \"" + Folder + "/full.bin\"!\r\n" + reason);
     EXPECT_EQ(adc.Stops, 1);
+    // The count tells what the file holds.
+    EXPECT_EQ(Window->lblCount->text(), QStringLiteral("Count: %1").arg(TotalFrames));
     EXPECT_TRUE(Window->cboRate->isEnabled());
     EXPECT_EQ(Window->lblNewFile->text(), "New File: full01.bin");
 
@@ -399,6 +428,116 @@ TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
     ASSERT_GT(r.Samples.size(), 0u);
     EXPECT_EQ(r.Samples.size() % 800, 0u);  // whole polls only
     for (std::size_t i = 0; i < r.Samples.size(); ++i) ASSERT_EQ(r.Samples[i], std::int16_t(i & 0x7FFF)) << i;
+    EXPECT_EQ(r.Samples.size(), std::size_t(TotalFrames) * 8);
+}
+
+// The disk fills with the frames of the last polls: whether the failure
+// shows at the last poll or only once the file is closed at the stop, the
+// recording ends with the file's name and the system's reason, and the count
+// is what the file holds.
+TEST_F(SpoolerWindowTest, AFailureAtTheStopIsReportedAndTheCountIsTheFiles) {
+    struct Case {
+        int fileFrames;  // frames the disk takes
+        int waitMs;      // time for the writer to reach the disk before the stop
+    };
+    for (const Case c : {Case{4000, 0}, Case{3000, 500}}) {
+        SCOPED_TRACE(c.fileFrames);
+        ScriptedADC& adc = Make(1);
+        Open(adc);
+        Window->show();
+        ChooseFile(QStringLiteral("nearly-full%1.bin").arg(c.fileFrames));
+        const int head = 36 + 44 + 8;
+        for (int p = 0; p < 40; ++p) {
+            adc.Polls.push_back(ScriptedADC::Generated({0}, 100, [p](int, int k) { return p * 100 + k - 1; }));
+        }
+        adc.AfterStop.push_back(ScriptedADC::Generated({0}, 100, [](int, int k) { return 4000 + k - 1; }));
+        Window->tbFile_ButtonClick(3);
+        ASSERT_TRUE(Recording);
+        Limit = std::make_unique<FileSizeLimit>(rlim_t(head + 2 * c.fileFrames));
+        for (int p = 1; p < 40; ++p) Window->tmrGet_Timer();
+        ASSERT_TRUE(Recording);
+        QThread::msleep(static_cast<unsigned long>(c.waitMs));
+        Window->tbFile_ButtonClick(3);
+        ASSERT_FALSE(Recording);
+        Limit.reset();
+        const QString file = Folder + QStringLiteral("/nearly-full%1.bin").arg(c.fileFrames);
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_EQ(Messages().last(), "Unable write file \"" + file + "\"!\r\nFile too large");
+        EXPECT_EQ(Window->lblCount->text(), QStringLiteral("Count: %1").arg(c.fileFrames));
+        EXPECT_EQ(Window->lblSize->text(), "Size: " + FormatByteSize(2 * c.fileFrames));
+        const layout::Recording r = layout::Read(quilltest::ReadAll(file));
+        ASSERT_TRUE(r.Valid) << r.Problem.toStdString();
+        EXPECT_EQ(r.Samples.size(), std::size_t(c.fileFrames));
+        EXPECT_EQ(r.ByteCount, std::uint32_t(2 * c.fileFrames));
+        Window.reset();
+    }
+}
+
+// A first poll that names a channel the file cannot describe ends the
+// recording with that reason, not as a failed write.
+TEST_F(SpoolerWindowTest, AChannelBeyondSixteenAtTheFirstPollIsNamedAsSuch) {
+    ScriptedADC& adc = Make(20);
+    Open(adc);
+    ChooseFile("wide.bin");
+    adc.Polls.push_back(ScriptedADC::Frames({0, 17}, {{1, 2}}));
+    Window->tbFile_ButtonClick(3);
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(adc.Stops, 1);
+    EXPECT_EQ(Messages(), QStringList{"Only channels 1 to 16 can be recorded into a file!"});
+    EXPECT_EQ(quilltest::ReadAll(Folder + "/wide.bin").size(), 36);
+}
+
+// A driver that hands over no array before its first frame (the serial
+// drivers) still gets the head of its channels at the first poll; stopped
+// then, the file holds the head and no frame.
+TEST_F(SpoolerWindowTest, AFirstPollWithoutAnArrayStillWritesTheHead) {
+    ScriptedADC& adc = Make(4);
+    Open(adc);
+    Check(2, true);
+    ChooseFile("serial.bin");
+    adc.Polls.push_back(nullptr);
+    adc.Polls.push_back(nullptr);
+    adc.AfterStop.push_back(nullptr);
+    Window->tbFile_ButtonClick(3);
+    ASSERT_TRUE(Recording);
+    Window->tmrGet_Timer();
+    Window->tbFile_ButtonClick(3);
+    ASSERT_FALSE(Recording);
+    EXPECT_TRUE(Messages().isEmpty());
+    const QByteArray bytes = quilltest::ReadAll(Folder + "/serial.bin");
+    const layout::Recording r = layout::Read(bytes);
+    ASSERT_TRUE(r.Valid) << r.Problem.toStdString();
+    EXPECT_EQ(bytes.size(), 36 + 2 * 44 + 8);
+    ASSERT_EQ(r.Channels.size(), 2u);
+    EXPECT_EQ(r.Channels[0].Channel, 0);
+    EXPECT_EQ(r.Channels[1].Channel, 2);
+    EXPECT_EQ(r.Channels[1].Title, QByteArray("In3").leftJustified(32, '\0'));
+    EXPECT_EQ(r.ByteCount, 0u);
+    EXPECT_TRUE(r.Samples.empty());
+}
+
+// A name typed without an extension gets the one of the kind chosen in the
+// dialog, and the recording goes to that file.
+TEST_F(SpoolerWindowTest, ABareNameGetsTheChosenKindsExtension) {
+    ScriptedADC& adc = Make(1);
+    Open(adc);
+    struct Case {
+        int filter;
+        const char* file;
+    };
+    for (const Case c : {Case{0, "spool.bin"}, Case{1, "spool.dat"}}) {
+        SCOPED_TRACE(c.file);
+        script.AnswerFile(Folder + "/spool", c.filter);
+        Window->tbFile_ButtonClick(1);
+        EXPECT_EQ(OutputFile, Folder + "/" + c.file);
+        EXPECT_EQ(Window->lblNewFile->text(), QStringLiteral("New File: ") + c.file);
+        adc.Polls.push_back(ScriptedADC::Frames({0}, {{1}, {2}}));
+        Window->tbFile_ButtonClick(3);
+        Window->tbFile_ButtonClick(3);
+        EXPECT_TRUE(QFile::exists(Folder + "/" + c.file));
+    }
+    EXPECT_EQ(quilltest::ReadAll(Folder + "/spool.dat").size(), 4);
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(SpoolerWindowTest, ClosingWhileRecordingCompletesTheFile) {

@@ -20,6 +20,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -674,18 +675,33 @@ TEST_F(DocFiles, AFailedSaveKeepsThePreviousFileAndReportsTheSystemReason) {
     EXPECT_FALSE(saved);
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].Text.contains("File too large")) << messages[0].Text.toStdString();
+    EXPECT_EQ(messages[0].Text, "\"" + path + "\"\r\nFile too large");
     EXPECT_EQ(ReadAll(path), QByteArray("previous chart"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"limit.qmc"});  // no temporary file left
     EXPECT_TRUE(Modified);
 }
 
-TEST_F(DocFiles, AFolderThatCannotBeWrittenIsReported) {
-    EXPECT_FALSE(SaveDocumentFile(dir + "/missing/doc.qmc"));
-    const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(messages[0].Text.isEmpty());
-    EXPECT_EQ(messages[0].Title, "Quillmeter");
+TEST_F(DocFiles, AFolderThatCannotBeWrittenIsReportedWithTheFileAndTheReason) {
+    const QString readOnly = dir + "/read-only";
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case {
+        QString file;
+        const char* reason;
+    };
+    std::vector<Case> cases{{dir + "/missing/doc.qmc", "No such file or directory"},
+                            {dir + "/missing/doc.qms", "No such file or directory"}};
+    if (::geteuid() != 0) cases.push_back({readOnly + "/doc.qmc", "Permission denied"});  // root writes anyway
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        Forget();
+        EXPECT_FALSE(SaveDocumentFile(c.file));
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "\"" + c.file + "\"\r\n" + c.reason);
+        EXPECT_EQ(messages[0].Title, "Quillmeter");
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A chart valid by the layout: one block of Columns 16 and Samples 3 whose

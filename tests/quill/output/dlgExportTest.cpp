@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -358,13 +360,41 @@ TEST_F(TextExportDialog, CancelWhileExportingLeavesNoFileAndTheOldOneAsItWas) {
     EXPECT_EQ(ReadAll(file), previous);
 }
 
-TEST_F(TextExportDialog, UnwritableTargetIsReported) {
-    QString file = dir + "/missing/out.txt";
-    AnswerOk();
-    EXPECT_FALSE(dlgExport::SaveBlock(file));
-    ASSERT_EQ(script.Dialogs().size(), 1u);
-    EXPECT_EQ(script.Dialogs()[0].Style, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_FALSE(script.Dialogs()[0].Text.isEmpty());
+TEST_F(TextExportDialog, CancelWhileCopyingLeavesTheClipboardAsItWas) {
+    Selection.Present = 1;
+    Selection.Block = 0;
+    Selection.SampleA = 1;
+    Selection.SampleB = 3;
+    for (const auto copy : {&dlgExport::CopyBlock, &dlgExport::CopySelection}) {
+        QGuiApplication::clipboard()->setText("what the user copied before");
+        // The click waits when the text is being built and is seen there.
+        AnswerOk("1", [](dlgExport& d) { QTimer::singleShot(0, d.cmdCancel, &QPushButton::click); });
+        EXPECT_FALSE(copy());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "what the user copied before");
+    }
+    EXPECT_TRUE(script.Dialogs().empty());
+}
+
+TEST_F(TextExportDialog, UnwritableTargetIsReportedWithItsNameAndTheReason) {
+    const QString readOnly = dir + "/read-only";
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case {
+        QString file;
+        const char* reason;
+    };
+    std::vector<Case> cases{{dir + "/missing/out.txt", "No such file or directory"}};
+    if (::geteuid() != 0) cases.push_back({readOnly + "/out.txt", "Permission denied"});  // root writes anyway
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto before = script.Dialogs().size();
+        AnswerOk();
+        EXPECT_FALSE(dlgExport::SaveBlock(c.file));
+        ASSERT_EQ(script.Dialogs().size(), before + 1);
+        EXPECT_EQ(script.Dialogs().back().Style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(script.Dialogs().back().Text, "\"" + c.file + "\"\r\n" + c.reason);
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

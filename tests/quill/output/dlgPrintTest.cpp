@@ -218,6 +218,49 @@ TEST_F(dlgPrintTest, NoRoomForThePlotEndsInPrintErrorWithTheDialogOpen) {
     EXPECT_TRUE(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A PDF file that cannot be written, from the start or once the disk is full
+// (a part file that is the system's always-full device), ends the run with
+// the file's name and the system's reason; nothing is left of it.
+TEST_F(dlgPrintTest, APdfFileThatCannotBeWrittenIsNamedWithTheReason) {
+    struct Case {
+        const char* name;
+        std::int32_t samples;  // enough for the disk to fill between pages, or too few
+        bool full;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing/x.pdf", 1000, false, "Unable to start printing on Print to PDF file."},
+        {"full-at-page.pdf", 60000, true, "Unable to start page "},
+        {"full-at-end.pdf", 1000, true, "Unable to finish the document on Print to PDF file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDocument(2, c.samples, 1000, [](int ch, std::int32_t k) { return static_cast<std::int16_t>(ch ? -20 : k % 300); });
+        const QString target = File(QString::fromLatin1(c.name));
+        if (c.full) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), File("." + QString::fromLatin1(c.name) + ".part")));
+        }
+        const auto before = dialogs.Dialogs().size();
+        dialogs.AnswerFile(target);
+        dialogs.AnswerMsgBox(IDOK);
+        QString printed = QStringLiteral("not run");
+        dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+            dialog.cmdOk->click();
+            printed = dialog.PrintedFile;
+            EXPECT_FALSE(dialog.Printing);
+        });
+        dlgPrint::ShowPrint(kGraphArea);
+        EXPECT_TRUE(printed.isEmpty());
+        ASSERT_EQ(dialogs.Dialogs().size(), before + 2);
+        const auto& shown = dialogs.Dialogs().back();
+        EXPECT_EQ(shown.Title, QStringLiteral("Print Error"));
+        const QString reason = c.full ? QStringLiteral("No space left on device") : QStringLiteral("No such file or directory");
+        EXPECT_TRUE(shown.Text.startsWith(QString::fromLatin1(c.message))) << shown.Text.toStdString();
+        EXPECT_TRUE(shown.Text.endsWith(".\r\n\"" + target + "\"\r\n" + reason)) << shown.Text.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
 TEST_F(dlgPrintTest, LoadTakesTheSelectionAndSetupShowsTheNewPrinter) {
     Selection.Present = 1;
     Selection.Block = 0;
@@ -251,3 +294,4 @@ TEST_F(dlgPrintTest, LoadTakesTheSelectionAndSetupShowsTheNewPrinter) {
 }
 
 }  // namespace
+
