@@ -397,9 +397,9 @@ void SummariseBlockCaches(const BlockRec& block, BlockCache& cache, std::int32_t
     }
 }
 
-void InsertBlockSlot(std::int16_t i) {
+bool InsertBlockSlot(std::int16_t i) {
     BlockRec* block = BlockAt(i);
-    if (!block || Document.Blocks.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
+    if (!block || Document.Blocks.size() >= static_cast<std::size_t>(MaxBlocks)) return false;
     BlockRec copy = *block;
     const std::int32_t samples = copy.Samples;
     Document.Blocks.insert(Document.Blocks.begin() + i + 1, std::move(copy));
@@ -409,6 +409,7 @@ void InsertBlockSlot(std::int16_t i) {
     }
     Document.Header.BlockCount = static_cast<std::int16_t>(Document.Blocks.size());
     Document.Header.TotalSamples += samples;
+    return true;
 }
 
 void CutBlockAfter(std::int16_t b, std::int32_t s) {

@@ -38,8 +38,9 @@ void SummariseBlockCaches(const BlockRec& block, BlockCache& cache, std::int32_t
 // A revision no cache has had yet.
 std::uint64_t NextCacheRevision();
 
-// Duplicates block i (and its cache) into position i + 1.
-void InsertBlockSlot(std::int16_t block);
+// Duplicates block i (and its cache) into position i + 1. False, changing
+// nothing, when there is no block i or the document holds MaxBlocks already.
+bool InsertBlockSlot(std::int16_t block);
 // Keeps samples 1..s.
 void CutBlockAfter(std::int16_t block, std::int32_t sample);
 // Keeps samples s..Samples, renumbered from 1; Start moves to the time of

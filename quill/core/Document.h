@@ -21,6 +21,8 @@ constexpr std::int32_t PageSamples = 16384;
 // Converter channels of the document, 0..15.
 constexpr int DocumentChannels = 16;
 constexpr int MaxGraphs = 16;
+// Blocks a document can hold: the block count is 16-bit.
+constexpr std::int16_t MaxBlocks = 32767;
 
 constexpr std::int16_t VersionMajor = 2;
 constexpr std::int16_t VersionMinor = 1;

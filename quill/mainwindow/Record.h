@@ -317,8 +317,11 @@ private:
     void mnuSaveAll_Click();
     void mnuChReload_Click();
     void mnuReloadAll_Click();
-    // Inserts list entry Index for a new block and renumbers the entries after it.
+    // Inserts list entry Index for a new block and renumbers the entries after
+    // it; the current block follows the entry that stays selected.
     void InsertBlockEntry(std::int16_t Index);
+    // Whether the document can take `more` blocks; says why not when it cannot.
+    bool RoomForBlocks(std::size_t more);
 
     // Commands that open other windows (RecordWindows.cpp).
     void mnuIAmp_Click();

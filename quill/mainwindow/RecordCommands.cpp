@@ -105,13 +105,25 @@ void Record::InsertBlockEntry(std::int16_t Index) {
     }
     for (auto k = static_cast<std::int16_t>(Index + 1); k < Document.Header.BlockCount; ++k) BlockUpdateTitle(k);
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(Document.Header.BlockCount));
+    // An entry inserted before the selected one moves it down a place: the
+    // current block, which the block commands act on, moves with it.
+    if (lstBlocks->currentRow() >= 0) lstBlocks_Click();
+}
+
+bool Record::RoomForBlocks(std::size_t more) {
+    if (static_cast<std::size_t>(std::max<int>(Document.Header.BlockCount, 0)) + more <=
+        static_cast<std::size_t>(MaxBlocks))
+        return true;
+    MsgBox(QStringLiteral("The document cannot hold more blocks!"), MB_ICONEXCLAMATION, AppTitle, this);
+    return false;
 }
 
 void Record::mnuBDup_Click() {
     DocHeader& header = Document.Header;
     if (Recording || header.CurBlock < 0 || header.CurBlock >= header.BlockCount) return;
+    if (!RoomForBlocks(1)) return;
     TargetBlock = header.CurBlock;
-    InsertBlockSlot(TargetBlock);
+    if (!InsertBlockSlot(TargetBlock)) return;
     TargetBlock = static_cast<std::int16_t>(TargetBlock + 1);
     Document.Blocks[TargetBlock].Title = QStringLiteral("Copy");
     InsertBlockEntry(TargetBlock);
@@ -210,6 +222,7 @@ void Record::mnuBExport_Click(int Index) {
 void Record::mnuSelAdd_Click() {
     DocHeader& header = Document.Header;
     if (Recording || !Selection.Present || Selection.Block < 0 || Selection.Block >= header.BlockCount) return;
+    if (!RoomForBlocks(1)) return;
     const auto n = static_cast<std::int16_t>(header.BlockCount);
     // The new block starts as a copy of the selection's block and is cut to the range.
     Document.Blocks.push_back(Document.Blocks[Selection.Block]);
@@ -271,8 +284,8 @@ void Record::DeleteSelectionRange() {
     std::int16_t c = b;
     if (first > 1 && last < samples) {
         // Inside: a copy after the block keeps the part behind the range; its
-        // start moves with the cut below.
-        InsertBlockSlot(b);
+        // start moves with the cut below. A full document is left as it is.
+        if (!RoomForBlocks(1) || !InsertBlockSlot(b)) return;
         c = static_cast<std::int16_t>(b + 1);
         Document.Blocks[c].Title.clear();
         InsertBlockEntry(c);

@@ -283,6 +283,12 @@ void Record::BlocksAppend() {
     DocHeader& header = Document.Header;
     // A file without blocks adds nothing and changes nothing.
     if (LoadDocument.Blocks.empty()) return;
+    // All of the file's blocks, or none.
+    if (!RoomForBlocks(LoadDocument.Blocks.size())) {
+        LoadDocument.Blocks.clear();
+        LoadDocument.Caches.clear();
+        return;
+    }
     const auto first = static_cast<std::int16_t>(Document.Blocks.size());
     const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
     Document.Blocks.resize(n);

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -104,7 +103,7 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         return false;
     }
     // The recording's block, last (the count is 16-bit: a full document takes no more).
-    if (header.BlockCount >= std::numeric_limits<std::int16_t>::max()) {
+    if (header.BlockCount >= MaxBlocks) {
         Trigger.Waiting = false;
         MsgBox(QStringLiteral("The document cannot hold more blocks!"), MB_ICONEXCLAMATION, AppTitle, owner);
         return false;

@@ -21,10 +21,10 @@ QString LabelText(std::int32_t n, float rate, std::int32_t samplesPerPixel) {
     if (r > 1000) return PatternNumber(seconds, 1, 3);
     if (r > 100) return PatternNumber(seconds, 1, 1);
     if (r > 10) return PatternNumber(seconds, 0, 0);
-    // The elapsed time: a recording of more than a day keeps counting hours.
+    // The elapsed time as a clock reads it: whole days are dropped.
     const double whole = RoundHalfEven(seconds);
     const auto total = static_cast<long long>(whole);
-    const long long hours = total / 3600;
+    const long long hours = total / 3600 % 24;
     const int minutes = static_cast<int>(total / 60 % 60);
     const int secs = static_cast<int>(total % 60);
     return QStringLiteral("%1:%2:%3")

@@ -259,18 +259,21 @@ void dlgTrigger::ShowLevel() {
 }
 
 bool dlgTrigger::StoreSettings() {
-    Trigger.StartSource = static_cast<std::int16_t>(cboSource[0]->currentIndex());
-    if (Trigger.StartSource == 1) {
-        Trigger.StartTime = ucTimer[0]->ValueTime();
-    } else if (Trigger.StartSource == 2) {
-        Trigger.TrigChannel = static_cast<std::int16_t>(std::max(cboChannel->currentIndex(), 0));
-        Trigger.Slope = SlopeButtons[1]->isChecked() ? 1 : 0;
-        Trigger.Level = slTrigger->value();
+    // Every field is checked before any is written: a refused OK followed by
+    // Cancel must leave the conditions as they were.
+    TriggerSettings next = Trigger;
+    next.StartSource = static_cast<std::int16_t>(cboSource[0]->currentIndex());
+    if (next.StartSource == 1) {
+        next.StartTime = ucTimer[0]->ValueTime();
+    } else if (next.StartSource == 2) {
+        next.TrigChannel = static_cast<std::int16_t>(std::max(cboChannel->currentIndex(), 0));
+        next.Slope = SlopeButtons[1]->isChecked() ? 1 : 0;
+        next.Level = slTrigger->value();
     }
-    Trigger.StopSource = static_cast<std::int16_t>(cboSource[1]->currentIndex());
-    if (Trigger.StopSource == 1) {
-        Trigger.StopTime = ucTimer[1]->ValueTime();
-    } else if (Trigger.StopSource == 2) {
+    next.StopSource = static_cast<std::int16_t>(cboSource[1]->currentIndex());
+    if (next.StopSource == 1) {
+        next.StopTime = ucTimer[1]->ValueTime();
+    } else if (next.StopSource == 2) {
         const double n = RoundHalfEven(LeadingNumber(cboCounter->currentText()));
         // Counts beyond the 32-bit sample range are refused like the small ones.
         if (!(n >= 10) || n > std::numeric_limits<std::int32_t>::max()) {
@@ -278,8 +281,9 @@ bool dlgTrigger::StoreSettings() {
             cboCounter->setFocus();
             return false;
         }
-        Trigger.StopCount = static_cast<std::int32_t>(n);
+        next.StopCount = static_cast<std::int32_t>(n);
     }
+    Trigger = next;
     return true;
 }
 

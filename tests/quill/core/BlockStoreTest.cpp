@@ -463,16 +463,31 @@ TEST_F(BlockStoreTest, InsertBlockSlotDuplicatesBlockAndCache) {
     const auto b = AppendBlock(MakeBlock({2, 3}, {300}));
     AppendBlock(MakeBlock({5}, {20}));
     Document.Blocks[b].Title = QStringLiteral("Run");
-    InsertBlockSlot(b);
+    EXPECT_TRUE(InsertBlockSlot(b));
     ASSERT_EQ(Document.Blocks.size(), 4u);
     EXPECT_EQ(Document.Blocks[2].Title, QStringLiteral("Run"));
     EXPECT_EQ(Document.Blocks[2].Pages[0].Data, Document.Blocks[1].Pages[0].Data);
     EXPECT_EQ(Document.Blocks[3].ChannelOf, std::vector<std::int16_t>{5});
     EXPECT_EQ(Document.Header.TotalSamples, 10 + 300 + 300 + 20);
     EXPECT_TRUE(DocumentValid());
-    InsertBlockSlot(4);
-    InsertBlockSlot(-1);
+    EXPECT_FALSE(InsertBlockSlot(4));
+    EXPECT_FALSE(InsertBlockSlot(-1));
     EXPECT_EQ(Document.Header.BlockCount, 4);
+
+    // A full document takes no copy and says so: its callers must not go on.
+    const BlockRec small = MakeBlock({0}, {3}, true);
+    Document.Blocks.resize(MaxBlocks - 1, small);
+    Document.Caches.resize(MaxBlocks - 1);
+    Document.Header.BlockCount = MaxBlocks - 1;
+    SyncTotal();
+    EXPECT_TRUE(InsertBlockSlot(0));
+    EXPECT_EQ(Document.Header.BlockCount, MaxBlocks);
+    const std::int32_t total = Document.Header.TotalSamples;
+    EXPECT_FALSE(InsertBlockSlot(0));
+    EXPECT_EQ(Document.Header.BlockCount, MaxBlocks);
+    EXPECT_EQ(Document.Blocks.size(), static_cast<std::size_t>(MaxBlocks));
+    EXPECT_EQ(Document.Caches.size(), static_cast<std::size_t>(MaxBlocks));
+    EXPECT_EQ(Document.Header.TotalSamples, total);
 }
 
 struct RepackCase {

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -183,6 +184,145 @@ TEST_F(RecordBlockCommandsTest, DeletingASelectionCutsTheBlockWhereTheRangeLies)
     window->mnuSelDelete->trigger();
     EXPECT_EQ(Images(), before);
     EXPECT_TRUE(Selection.Present);
+}
+
+TEST_F(RecordBlockCommandsTest, AfterASplitTheCommandsActOnTheBlockTheListShows) {
+    struct Case {
+        const char* what;
+        std::int16_t selected;  // block of the range deleted from inside
+        int chosen;             // list entry clicked before
+        int current;            // the entry, and the block, current after the split
+        std::int32_t samples;   // that block's samples
+    };
+    const Case cases[] = {
+        {"a split before the chosen block moves it down", 0, 2, 3, 300},
+        {"a split after it leaves it", 2, 0, 0, 100},
+        {"the chosen block split keeps its front part", 1, 1, 1, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWindow();
+        RecordBlock(100, 1);
+        RecordBlock(200, 2);
+        RecordBlock(300, 3);
+        const auto recorded = Images();
+        ChooseBlock(c.chosen);
+        Select(c.selected, 40, 60);
+        window->mnuSelDelete->setEnabled(true);
+        dialogs.AnswerMsgBox(IDYES);
+        window->mnuSelDelete->trigger();
+        ASSERT_EQ(Document.Header.BlockCount, 4);
+        EXPECT_EQ(window->lstBlocks->currentRow(), c.current);
+        EXPECT_EQ(Document.Header.CurBlock, c.current);
+        EXPECT_EQ(Document.Blocks[c.current].Samples, c.samples);
+        EXPECT_EQ(window->pbValues->text(), QString(BlockInfoText(c.current)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_TRUE(ListShowsBlocks());
+
+        // Duplicate and Find act on that block.
+        window->mnuBDup->trigger();
+        ASSERT_EQ(Document.Header.BlockCount, 5);
+        EXPECT_EQ(Document.Blocks[c.current + 1].Samples, c.samples);
+        EXPECT_EQ(Document.Blocks[c.current + 1].Title, QStringLiteral("Copy"));
+        EXPECT_EQ(Document.Header.CurBlock, c.current);
+        EXPECT_EQ(window->lstBlocks->currentRow(), c.current);
+        window->mnuBFind->trigger();
+        EXPECT_EQ(window->TargetBlock, c.current);
+        if (c.current == 3) {
+            EXPECT_EQ(ImageOf(Document.Blocks[4]).Codes, recorded[2].Codes);
+        }
+        EXPECT_TRUE(ListShowsBlocks());
+        EXPECT_TRUE(Consistent());
+    }
+}
+
+TEST_F(RecordBlockCommandsTest, AFullDocumentRefusesEveryCommandThatAddsBlocks) {
+    RecordBlock(100, 1);
+    RecordBlock(60, 2);
+    const QString two = File("two.qmc");
+    AnswerSave(two);
+    window->mnuSaveAs->trigger();
+    ASSERT_TRUE(QFileInfo::exists(two));
+
+    // Small blocks fill the document to one below its limit.
+    BlockRec small = Document.Blocks[1];
+    small.Pages.resize(1);
+    small.PageCount = 1;
+    small.Pages[0].Count = 5;
+    small.Pages[0].Data.ResizeSlots(5);
+    small.Samples = 5;
+    small.PageStarts.clear();
+    small.Title = QStringLiteral("small");
+    LoadDocument.Blocks.assign(MaxBlocks - 3, small);
+    window->BlocksAppend();
+    ASSERT_EQ(Document.Header.BlockCount, MaxBlocks - 1);
+
+    const QString refusal = QStringLiteral("The document cannot hold more blocks!");
+    // The refusal is the last box, and a new one.
+    auto refused = [&](std::size_t shownBefore) {
+        if (dialogs.Dialogs().size() <= shownBefore || LastDialog()->Text != refusal)
+            return ::testing::AssertionFailure() << "not refused";
+        if (LastDialog()->Style != MB_ICONEXCLAMATION || LastDialog()->Title != AppTitle)
+            return ::testing::AssertionFailure() << "style " << LastDialog()->Style;
+        return ::testing::AssertionSuccess();
+    };
+
+    // A file of two blocks does not fit one place: none of them is added.
+    Modified = false;
+    std::vector<BlockImage> before = Images();
+    dialogs.AnswerFile(two);
+    window->mnuAppend->trigger();
+    EXPECT_TRUE(refused(0));
+    EXPECT_TRUE(Images() == before);
+    EXPECT_EQ(window->lstBlocks->count(), MaxBlocks - 1);
+    EXPECT_FALSE(Modified);
+
+    // One more block fits.
+    ChooseBlock(MaxBlocks - 2);
+    const std::size_t shown = dialogs.Dialogs().size();
+    window->mnuBDup->trigger();
+    ASSERT_EQ(Document.Header.BlockCount, MaxBlocks);
+    EXPECT_EQ(dialogs.Dialogs().size(), shown);
+    EXPECT_EQ(Document.Blocks.back().Title, QStringLiteral("Copy"));
+
+    // At the limit each command that adds a block refuses and changes nothing.
+    struct Command {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"Duplicate Block", [&] { ChooseBlock(0); window->mnuBDup->trigger(); }},
+        {"Delete Selection inside a block",
+         [&] {
+             Select(0, 40, 60);
+             window->mnuSelDelete->setEnabled(true);
+             dialogs.AnswerMsgBox(IDYES);
+             window->mnuSelDelete->trigger();
+         }},
+        {"Selection to Block",
+         [&] {
+             Select(0, 20, 70);
+             window->mnuSelAdd->setEnabled(true);
+             window->mnuSelAdd->trigger();
+         }},
+        {"Append", [&] { dialogs.AnswerFile(two); window->mnuAppend->trigger(); }},
+    };
+    before = Images();
+    const std::int32_t total = Document.Header.TotalSamples;
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.what);
+        Modified = false;
+        const std::size_t boxes = dialogs.Dialogs().size();
+        command.run();
+        EXPECT_TRUE(refused(boxes));
+        EXPECT_EQ(Document.Header.BlockCount, MaxBlocks);
+        EXPECT_EQ(Document.Header.TotalSamples, total);
+        EXPECT_EQ(Document.Caches.size(), static_cast<std::size_t>(MaxBlocks));
+        EXPECT_EQ(window->lstBlocks->count(), MaxBlocks);
+        EXPECT_TRUE(Images() == before);
+        EXPECT_EQ(Document.Header.CurBlock, window->lstBlocks->currentRow());
+        EXPECT_FALSE(Modified);
+    }
+    EXPECT_TRUE(LoadDocument.Blocks.empty());
 }
 
 TEST_F(RecordBlockCommandsTest, SelectionToBlockAppendsTheRangeSelectedInFull) {

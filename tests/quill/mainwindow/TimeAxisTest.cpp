@@ -26,7 +26,10 @@ TEST(TimeAxisLabels, FormByPixelsPerSecond) {
         {12345, 20000, 1, "0.617"},
         {150, 1000, 10, "0"},            // r = 100 is not above 100: whole seconds
         {20000, 2000, 20, "10"},         // r = 100: whole seconds
-        {900000, 10, 1, "25:00:00"},     // a day and more keeps counting hours
+        {900000, 10, 1, "1:00:00"},      // 25 hours: the day is dropped
+        {863990, 10, 1, "23:59:59"},     // just short of a day
+        {864000, 10, 1, "0:00:00"},      // a whole day
+        {8640000 + 36610, 10, 1, "1:01:01"},  // ten days and more
         {35, 10, 2, "0:00:04"},          // 3.5 s to the nearest second, halves to even
         {45, 10, 2, "0:00:04"},          // 4.5 s
     };

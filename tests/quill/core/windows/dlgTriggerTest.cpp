@@ -146,9 +146,9 @@ TEST_F(dlgTriggerTest, OkReadsTheCounterAsAWholeNumberAboveNine) {
             EXPECT_EQ(dialogs.Dialogs().back().Text, QStringLiteral("Please set integer number more than 9!"));
             EXPECT_EQ(dialogs.Dialogs().back().Style, MB_OK);
             EXPECT_EQ(dialogs.Dialogs().back().Title, QStringLiteral("Quillmeter"));
-            // The steps before the counter are stored already.
-            EXPECT_EQ(Trigger.StartSource, 1) << c.text;
-            EXPECT_EQ(Trigger.StopSource, 2) << c.text;
+            // Nothing is stored, not even the fields before the counter.
+            EXPECT_EQ(Trigger.StartSource, 0) << c.text;
+            EXPECT_EQ(Trigger.StopSource, 0) << c.text;
         }
     }
 }
@@ -203,6 +203,39 @@ TEST_F(dlgTriggerTest, CancelLeavesTriggerButTheDriverKeepsThePickedRange) {
     EXPECT_EQ(adc.ChannelRanges[2], 3);
 }
 
+TEST_F(dlgTriggerTest, CancelAfterARefusedCounterLeavesEveryField) {
+    Trigger.StartSource = 0;
+    Trigger.StartTime = Seconds(40);
+    Trigger.StopSource = 1;
+    Trigger.StopTime = Seconds(50);
+    Trigger.StopCount = 41;
+    Trigger.TrigChannel = 1;
+    Trigger.Slope = 1;
+    Trigger.Level = 12;
+    const TriggerSettings before = Trigger;
+    dlgTrigger dialog;
+    dialog.ShowSettings();
+    // A timed start, a channel pick and a counter stop whose count is refused.
+    dialog.cboSource[0]->setCurrentIndex(1);
+    dialog.ucTimer[0]->SetValueTime(Seconds(3));
+    dialog.cboChannel->setCurrentIndex(2);
+    dialog.cboSource[1]->setCurrentIndex(2);
+    dialog.cboCounter->setEditText(QStringLiteral("abc"));
+    dialog.cmdOk->click();
+    ASSERT_EQ(dialogs.Dialogs().back().Text, QStringLiteral("Please set integer number more than 9!"));
+    EXPECT_EQ(dialog.result(), 0);
+    dialog.cmdCancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Trigger.StartSource, before.StartSource);
+    EXPECT_EQ(Trigger.StartTime, before.StartTime);
+    EXPECT_EQ(Trigger.TrigChannel, before.TrigChannel);
+    EXPECT_EQ(Trigger.Slope, before.Slope);
+    EXPECT_EQ(Trigger.Level, before.Level);
+    EXPECT_EQ(Trigger.StopSource, before.StopSource);
+    EXPECT_EQ(Trigger.StopTime, before.StopTime);
+    EXPECT_EQ(Trigger.StopCount, before.StopCount);
+}
+
 TEST_F(dlgTriggerTest, OkClosesOnlyAfterAStoreAndHelpShowsWithAHelpFile) {
     HelpFile = QStringLiteral("/nowhere/quill.chm");
     dlgTrigger dialog;
@@ -213,7 +246,7 @@ TEST_F(dlgTriggerTest, OkClosesOnlyAfterAStoreAndHelpShowsWithAHelpFile) {
     dialog.cboCounter->setEditText(QStringLiteral("5"));
     dialog.cmdOk->click();
     EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(Trigger.StopSource, 2);
+    EXPECT_EQ(Trigger.StopSource, 0);
     dialog.cboCounter->setEditText(QStringLiteral("20"));
     dialog.cmdOk->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
