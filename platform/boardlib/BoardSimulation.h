@@ -6,6 +6,8 @@
 //   Slot=0..3 (declared in that slot from the start; optional),
 //   Signal=ramp | sine <volts> <hertz> | constant <volts>,
 //   Input<k>=... (input k, 0..31, alone), DigitalIn=0x00, Dead=false.
+// A Hobby's digital port answers only DSP_INPBYTE/DSP_OUTBYTE, every other
+// board's only INPBYTE/OUTBYTE.
 // The port boards (Falcon, Osprey, Harrier) live in the port space
 // (PortSpace.h), which reads the same file; ConfigureBoards sets up both.
 #pragma once

@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcPorts, "platform.ioport")
@@ -13,9 +15,17 @@ namespace {
 
 constexpr int Falcon = 4, Osprey = 101, Harrier = 102;
 constexpr std::size_t MaxControlLog = 4096;
+// The Osprey is jumpered for +/-10 V (0-10 V unipolar): 200 counts per volt
+// about its zero code.
+constexpr double OspreyCountsPerVolt = 200;
 
 void LogControl(cSimulatedPorts::Board& b, std::uint8_t value) {
     if (b.view.controls.size() < MaxControlLog) b.view.controls.push_back(value);
+}
+
+void LogAccess(cSimulatedPorts::Board& b, bool write, int offset, std::uint8_t value) {
+    if (b.view.accesses.size() < MaxControlLog)
+        b.view.accesses.push_back({write, std::uint8_t(offset), value});
 }
 
 }  // namespace
@@ -92,10 +102,25 @@ std::uint16_t cSimulatedPorts::Board::Convert(int input, int range) {
     return std::uint16_t(code + 2048);
 }
 
+std::uint16_t cSimulatedPorts::Board::OspreyRaw(int input) {
+    const std::int64_t k = converted[input]++;
+    view.conversions++;
+    const SimulatedSignal& s = inputs.count(input) ? inputs[input] : signal;
+    if (s.kind == SimulatedSignal::Kind::Ramp) return std::uint16_t((k * 32 + input) % 4096);
+    const double zero = unipolar ? 1023 : 2047;
+    const double raw = zero + s.Volts(double(MonotonicMicroseconds()) / 1e6, input) * OspreyCountsPerVolt;
+    return std::uint16_t(std::lround(std::clamp(raw, 0.0, 4095.0)));
+}
+
 std::uint8_t cSimulatedPorts::Read8(std::uint16_t port) {
     Board* b = At(port);
     if (!b) return 0xFF;
-    const int offset = port - b->base;
+    const std::uint8_t value = ReadRegister(b, port - b->base);
+    LogAccess(*b, false, port - b->base, value);
+    return value;
+}
+
+std::uint8_t cSimulatedPorts::ReadRegister(Board* b, int offset) {
     switch (b->type) {
     case Falcon:
         if (offset == 3) return b->digitalIn;
@@ -131,7 +156,11 @@ std::uint8_t cSimulatedPorts::Read8(std::uint16_t port) {
 void cSimulatedPorts::Write8(std::uint16_t port, std::uint8_t value) {
     Board* b = At(port);
     if (!b) return;
-    const int offset = port - b->base;
+    LogAccess(*b, true, port - b->base, value);
+    WriteRegister(b, port - b->base, value);
+}
+
+void cSimulatedPorts::WriteRegister(Board* b, int offset, std::uint8_t value) {
     switch (b->type) {
     case Falcon:
         if (offset == 2) {
@@ -155,7 +184,7 @@ void cSimulatedPorts::Write8(std::uint16_t port, std::uint8_t value) {
             LogControl(*b, value);
         } else if (offset == 0) {
             const int input = b->current % b->inputCount;
-            b->result = std::uint16_t(b->Convert(input, 0) & 0x0FFF);
+            b->result = b->OspreyRaw(input);
             b->resultChannel = input;
             b->pollsLeft = 1;
             b->current = b->current >= b->last ? b->first : b->current + 1;

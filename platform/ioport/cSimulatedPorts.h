@@ -35,6 +35,8 @@ public:
         int pollsLeft = 0;  // status polls until the conversion is done
 
         std::uint16_t Convert(int input, int range);
+        // The Osprey's 12-bit raw result of a conversion of input.
+        std::uint16_t OspreyRaw(int input);
     };
 
     std::mutex Lock;
@@ -50,5 +52,7 @@ public:
     void Write16(std::uint16_t port, std::uint16_t value);
 
 private:
+    std::uint8_t ReadRegister(Board* b, int offset);
+    void WriteRegister(Board* b, int offset, std::uint8_t value);
     cSimulatedPorts();
 };
