@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -138,6 +139,29 @@ TEST_F(FalconTest, ABoardThatFallsSilentEndsTheRecordingAndWhatItReadIsNotStored
     const int input = (frames[0][0] + 2048) % 32;  // 0, or 16 in input mode "17-32"
     for (std::size_t f = 0; f < frames.size(); ++f)
         ASSERT_EQ(frames[f][0], Ramp(std::int64_t(f), input)) << "frame " << f << " of " << frames.size();
+}
+
+TEST_F(FalconTest, ADacValueTypedOutOfRangeIsRefusedAndOneInRangeIsWritten) {
+    ASSERT_TRUE(Probe(adc));
+    bool ran = false;
+    quilltest::OnNextModal<QDialog>([&](QDialog* d) {
+        ran = true;
+        d->findChild<QLineEdit*>("txtDAC")->setText("99 V");
+        QString said;
+        quilltest::OnNextModal<QMessageBox>([&](QMessageBox* message) {
+            said = message->text();
+            message->accept();
+        });
+        d->findChild<QPushButton*>("cmdOk")->click();
+        EXPECT_EQ(said, "Please, set number in range from -5.12 V to 5.12 V!");
+        ASSERT_TRUE(d->isVisible());
+        d->findChild<QLineEdit*>("txtDAC")->setText("-1");
+        d->findChild<QPushButton*>("cmdOk")->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ioport::InspectPortBoard(0).dac, -400);
 }
 
 TEST_F(FalconTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Falcon"); }
