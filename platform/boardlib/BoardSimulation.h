@@ -24,8 +24,9 @@
 namespace boardsim {
 
 // Replaces every board and every slot declaration by the settings text
-// (the file's format); an empty text leaves no board. False when a section
-// cannot be read; the boards read before it stay.
+// (the file's format); an empty text leaves no board. False when a line
+// could not be used: it is reported once (SimulationSettings.h) and every
+// other section loads.
 QUILL_BOARDLIB_API bool ConfigureBoards(const QString& settingsText);
 QUILL_BOARDLIB_API int BoardCount();
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "PlatformApi.h"
+#include "SimulationSettings.h"
 
 #include <QString>
 
@@ -21,11 +22,10 @@ QUILL_PLATFORM_API QString PortAccessError();
 
 namespace ioport {
 
-// Replaces the simulated port boards by those of the settings text (the
-// boards' file format: [Board...] sections with Type=Falcon|Osprey|Harrier,
-// Base, Signal, Input<k>, DigitalIn, Dead; Osprey also Unipolar=true and
-// Inputs=8; [Ports] Real=true asks for real ports). False when it cannot be read.
-QUILL_PLATFORM_API bool ConfigurePortBoards(const QString& settingsText);
+// Replaces the simulated port boards by the Falcon, Osprey and Harrier
+// boards of the settings (Type, Base, Signal, Input<k>, DigitalIn, Dead;
+// Osprey also Unipolar=true and Inputs=8) and takes [Ports] Real.
+QUILL_PLATFORM_API void ConfigurePortBoards(const BoardSettings& settings);
 
 // One byte access to a port board: its port as an offset from the base.
 struct PortAccess {

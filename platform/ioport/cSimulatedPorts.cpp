@@ -31,8 +31,7 @@ void LogAccess(cSimulatedPorts::Board& b, bool write, int offset, std::uint8_t v
 }  // namespace
 
 cSimulatedPorts::cSimulatedPorts() {
-    if (!Configure(ReadSimulationSettings()))
-        qCWarning(lcPorts) << "board settings" << SimulationSettingsFile() << "stop at a line that cannot be read";
+    Configure(FileBoardSettings());
     if (const char* real = std::getenv("QUILLMETER_REAL_PORTS")) RealPorts = SettingFlag(QString::fromLatin1(real));
 }
 
@@ -41,49 +40,22 @@ cSimulatedPorts& cSimulatedPorts::Instance() {
     return ports;
 }
 
-bool cSimulatedPorts::Configure(const QString& text) {
+void cSimulatedPorts::Configure(const BoardSettings& settings) {
     Boards.clear();
-    RealPorts = false;
-    QList<SettingsSection> sections;
-    QString wrong;
-    if (!ParseSimulationSettings(text, &sections, &wrong)) {
-        qCWarning(lcPorts) << "board settings: cannot read" << wrong;
-        return false;
-    }
-    for (const SettingsSection& section : sections) {
-        if (section.name.compare("Ports", Qt::CaseInsensitive) == 0) {
-            for (const auto& [key, value] : section.keys)
-                if (key.compare("Real", Qt::CaseInsensitive) == 0) RealPorts = SettingFlag(value);
-            continue;
-        }
-        if (!section.name.startsWith("Board", Qt::CaseInsensitive)) continue;
+    RealPorts = settings.realPorts;
+    for (const BoardSetting& s : settings.boards) {
+        if (s.type != Falcon && s.type != Osprey && s.type != Harrier) continue;
         Board board;
-        bool good = true;
-        for (const auto& [key, value] : section.keys) {
-            bool ok = true;
-            const QString k = key.toLower();
-            if (k == "type") board.type = BoardTypeFromText(value, &ok);
-            else if (k == "base") board.base = SettingNumber(value, &ok);
-            else if (k == "signal") ok = board.signal.Parse(value);
-            else if (k.startsWith("input") && k != "inputs") {
-                const int input = k.mid(5).toInt(&ok);
-                ok = ok && input >= 0 && input < 32 && board.inputs[input].Parse(value);
-            } else if (k == "digitalin") board.digitalIn = std::uint8_t(SettingNumber(value, &ok));
-            else if (k == "dead") board.dead = SettingFlag(value);
-            else if (k == "unipolar") board.unipolar = SettingFlag(value);
-            else if (k == "inputs") {
-                board.inputCount = SettingNumber(value, &ok);
-                ok = ok && (board.inputCount == 8 || board.inputCount == 16);
-            }
-            if (!ok) {
-                qCWarning(lcPorts) << "board settings: section" << section.name << "cannot use" << key << "=" << value;
-                good = false;
-            }
-        }
-        if (!good) return false;
-        if (board.type == Falcon || board.type == Osprey || board.type == Harrier) Boards.push_back(std::move(board));
+        board.type = s.type;
+        board.base = s.base;
+        board.signal = s.signal;
+        board.inputs = s.inputs;
+        board.digitalIn = s.digitalIn;
+        board.dead = s.dead;
+        board.unipolar = s.unipolar;
+        board.inputCount = s.inputCount;
+        Boards.push_back(std::move(board));
     }
-    return true;
 }
 
 cSimulatedPorts::Board* cSimulatedPorts::At(std::uint16_t port) {

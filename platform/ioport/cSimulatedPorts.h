@@ -7,6 +7,7 @@
 
 #include "PortSpace.h"
 #include "SimulatedSignal.h"
+#include "SimulationSettings.h"
 
 #include <map>
 #include <mutex>
@@ -43,7 +44,8 @@ public:
     std::vector<Board> Boards;
     bool RealPorts = false;
 
-    bool Configure(const QString& text);
+    // The port boards of the settings (the others are the vendor library's).
+    void Configure(const BoardSettings& settings);
     // The live board whose 16 ports hold port; null when none.
     Board* At(std::uint16_t port);
     std::uint8_t Read8(std::uint16_t port);
