@@ -53,12 +53,12 @@ ULONG BoardDriver::AddRef() { return ++refs_; }
 ULONG BoardDriver::Release() {
     const ULONG left = --refs_;
     if (!left) {
-        // The engine ends (and is joined) before the device's buffers go; a
-        // stop already did that, so the device's stop runs once either way.
-        if (state_.Busy())
-            Stop();
-        else
-            StopAcquisition();
+        // The engine ends (and is joined) before the device's buffers go. A
+        // stop that ended the recording has done that: the device's stop
+        // (and the settling time of some boards) runs once.
+        const bool busy = state_.Busy();
+        if (busy) Stop();
+        if (!busy || state_.Busy()) StopAcquisition();
         CloseDevice();
         delete this;
     }
