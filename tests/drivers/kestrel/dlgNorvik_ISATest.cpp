@@ -203,16 +203,16 @@ TEST_F(NorvikDialog, ATypedDacValueReachesTheBoardAndOneOutOfRangeIsRefused) {
             SCOPED_TRACE(c.typed);
             box->setText(c.typed);
             QString said;
-            quilltest::OnNextModal<QMessageBox>([&](QMessageBox* message) {
-                said = message->text();
-                message->accept();
-            });
+            if (c.refused)
+                quilltest::OnNextModal<QMessageBox>([&](QMessageBox* message) {
+                    said = message->text();
+                    message->accept();
+                });
             Find<QPushButton>(d, "cmdOk")->click();
             EXPECT_EQ(said, c.refused ? "Please, set number in range from -5.12 V to 5.12 V!" : "");
             EXPECT_EQ(d->isVisible(), c.refused) << "a refused value keeps the window open";
             EXPECT_EQ(boardsim::Inspect(0).dac, c.refused ? 0 : 1000);
         }
-        quilltest::OnNextModal<QMessageBox>([](QMessageBox* message) { message->accept(); });
     });
     Show([&](QDialog* d) {
         EXPECT_EQ(Find<QSlider>(d, "scDAC")->value(), 1000);
