@@ -53,9 +53,12 @@ ULONG BoardDriver::AddRef() { return ++refs_; }
 ULONG BoardDriver::Release() {
     const ULONG left = --refs_;
     if (!left) {
-        // The engine ends (and is joined) before the device's buffers go.
-        if (state_.Busy()) Stop();
-        StopAcquisition();
+        // The engine ends (and is joined) before the device's buffers go. A
+        // stop that ended the recording has done that: the device's stop
+        // (and the settling time of some boards) runs once.
+        const bool busy = state_.Busy();
+        if (busy) Stop();
+        if (!busy || state_.Busy()) StopAcquisition();
         CloseDevice();
         delete this;
     }
@@ -110,6 +113,12 @@ HRESULT BoardDriver::Test(VARIANT_BOOL* value) {
     state_.Detected = state_.BasePort != 0;
     *value = ToVariantBool(state_.Detected);
     return S_OK;
+}
+
+void BoardDriver::EndRecordingForProbe() {
+    if (!state_.Busy()) return;
+    Stop();
+    state_.LastError = state_.ADCName + QStringLiteral(" was tested again: recording stopped!");
 }
 
 HRESULT BoardDriver::get_Detected(VARIANT_BOOL* value) {

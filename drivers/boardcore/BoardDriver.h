@@ -94,6 +94,10 @@ protected:
 
     // Stop through the object's own interface (destruction, a dead board).
     void Stop() { StopRecord(); }
+    // For a probe that reprograms the board: a recording running now ends
+    // first (its engine joined) and LastError says why; the frames it read
+    // stay to be taken. Test is not refused while Busy.
+    void EndRecordingForProbe();
 
     const DriverIdentity& identity_;
     BoardState& state_;

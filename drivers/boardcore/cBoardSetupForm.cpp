@@ -1,5 +1,7 @@
 #include "cBoardSetupForm.h"
 
+#include "DialogService.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -13,6 +15,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 QString HexByteText(std::uint8_t value) {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper() + "h";
@@ -46,7 +51,6 @@ cBoardSetupForm::cBoardSetupForm(const QString& objectName) {
     scDAC = Named(new QSlider(Qt::Vertical, frDAC), "scDAC");
     scDAC->setRange(-2048, 2047);  // 2047 at the top
     txtDAC = Named(new QLineEdit("0,0 V", frDAC), "txtDAC");
-    txtDAC->setReadOnly(true);
     lblVolt[0] = Named(new QLabel("5 V", frDAC), "lblVolt0");
     lblVolt[1] = Named(new QLabel("-5 V", frDAC), "lblVolt1");
     cmdDacOff = Named(new QPushButton("Off", frDAC), "cmdDacOff");
@@ -107,7 +111,10 @@ cBoardSetupForm::cBoardSetupForm(const QString& objectName) {
     connect(scDAC, &QSlider::valueChanged, this, [this] { DacChanged(!scDAC->isSliderDown()); });
     connect(scDAC, &QSlider::sliderReleased, this, [this] { DacChanged(true); });
     connect(cmdDacOff, &QPushButton::clicked, this, [this] { scDAC->setValue(0); });
+    connect(txtDAC, &QLineEdit::editingFinished, this, [this] { ApplyDacText(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] {
+        // A DAC value typed but refused keeps the form open.
+        if (!ApplyDacText()) return;
         SaveForm();
         accept();
     });
@@ -120,8 +127,8 @@ void cBoardSetupForm::FillBoardPart(const BoardFacts& facts) {
     helpFile_ = facts.helpFile;
     cmdHelp->setEnabled(helpFile_.size() > 4);
     lblVersion->setText("Driver version: " + facts.version);
-    lblVolt[0]->setText(VoltText(5.12));
-    lblVolt[1]->setText(VoltText(-5.12));
+    lblVolt[0]->setText(VoltText(DacFullScale));
+    lblVolt[1]->setText(VoltText(-DacFullScale));
     if (facts.detected) {
         lblPort->setText("Base Port: " + QString::number(std::uint16_t(facts.basePort), 16).toUpper() + "h");
         scDAC->setValue(facts.dac);
@@ -159,6 +166,31 @@ void cBoardSetupForm::PortClick(int index) {
     } else {
         WriteOutputPort(OutputByte());
     }
+}
+
+bool cBoardSetupForm::ApplyDacText() {
+    if (asking_) return false;
+    if (!frDAC->isEnabled()) return true;
+    const QString shown = VoltText(scDAC->value() / 400.0);
+    if (txtDAC->text() == shown) return true;
+    QString text = txtDAC->text().trimmed();
+    if (text.endsWith('V', Qt::CaseInsensitive)) text.chop(1);
+    text = text.trimmed();
+    bool ok = false;
+    double volts = QLocale().toDouble(text, &ok);
+    if (!ok) volts = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(volts) || volts < -DacFullScale || volts > DacFullScale) {
+        asking_ = true;
+        MsgBox("Please, set number in range from " + VoltText(-DacFullScale) + " to " + VoltText(DacFullScale) + "!",
+               MB_OK, QString(), this);
+        asking_ = false;
+        txtDAC->setFocus();
+        return false;
+    }
+    // The slider writes the board; its top code stands for the full scale.
+    scDAC->setValue(int(std::clamp(std::lround(volts * 400), -2048L, 2047L)));
+    txtDAC->setText(VoltText(scDAC->value() / 400.0));
+    return true;
 }
 
 void cBoardSetupForm::DacChanged(bool settled) {

@@ -71,11 +71,20 @@ protected:
     QLineEdit* txtPort[2];
 
 private:
+    // A volt value typed into the DAC box goes to the slider (and so to the
+    // board); one outside the DAC's range is refused with a message. False
+    // when refused.
+    bool ApplyDacText();
     void ShowOutputBits(std::uint8_t value);
     void PortClick(int index);
     void DacChanged(bool settled);
     std::uint8_t OutputByte() const;
+
+    bool asking_ = false;
 };
+
+// The DAC's full scale in volts (400 codes a volt).
+inline constexpr double DacFullScale = 5.12;
 
 // "0Ah": the byte in upper-case hexadecimal, two digits, then "h".
 QString HexByteText(std::uint8_t value);

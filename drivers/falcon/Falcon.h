@@ -22,7 +22,10 @@ public:
     FalconState& Device() { return falcon_; }
 
 protected:
-    std::int16_t OpenDevice() override { return ::OpenDevice(falcon_); }
+    std::int16_t OpenDevice() override {
+        EndRecordingForProbe();
+        return ::OpenDevice(falcon_);
+    }
     void CreateDevice() override;
     void LoadDeviceSettings() override { ::LoadDeviceSettings(falcon_); }
     bool StartAcquisition() override { return ::StartAcquisition(falcon_); }

@@ -17,14 +17,19 @@ constexpr std::int16_t BasePorts[] = {0x300, 0x310, 0x330, 0x340};
 bool ReadFrame(FalconState& s, std::int16_t* slot) {
     const NorvikLibrary& lib = *s.Lib;
     const std::int32_t base = s.BasePort;
+    bool allOnes = false;
     for (std::int32_t i = 0; i < s.Input.ListCount; ++i) {
         lib.OUT_BYTE(base + 4, 0);
         lib.OUT_BYTE(base + 2, s.ControlBytes[std::size_t(i) + 1]);
-        slot[i] = std::int16_t(lib.IN_WORD(base));
+        const std::uint16_t word = lib.IN_WORD(base);
+        allOnes = allOnes || word == 0xFFFF;
+        slot[i] = std::int16_t(word);
     }
-    // The board has no status to poll: once a second the library is asked whether it still answers.
+    // The board has no status to poll. A port without a board reads all ones,
+    // which is also the code just below zero: such a frame is kept only when
+    // the library says the board still answers. Once a second it is asked anyway.
     const std::int64_t now = MonotonicMilliseconds();
-    if (now - s.LastCheckMs >= FalconCheckMs) {
+    if (allOnes || now - s.LastCheckMs >= FalconCheckMs) {
         s.LastCheckMs = now;
         if (lib.PLATA_TEST() != 0) {
             s.LastError = QStringLiteral("Falcon does not answer: recording stopped!");

@@ -21,7 +21,10 @@ public:
     void SetChannelName(std::int16_t Index, const QString& text);
 
 protected:
-    std::int16_t OpenDevice() override { return ::OpenDevice(harrier_); }
+    std::int16_t OpenDevice() override {
+        EndRecordingForProbe();
+        return ::OpenDevice(harrier_);
+    }
     void CreateDevice() override;
     void LoadDeviceSettings() override { ::LoadDeviceSettings(harrier_, &range_); }
     bool StartAcquisition() override { return ::StartAcquisition(harrier_); }

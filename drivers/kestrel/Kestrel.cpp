@@ -4,7 +4,10 @@
 
 Kestrel::Kestrel(const DriverIdentity& identity) : BoardDriver(identity, Norvik()), norvik_(Norvik()) {}
 
-std::int16_t Kestrel::OpenDevice() { return ::OpenDevice(norvik_); }
+std::int16_t Kestrel::OpenDevice() {
+    EndRecordingForProbe();
+    return ::OpenDevice(norvik_);
+}
 
 void Kestrel::CloseDevice() {
     ::CloseDevice(norvik_);

@@ -16,9 +16,11 @@ constexpr DriverIdentity OspreyIdentity{
     1, 0, "Osprey board driver", "\\OSPADC", 1, 0, 0, false};
 
 QStringList OspreyRangeTexts(std::int32_t mode) {
+    // Fixed texts, whatever the locale (unlike the Ranges member's).
     QStringList texts;
-    for (std::int32_t range = 0; range < (mode == 1 ? 4 : 5); ++range)
-        texts << FullScaleText(mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1"), OspreyUnitScale(range));
+    for (const char* scale : {"10 V", "5 V", "2,5 V", "1 V", "0,5 V"})
+        texts << (mode == 1 ? QStringLiteral("0-") : QStringLiteral("\u00B1")) + QLatin1String(scale);
+    if (mode == 1) texts.removeLast();
     return texts;
 }
 

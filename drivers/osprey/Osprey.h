@@ -21,7 +21,10 @@ public:
     const OspreyState& Device() const { return osprey_; }
 
 protected:
-    std::int16_t OpenDevice() override { return ::OpenDevice(osprey_); }
+    std::int16_t OpenDevice() override {
+        EndRecordingForProbe();
+        return ::OpenDevice(osprey_);
+    }
     void CreateDevice() override;
     void LoadDeviceSettings() override { ::LoadDeviceSettings(osprey_, &range_); }
     bool StartAcquisition() override { return ::StartAcquisition(osprey_); }
@@ -37,5 +40,5 @@ private:
     std::int32_t range_ = 0;
 };
 
-// The range texts for unipolar (Mode 1) or bipolar inputs, one per range.
+// The settings dialog's range items for unipolar (Mode 1) or bipolar inputs, one per range.
 QStringList OspreyRangeTexts(std::int32_t mode);

@@ -16,12 +16,14 @@ constexpr int MaxStatusReads = 100000;
 // Conversions of a frame's scan until the wanted channel comes round.
 constexpr int MaxScan = 32;
 
-// Waits until no conversion runs; false when the board stays busy or a port is refused.
-bool WaitWhileConverting(std::uint16_t base, std::int64_t limitMs) {
+// Waits until no conversion runs; false when the board stays busy or a port
+// is refused. The last status read is left in *last.
+bool WaitWhileConverting(std::uint16_t base, std::int64_t limitMs, std::uint8_t* last = nullptr) {
     const std::int64_t t0 = MonotonicMilliseconds();
     for (int reads = 0; reads < MaxStatusReads; ++reads) {
         std::uint8_t status = 0xFF;
         if (!ports::PortIn(std::uint16_t(base + 8), status)) return false;
+        if (last) *last = status;
         if (!(status & 0x80)) return true;
         if (MonotonicMilliseconds() - t0 > limitMs) return false;
     }
@@ -80,8 +82,8 @@ bool ProbeBase(OspreyState& s, std::uint16_t base) {
     if (!ports::PortIn(std::uint16_t(base + 8), status) || (status & 0x80)) return false;
     const auto ch = std::uint8_t(std::lround(QRandomGenerator::global()->generateDouble() * 7));
     if (!ports::PortOut(std::uint16_t(base + 2), std::uint8_t(ch * 17)) || !ports::PortOut(base, 4)) return false;
-    if (!WaitWhileConverting(base, 50) || !ports::PortIn(base, low) || (low & 0x0F) != ch) return false;
-    if (!ports::PortIn(std::uint16_t(base + 8), status)) return false;
+    // The inputs and the polarity come from the status that ended the wait.
+    if (!WaitWhileConverting(base, 50, &status) || !ports::PortIn(base, low) || (low & 0x0F) != ch) return false;
     s.ChannelsCount = (status & 0x20) ? 16 : 8;
     s.Mode = (status & 0x40) ? 1 : 0;
     for (int r = 8; r <= 10; ++r) ports::PortOut(std::uint16_t(base + r), 0);

@@ -6,6 +6,8 @@
 //   Slot=0..3 (declared in that slot from the start; optional),
 //   Signal=ramp | sine <volts> <hertz> | constant <volts>,
 //   Input<k>=... (input k, 0..31, alone), DigitalIn=0x00, Dead=false.
+// A Hobby's digital port answers only DSP_INPBYTE/DSP_OUTBYTE, every other
+// board's only INPBYTE/OUTBYTE.
 // The port boards (Falcon, Osprey, Harrier) live in the port space
 // (PortSpace.h), which reads the same file; ConfigureBoards sets up both.
 #pragma once
@@ -22,8 +24,9 @@
 namespace boardsim {
 
 // Replaces every board and every slot declaration by the settings text
-// (the file's format); an empty text leaves no board. False when a section
-// cannot be read; the boards read before it stay.
+// (the file's format); an empty text leaves no board. False when a line
+// could not be used: it is reported once (SimulationSettings.h) and every
+// other section loads.
 QUILL_BOARDLIB_API bool ConfigureBoards(const QString& settingsText);
 QUILL_BOARDLIB_API int BoardCount();
 

@@ -212,23 +212,26 @@ void OutputDac(std::int16_t code, bool stream) {
         b->view.dacStreamed = stream;
     }
 }
-std::uint8_t InputByte() {
+// The Hobby's port sits behind its signal processor and answers only the
+// DSP_ functions; the other boards answer only the plain ones.
+bool PortAnswers(const cSimulatedBoards::Board& b, bool dsp) { return (b.type == 8) == dsp; }
+std::uint8_t InputByte(bool dsp) {
     Guard g(Sim().Lock);
     cSimulatedBoards::Board* b = Live();
-    return b ? b->digitalIn : 0;
+    return b && PortAnswers(*b, dsp) ? b->digitalIn : 0;
 }
-void OutputByte(std::uint8_t value) {
+void OutputByte(std::uint8_t value, bool dsp) {
     Guard g(Sim().Lock);
-    if (cSimulatedBoards::Board* b = Live()) b->view.digitalOut = value;
+    if (cSimulatedBoards::Board* b = Live(); b && PortAnswers(*b, dsp)) b->view.digitalOut = value;
 }
 }  // namespace
 
 NORVIK_API void OUTDA(std::int16_t code) { OutputDac(code, false); }
 NORVIK_API void STREAM_OUTDA(std::int16_t code) { OutputDac(code, true); }
-NORVIK_API std::uint8_t INPBYTE() { return InputByte(); }
-NORVIK_API void OUTBYTE(std::uint8_t value) { OutputByte(value); }
-NORVIK_API std::uint8_t DSP_INPBYTE() { return InputByte(); }
-NORVIK_API void DSP_OUTBYTE(std::uint8_t value) { OutputByte(value); }
+NORVIK_API std::uint8_t INPBYTE() { return InputByte(false); }
+NORVIK_API void OUTBYTE(std::uint8_t value) { OutputByte(value, false); }
+NORVIK_API std::uint8_t DSP_INPBYTE() { return InputByte(true); }
+NORVIK_API void DSP_OUTBYTE(std::uint8_t value) { OutputByte(value, true); }
 
 // Port access of the port boards goes to the port space; a refused access
 // reads as all ones, as a port without a board does.

@@ -4,95 +4,39 @@
 #include "PortSpace.h"
 #include "SimulationSettings.h"
 
-#include <QLoggingCategory>
-
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcBoards, "platform.boardlib")
-
-namespace {
-
-// One [Board...] section into a board; false names the key that is wrong.
-bool ReadBoard(const QList<std::pair<QString, QString>>& keys, cSimulatedBoards::Board& board, int* slot,
-               QString* wrong) {
-    for (const auto& [key, value] : keys) {
-        bool ok = false;
-        const QString k = key.toLower();
-        if (k == "type") {
-            board.type = BoardTypeFromText(value, &ok);
-        } else if (k == "base") {
-            board.base = SettingNumber(value, &ok);
-        } else if (k == "slot") {
-            *slot = SettingNumber(value, &ok);
-            ok = ok && *slot >= 0 && *slot <= 3;
-        } else if (k == "signal") {
-            ok = board.signal.Parse(value);
-        } else if (k.startsWith("input") && k != "inputs") {
-            const int input = k.mid(5).toInt(&ok);
-            ok = ok && input >= 0 && input < 32 && board.inputs[input].Parse(value);
-        } else if (k == "digitalin") {
-            const int v = SettingNumber(value, &ok);
-            ok = ok && v >= 0 && v <= 255;
-            board.digitalIn = std::uint8_t(v);
-        } else if (k == "dead") {
-            ok = true;
-            board.dead = SettingFlag(value);
-        } else {
-            ok = true;  // a port board's own keys
-        }
-        if (!ok) {
-            *wrong = key + "=" + value;
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 const SimulatedSignal& cSimulatedBoards::Board::SignalOf(int input) const {
     const auto found = inputs.find(input);
     return found != inputs.end() ? found->second : signal;
 }
 
-cSimulatedBoards::cSimulatedBoards() {
-    // A damaged file leaves the boards read before the fault.
-    if (!Configure(ReadSimulationSettings()))
-        qCWarning(lcBoards) << "board settings" << SimulationSettingsFile() << "stop at a line that cannot be read";
-}
+cSimulatedBoards::cSimulatedBoards() { Configure(FileBoardSettings()); }
 
 cSimulatedBoards& cSimulatedBoards::Instance() {
     static cSimulatedBoards boards;
     return boards;
 }
 
-bool cSimulatedBoards::Configure(const QString& text) {
+void cSimulatedBoards::Configure(const BoardSettings& settings) {
     Boards.clear();
     std::fill(std::begin(DeclaredTypes), std::end(DeclaredTypes), 0);
     std::fill(std::begin(Bases), std::end(Bases), 0);
     Slot = 0;
-    QList<SettingsSection> sections;
-    QString wrong;
-    if (!ParseSimulationSettings(text, &sections, &wrong)) {
-        qCWarning(lcBoards) << "board settings: cannot read" << wrong;
-        return false;
-    }
-    for (const auto& [name, keys] : sections) {
-        if (!name.startsWith("Board", Qt::CaseInsensitive)) continue;
+    for (const BoardSetting& s : settings.boards) {
         Board board;
-        int slot = -1;
-        QString wrong;
-        if (!ReadBoard(keys, board, &slot, &wrong)) {
-            qCWarning(lcBoards) << "board settings: section" << name << "cannot use" << wrong;
-            return false;
-        }
-        if (slot >= 0) {
-            DeclaredTypes[slot] = board.type;
-            Bases[slot] = board.base;
+        board.type = s.type;
+        board.base = s.base;
+        board.signal = s.signal;
+        board.inputs = s.inputs;
+        board.digitalIn = s.digitalIn;
+        board.dead = s.dead;
+        if (s.slot >= 0) {
+            DeclaredTypes[s.slot] = s.type;
+            Bases[s.slot] = s.base;
         }
         Boards.push_back(std::move(board));
     }
-    return true;
 }
 
 cSimulatedBoards::Board* cSimulatedBoards::Selected() {
@@ -125,10 +69,13 @@ void cSimulatedBoards::Advance(Board& b) {
 namespace boardsim {
 
 bool ConfigureBoards(const QString& settingsText) {
+    // Read once for both: each line that cannot be used is reported once.
+    const BoardSettings settings = ReadBoardSettings(settingsText, QStringLiteral("board settings"));
     cSimulatedBoards& sim = cSimulatedBoards::Instance();
     std::lock_guard<std::mutex> guard(sim.Lock);
-    const bool ports = ioport::ConfigurePortBoards(settingsText);
-    return sim.Configure(settingsText) && ports;
+    ioport::ConfigurePortBoards(settings);
+    sim.Configure(settings);
+    return settings.refused == 0;
 }
 
 int BoardCount() {

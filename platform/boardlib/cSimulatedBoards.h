@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BoardSimulation.h"
+#include "SimulationSettings.h"
 
 #include <QString>
 
@@ -60,7 +61,8 @@ public:
     // Moves the DMA of board b on to now: fills the frames completed since
     // the last look into its buffer and updates its counter.
     void Advance(Board& b);
-    bool Configure(const QString& text);
+    // Every board of the settings, and the slots they declare.
+    void Configure(const BoardSettings& settings);
 
 private:
     cSimulatedBoards();

@@ -96,9 +96,9 @@ QString PortAccessError() { return lastError; }
 
 namespace ioport {
 
-bool ConfigurePortBoards(const QString& settingsText) {
+void ConfigurePortBoards(const BoardSettings& settings) {
     Guard guard(Ports().Lock);
-    return Ports().Configure(settingsText);
+    Ports().Configure(settings);
 }
 
 PortBoardView InspectPortBoard(int board) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "PlatformApi.h"
+#include "SimulationSettings.h"
 
 #include <QString>
 
@@ -21,17 +22,24 @@ QUILL_PLATFORM_API QString PortAccessError();
 
 namespace ioport {
 
-// Replaces the simulated port boards by those of the settings text (the
-// boards' file format: [Board...] sections with Type=Falcon|Osprey|Harrier,
-// Base, Signal, Input<k>, DigitalIn, Dead; Osprey also Unipolar=true and
-// Inputs=8; [Ports] Real=true asks for real ports). False when it cannot be read.
-QUILL_PLATFORM_API bool ConfigurePortBoards(const QString& settingsText);
+// Replaces the simulated port boards by the Falcon, Osprey and Harrier
+// boards of the settings (Type, Base, Signal, Input<k>, DigitalIn, Dead;
+// Osprey also Unipolar=true and Inputs=8) and takes [Ports] Real.
+QUILL_PLATFORM_API void ConfigurePortBoards(const BoardSettings& settings);
 
+// One byte access to a port board: its port as an offset from the base.
+struct PortAccess {
+    bool write = false;
+    std::uint8_t offset = 0;
+    std::uint8_t value = 0;  // the byte written or read
+    bool operator==(const PortAccess&) const = default;
+};
 // What the drivers did to port board `board` (in the order of the file's port boards).
 struct PortBoardView {
     std::int16_t dac = 0;
     std::uint8_t digitalOut = 0;
     std::vector<std::uint8_t> controls;  // bytes written to the control or channel register, oldest first
+    std::vector<PortAccess> accesses;    // the first byte accesses since the board was set up, oldest first
     std::int64_t conversions = 0;
 };
 QUILL_PLATFORM_API PortBoardView InspectPortBoard(int board);

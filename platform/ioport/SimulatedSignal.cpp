@@ -16,14 +16,14 @@ bool SimulatedSignal::Parse(const QString& text) {
     }
     if (words[0] == "constant" && words.size() == 2) {
         const double v = words[1].toDouble(&ok1);
-        if (!ok1) return false;
+        if (!ok1 || !std::isfinite(v)) return false;
         kind = Kind::Constant;
         volts = v;
         return true;
     }
     if (words[0] == "sine" && words.size() == 3) {
         const double v = words[1].toDouble(&ok1), f = words[2].toDouble(&ok2);
-        if (!ok1 || !ok2 || !(f > 0)) return false;
+        if (!ok1 || !ok2 || !std::isfinite(v) || !std::isfinite(f) || !(f > 0)) return false;
         kind = Kind::Sine;
         volts = v;
         hertz = f;
@@ -40,17 +40,20 @@ void DecodeChannel(std::int16_t code, int* input, int* range) {
     *range = (bits >> 8) & 0x03;
 }
 
-std::int16_t SimulatedSignal::Code(std::int64_t n, double t, int input, int range) const {
-    double value = 0;
+double SimulatedSignal::Volts(double t, int input) const {
     switch (kind) {
-    case Kind::Ramp:
-        return std::int16_t(((n * 32 + input) % 4096) - 2048);
     case Kind::Constant:
-        value = volts * CountsPerVolt(range);
-        break;
+        return volts;
     case Kind::Sine:
-        value = volts * CountsPerVolt(range) * std::sin(2 * std::numbers::pi * hertz * (input + 1) * t);
+        return volts * std::sin(2 * std::numbers::pi * hertz * (input + 1) * t);
+    case Kind::Ramp:
         break;
     }
-    return std::int16_t(std::clamp(std::lround(value), -2048L, 2047L));
+    return 0;
+}
+
+std::int16_t SimulatedSignal::Code(std::int64_t n, double t, int input, int range) const {
+    if (kind == Kind::Ramp) return std::int16_t(((n * 32 + input) % 4096) - 2048);
+    // Clipped before rounding: a level far beyond the converter stays a number.
+    return std::int16_t(std::lround(std::clamp(Volts(t, input) * CountsPerVolt(range), -2048.0, 2047.0)));
 }

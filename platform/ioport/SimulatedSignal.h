@@ -15,9 +15,12 @@ struct QUILL_PLATFORM_API SimulatedSignal {
     double volts = 1.0;  // amplitude (Sine) or level (Constant)
     double hertz = 1.0;  // Sine: input k runs at (k + 1) x hertz
 
-    // Parses "ramp", "sine <volts> <hertz>" or "constant <volts>"; false
-    // (signal unchanged) for anything else.
+    // Parses "ramp", "sine <volts> <hertz>" or "constant <volts>" with
+    // finite numbers (and a positive frequency); false (signal unchanged)
+    // for anything else.
     bool Parse(const QString& text);
+    // Sine and Constant: the input's level in volts at t seconds (0 for Ramp).
+    double Volts(double t, int input) const;
     // The 12-bit code of input at frame n (taken at t seconds) in range
     // index range: Ramp is ((n x 32 + input) mod 4096) - 2048, the others
     // follow the range's counts per volt and are clipped to -2048..2047.

@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcPorts, "platform.ioport")
@@ -13,16 +15,23 @@ namespace {
 
 constexpr int Falcon = 4, Osprey = 101, Harrier = 102;
 constexpr std::size_t MaxControlLog = 4096;
+// The Osprey is jumpered for +/-10 V (0-10 V unipolar): 200 counts per volt
+// about its zero code.
+constexpr double OspreyCountsPerVolt = 200;
 
 void LogControl(cSimulatedPorts::Board& b, std::uint8_t value) {
     if (b.view.controls.size() < MaxControlLog) b.view.controls.push_back(value);
 }
 
+void LogAccess(cSimulatedPorts::Board& b, bool write, int offset, std::uint8_t value) {
+    if (b.view.accesses.size() < MaxControlLog)
+        b.view.accesses.push_back({write, std::uint8_t(offset), value});
+}
+
 }  // namespace
 
 cSimulatedPorts::cSimulatedPorts() {
-    if (!Configure(ReadSimulationSettings()))
-        qCWarning(lcPorts) << "board settings" << SimulationSettingsFile() << "stop at a line that cannot be read";
+    Configure(FileBoardSettings());
     if (const char* real = std::getenv("QUILLMETER_REAL_PORTS")) RealPorts = SettingFlag(QString::fromLatin1(real));
 }
 
@@ -31,49 +40,22 @@ cSimulatedPorts& cSimulatedPorts::Instance() {
     return ports;
 }
 
-bool cSimulatedPorts::Configure(const QString& text) {
+void cSimulatedPorts::Configure(const BoardSettings& settings) {
     Boards.clear();
-    RealPorts = false;
-    QList<SettingsSection> sections;
-    QString wrong;
-    if (!ParseSimulationSettings(text, &sections, &wrong)) {
-        qCWarning(lcPorts) << "board settings: cannot read" << wrong;
-        return false;
-    }
-    for (const SettingsSection& section : sections) {
-        if (section.name.compare("Ports", Qt::CaseInsensitive) == 0) {
-            for (const auto& [key, value] : section.keys)
-                if (key.compare("Real", Qt::CaseInsensitive) == 0) RealPorts = SettingFlag(value);
-            continue;
-        }
-        if (!section.name.startsWith("Board", Qt::CaseInsensitive)) continue;
+    RealPorts = settings.realPorts;
+    for (const BoardSetting& s : settings.boards) {
+        if (s.type != Falcon && s.type != Osprey && s.type != Harrier) continue;
         Board board;
-        bool good = true;
-        for (const auto& [key, value] : section.keys) {
-            bool ok = true;
-            const QString k = key.toLower();
-            if (k == "type") board.type = BoardTypeFromText(value, &ok);
-            else if (k == "base") board.base = SettingNumber(value, &ok);
-            else if (k == "signal") ok = board.signal.Parse(value);
-            else if (k.startsWith("input") && k != "inputs") {
-                const int input = k.mid(5).toInt(&ok);
-                ok = ok && input >= 0 && input < 32 && board.inputs[input].Parse(value);
-            } else if (k == "digitalin") board.digitalIn = std::uint8_t(SettingNumber(value, &ok));
-            else if (k == "dead") board.dead = SettingFlag(value);
-            else if (k == "unipolar") board.unipolar = SettingFlag(value);
-            else if (k == "inputs") {
-                board.inputCount = SettingNumber(value, &ok);
-                ok = ok && (board.inputCount == 8 || board.inputCount == 16);
-            }
-            if (!ok) {
-                qCWarning(lcPorts) << "board settings: section" << section.name << "cannot use" << key << "=" << value;
-                good = false;
-            }
-        }
-        if (!good) return false;
-        if (board.type == Falcon || board.type == Osprey || board.type == Harrier) Boards.push_back(std::move(board));
+        board.type = s.type;
+        board.base = s.base;
+        board.signal = s.signal;
+        board.inputs = s.inputs;
+        board.digitalIn = s.digitalIn;
+        board.dead = s.dead;
+        board.unipolar = s.unipolar;
+        board.inputCount = s.inputCount;
+        Boards.push_back(std::move(board));
     }
-    return true;
 }
 
 cSimulatedPorts::Board* cSimulatedPorts::At(std::uint16_t port) {
@@ -92,10 +74,25 @@ std::uint16_t cSimulatedPorts::Board::Convert(int input, int range) {
     return std::uint16_t(code + 2048);
 }
 
+std::uint16_t cSimulatedPorts::Board::OspreyRaw(int input) {
+    const std::int64_t k = converted[input]++;
+    view.conversions++;
+    const SimulatedSignal& s = inputs.count(input) ? inputs[input] : signal;
+    if (s.kind == SimulatedSignal::Kind::Ramp) return std::uint16_t((k * 32 + input) % 4096);
+    const double zero = unipolar ? 1023 : 2047;
+    const double raw = zero + s.Volts(double(MonotonicMicroseconds()) / 1e6, input) * OspreyCountsPerVolt;
+    return std::uint16_t(std::lround(std::clamp(raw, 0.0, 4095.0)));
+}
+
 std::uint8_t cSimulatedPorts::Read8(std::uint16_t port) {
     Board* b = At(port);
     if (!b) return 0xFF;
-    const int offset = port - b->base;
+    const std::uint8_t value = ReadRegister(b, port - b->base);
+    LogAccess(*b, false, port - b->base, value);
+    return value;
+}
+
+std::uint8_t cSimulatedPorts::ReadRegister(Board* b, int offset) {
     switch (b->type) {
     case Falcon:
         if (offset == 3) return b->digitalIn;
@@ -131,7 +128,11 @@ std::uint8_t cSimulatedPorts::Read8(std::uint16_t port) {
 void cSimulatedPorts::Write8(std::uint16_t port, std::uint8_t value) {
     Board* b = At(port);
     if (!b) return;
-    const int offset = port - b->base;
+    LogAccess(*b, true, port - b->base, value);
+    WriteRegister(b, port - b->base, value);
+}
+
+void cSimulatedPorts::WriteRegister(Board* b, int offset, std::uint8_t value) {
     switch (b->type) {
     case Falcon:
         if (offset == 2) {
@@ -155,7 +156,7 @@ void cSimulatedPorts::Write8(std::uint16_t port, std::uint8_t value) {
             LogControl(*b, value);
         } else if (offset == 0) {
             const int input = b->current % b->inputCount;
-            b->result = std::uint16_t(b->Convert(input, 0) & 0x0FFF);
+            b->result = b->OspreyRaw(input);
             b->resultChannel = input;
             b->pollsLeft = 1;
             b->current = b->current >= b->last ? b->first : b->current + 1;

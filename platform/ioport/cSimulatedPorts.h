@@ -7,6 +7,7 @@
 
 #include "PortSpace.h"
 #include "SimulatedSignal.h"
+#include "SimulationSettings.h"
 
 #include <map>
 #include <mutex>
@@ -35,13 +36,16 @@ public:
         int pollsLeft = 0;  // status polls until the conversion is done
 
         std::uint16_t Convert(int input, int range);
+        // The Osprey's 12-bit raw result of a conversion of input.
+        std::uint16_t OspreyRaw(int input);
     };
 
     std::mutex Lock;
     std::vector<Board> Boards;
     bool RealPorts = false;
 
-    bool Configure(const QString& text);
+    // The port boards of the settings (the others are the vendor library's).
+    void Configure(const BoardSettings& settings);
     // The live board whose 16 ports hold port; null when none.
     Board* At(std::uint16_t port);
     std::uint8_t Read8(std::uint16_t port);
@@ -50,5 +54,7 @@ public:
     void Write16(std::uint16_t port, std::uint16_t value);
 
 private:
+    std::uint8_t ReadRegister(Board* b, int offset);
+    void WriteRegister(Board* b, int offset, std::uint8_t value);
     cSimulatedPorts();
 };

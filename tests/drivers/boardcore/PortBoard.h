@@ -9,6 +9,8 @@
 #include "PortSpace.h"
 #include "cRegistry.h"
 
+#include <chrono>
+
 namespace porttest {
 
 // The ramp of the simulated boards: the k-th conversion of input, as a code.
@@ -36,6 +38,32 @@ protected:
             harness::WaitFor([&] { return harness::InputCount(adc) >= frames; }, 20);
         }
         return harness::InputCount(adc) >= frames;
+    }
+
+    // Starts channel 0 at 500 frames/s and lets frames arrive.
+    void StartRecording() {
+        ASSERT_TRUE(boardtest::Probe(adc)) << harness::LastError(adc).toStdString();
+        boardtest::Enable(adc, 0);
+        boardtest::SetRate(adc, 500);
+        ASSERT_TRUE(boardtest::Start(adc)) << harness::LastError(adc).toStdString();
+        ASSERT_TRUE(RunUntil(3, 2));
+    }
+    // Test during a recording: the board is probed again, the recording has
+    // ended with LastError saying why, and the frames read before stay.
+    void ExpectTestEndsTheRecording(const QString& name) {
+        StartRecording();
+        EXPECT_TRUE(boardtest::Probe(adc));
+        EXPECT_FALSE(harness::Busy(adc));
+        EXPECT_EQ(harness::LastError(adc), name + " was tested again: recording stopped!");
+        EXPECT_GE(boardtest::Frames(harness::TakeInputData(adc)).size(), 3u);
+    }
+    // Milliseconds the release of the last object takes while it records.
+    double DestroyWhileRecording() {
+        StartRecording();
+        const auto t0 = std::chrono::steady_clock::now();
+        adc->Release();
+        adc = nullptr;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
 
     IADC* adc = nullptr;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -116,19 +117,51 @@ TEST_F(FalconTest, TheDialogDrivesDacAndPortAtOnceAndOkStoresModeAndTitles) {
     EXPECT_EQ(ioport::InspectPortBoard(0).controls.back(), 0x93);
 }
 
-TEST_F(FalconTest, ABoardThatFallsSilentEndsTheRecording) {
+TEST_F(FalconTest, ABoardThatFallsSilentEndsTheRecordingAndWhatItReadIsNotStored) {
     ASSERT_TRUE(Probe(adc));
     Enable(adc, 0);
     SetRate(adc, 500);
     ASSERT_TRUE(Start(adc));
     ASSERT_TRUE(RunUntil(3, 2));
     ioport::SetPortBoardDead(0, true);
-    // The engine may see the last counter change only after the first step,
-    // so the clock keeps moving until it gives up on the board.
-    AdvanceManualClock(1500000);
-    ASSERT_TRUE(harness::WaitFor([&] {
-        AdvanceManualClock(100000);
-        return !harness::Busy(adc);
-    }));
+    // The clock moves on a few frames at a time, as real time does, until the
+    // engine gives up on the board.
+    for (int step = 0; step < 200 && harness::Busy(adc); ++step) {
+        const std::int32_t before = harness::InputCount(adc);
+        AdvanceManualClock(10000);
+        harness::WaitFor([&] { return !harness::Busy(adc) || harness::InputCount(adc) >= before + 5; }, 200);
+    }
+    ASSERT_FALSE(harness::Busy(adc));
     EXPECT_EQ(harness::LastError(adc), "Falcon does not answer: recording stopped!");
+    // What the dead board read (all ones) is not stored: every frame is the ramp's.
+    const auto frames = Frames(harness::TakeInputData(adc));
+    ASSERT_GE(frames.size(), 3u);
+    const int input = (frames[0][0] + 2048) % 32;  // 0, or 16 in input mode "17-32"
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        ASSERT_EQ(frames[f][0], Ramp(std::int64_t(f), input)) << "frame " << f << " of " << frames.size();
 }
+
+TEST_F(FalconTest, ADacValueTypedOutOfRangeIsRefusedAndOneInRangeIsWritten) {
+    ASSERT_TRUE(Probe(adc));
+    bool ran = false;
+    quilltest::OnNextModal<QDialog>([&](QDialog* d) {
+        ran = true;
+        d->findChild<QLineEdit*>("txtDAC")->setText("99 V");
+        QString said;
+        quilltest::OnNextModal<QMessageBox>([&](QMessageBox* message) {
+            said = message->text();
+            message->accept();
+        });
+        d->findChild<QPushButton*>("cmdOk")->click();
+        EXPECT_EQ(said, "Please, set number in range from -5.12 V to 5.12 V!");
+        ASSERT_TRUE(d->isVisible());
+        d->findChild<QLineEdit*>("txtDAC")->setText("-1");
+        d->findChild<QPushButton*>("cmdOk")->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ioport::InspectPortBoard(0).dac, -400);
+}
+
+TEST_F(FalconTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Falcon"); }

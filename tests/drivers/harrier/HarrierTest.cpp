@@ -115,3 +115,11 @@ TEST_F(HarrierTest, ABoardThatFallsSilentEndsTheRecording) {
     ASSERT_TRUE(harness::WaitFor([&] { return !harness::Busy(adc); }));
     EXPECT_EQ(harness::LastError(adc), "Harrier does not answer: recording stopped!");
 }
+
+TEST_F(HarrierTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Harrier"); }
+
+TEST_F(HarrierTest, DestroyingARecordingObjectLetsTheBoardSettleOnce) {
+    const double ms = DestroyWhileRecording();
+    EXPECT_GE(ms, 200);
+    EXPECT_LT(ms, 400);
+}

@@ -3,11 +3,17 @@
 // ramp with every channel in its place, a full ring and a silent board
 // ending the recording with the reason. The clock is manual: nothing sleeps.
 #include "KestrelBoard.h"
+#include "ModalDialogs.h"
 
 #include "cRegistry.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 
 #include <cmath>
 #include <unistd.h>
@@ -231,6 +237,77 @@ TEST_P(KestrelRecording, SingleReadingsFollowTheChannelsRange) {
         EXPECT_EQ(value, code);
         EXPECT_EQ(perVolt, scale);
     }
+}
+
+TEST_P(KestrelRecording, EachRateBandSetsItsClockScaleDelayAndDivisor) {
+    ASSERT_TRUE(Probe(adc));
+    Enable(adc, 1);
+    struct Band {
+        float rate;
+        std::int32_t scale, delay, divisor;
+    };
+    // The clocks are 10^7, 10^6, 10^5 and 5 x 10^4 Hz.
+    const Band bands[] = {{20000, 1, 1, 500},     {12345, 1, 1, 810},   {1000, 10, 11, 1000},
+                          {150, 10, 11, 6667},    {50, 100, 11, 2000},  {5, 200, 11, 10000}};
+    for (const Band& b : bands) {
+        SCOPED_TRACE(b.rate);
+        SetRate(adc, b.rate);
+        ASSERT_TRUE(Start(adc)) << LastError(adc).toStdString();
+        ASSERT_TRUE(DmaRunning());
+        const boardsim::BoardView view = boardsim::Inspect(0);
+        EXPECT_EQ(view.timerScale, b.scale);
+        EXPECT_EQ(view.interDelay, b.delay);
+        EXPECT_EQ(view.divisor, b.divisor);
+        adc->StopRecord();
+    }
+}
+
+TEST_P(KestrelRecording, TheDialogReachesThePortAndTheDacIdleAndWhileRecording) {
+    ASSERT_TRUE(boardsim::ConfigureBoards(
+        QStringLiteral("[Board0]\nType=%1\nBase=0x310\nDigitalIn=0x5A\n").arg(GetParam().type)));
+    ASSERT_TRUE(Probe(adc));
+    bool ran = false;
+    quilltest::OnNextModal<QDialog>([&](QDialog* d) {
+        ran = true;
+        // The Hobby's port answers only its own functions, the others' only the plain ones.
+        EXPECT_EQ(d->findChild<QLineEdit*>("txtPort0")->text(), "5Ah");
+        d->findChild<QCheckBox*>("chkOut2")->click();
+        d->findChild<QPushButton*>("cmdPort1")->click();
+        EXPECT_EQ(boardsim::Inspect(0).digitalOut, 4);
+        auto* dac = d->findChild<QSlider*>("scDAC");
+        dac->setValue(-400);
+        EXPECT_EQ(boardsim::Inspect(0).dac, -400);
+        EXPECT_FALSE(boardsim::Inspect(0).dacStreamed);
+        // A recording another object of the process starts meanwhile: the output streams.
+        Enable(adc, 0);
+        SetRate(adc, 1000);
+        ASSERT_TRUE(Start(adc));
+        ASSERT_TRUE(DmaRunning());
+        dac->setValue(1200);
+        EXPECT_EQ(boardsim::Inspect(0).dac, 1200);
+        EXPECT_TRUE(boardsim::Inspect(0).dacStreamed);
+        adc->StopRecord();
+        dac->setValue(0);
+        EXPECT_EQ(boardsim::Inspect(0).dac, 0);
+        EXPECT_FALSE(boardsim::Inspect(0).dacStreamed);
+        d->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    ASSERT_EQ(adc->ShowSetting(), S_OK);
+    EXPECT_TRUE(ran);
+}
+
+TEST_P(KestrelRecording, TestDuringARecordingEndsItAndSaysWhy) {
+    ASSERT_TRUE(Probe(adc));
+    Enable(adc, 0);
+    SetRate(adc, 1000);
+    ASSERT_TRUE(Start(adc));
+    ASSERT_TRUE(DmaRunning());
+    std::int32_t stored = 0;
+    ASSERT_TRUE(RunHalves(1, 64, 1000, &stored));
+    EXPECT_TRUE(Probe(adc));
+    EXPECT_FALSE(harness::Busy(adc));
+    EXPECT_EQ(LastError(adc), QString("%1 was tested again: recording stopped!").arg(GetParam().name));
+    EXPECT_EQ(Frames(TakeInputData(adc)).size(), 64u) << "the frames read before stay";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, KestrelRecording, ::testing::ValuesIn(Builds),

@@ -190,3 +190,32 @@ TEST_F(NorvikDialog, AnEmptyTitleCannotBeLeft) {
         EXPECT_EQ(said, "Set Title for the channel!");
     });
 }
+
+TEST_F(NorvikDialog, ATypedDacValueReachesTheBoardAndOneOutOfRangeIsRefused) {
+    ASSERT_TRUE(Probe(adc));
+    Show([&](QDialog* d) {
+        auto* box = Find<QLineEdit>(d, "txtDAC");
+        struct Case {
+            const char* typed;
+            bool refused;
+        };
+        for (const Case& c : {Case{"99 V", true}, Case{"-5.2", true}, Case{"volts", true}, Case{"2.5 V", false}}) {
+            SCOPED_TRACE(c.typed);
+            box->setText(c.typed);
+            QString said;
+            if (c.refused)
+                quilltest::OnNextModal<QMessageBox>([&](QMessageBox* message) {
+                    said = message->text();
+                    message->accept();
+                });
+            Find<QPushButton>(d, "cmdOk")->click();
+            EXPECT_EQ(said, c.refused ? "Please, set number in range from -5.12 V to 5.12 V!" : "");
+            EXPECT_EQ(d->isVisible(), c.refused) << "a refused value keeps the window open";
+            EXPECT_EQ(boardsim::Inspect(0).dac, c.refused ? 0 : 1000);
+        }
+    });
+    Show([&](QDialog* d) {
+        EXPECT_EQ(Find<QSlider>(d, "scDAC")->value(), 1000);
+        EXPECT_EQ(Find<QLineEdit>(d, "txtDAC")->text(), "2.5 V");
+    });
+}

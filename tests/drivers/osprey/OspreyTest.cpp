@@ -99,23 +99,86 @@ TEST_F(OspreyTest, TheDialogShowsThePolarityAndStoresTheRange) {
     fresh->Release();
 }
 
-TEST_F(OspreyTest, CodesAreTheRawValueLess2047Or1023) {
+TEST_F(OspreyTest, CodesAreTheRawValueLess2047Or1023AtTwoHundredCountsAVolt) {
     struct Case {
         const char* settings;
         std::int16_t code;
     };
-    // Full scale and zero of the converter for both polarities.
-    const Case cases[] = {{"Signal=constant 9\n", 2048},
-                          {"Signal=constant -9\n", -2047},
-                          {"Signal=constant 9\nUnipolar=true\n", 3072},
-                          {"Signal=constant -9\nUnipolar=true\n", -1023}};
+    // Full scale and zero of the converter for both polarities, and levels
+    // within the board's +/-10 V (0-10 V) at range 0's 200 counts per volt.
+    const Case cases[] = {{"Signal=constant 16\n", 2048},
+                          {"Signal=constant -16\n", -2047},
+                          {"Signal=constant 16\nUnipolar=true\n", 3072},
+                          {"Signal=constant -16\nUnipolar=true\n", -1023},
+                          {"Signal=constant 1\n", 200},
+                          {"Signal=constant -2.5\n", -500},
+                          {"Signal=constant 10\n", 2000},
+                          {"Signal=constant 1\nUnipolar=true\n", 200},
+                          {"Signal=constant 0\nUnipolar=true\n", 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(boardsim::ConfigureBoards(QString("[Board0]\nType=Osprey\nBase=0x210\n") + c.settings));
         ASSERT_TRUE(Probe(adc));
         std::int16_t channel = 3, value = 0;
+        std::int32_t perVolt = 0;
         adc->GetChannel(&channel, &value);
+        adc->get_ChannelUnitScale(&channel, &perVolt);
         EXPECT_EQ(value, c.code) << c.settings;
+        EXPECT_EQ(perVolt, 200) << "the default range is the board's +/-10 V";
     }
+}
+
+TEST_F(OspreyTest, TheProbeReadsTheStatusUntilTheConversionEndsAndNoMore) {
+    ASSERT_TRUE(Probe(adc));
+    const std::vector<ioport::PortAccess> seen = ioport::InspectPortBoard(0).accesses;
+    ASSERT_GE(seen.size(), 2u);
+    const std::uint8_t scan = seen[1].value;  // one channel 0..7 as first and last
+    EXPECT_EQ(scan % 17, 0);
+    EXPECT_LE(scan / 17, 7);
+    // Idle status, the scan and the start, the status read busy once and then
+    // done, the echoed channel, then the three registers cleared.
+    const std::vector<ioport::PortAccess> expected = {
+        {false, 8, 0x20}, {true, 2, scan}, {true, 0, 4},  {false, 8, 0xA0}, {false, 8, 0x20},
+        {false, 0, 0},
+        {true, 8, 0},     {true, 9, 0},    {true, 10, 0}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].write, expected[i].write) << i;
+        EXPECT_EQ(seen[i].offset, expected[i].offset) << i;
+        if (i != 5) {
+            EXPECT_EQ(seen[i].value, expected[i].value) << i;
+        }
+    }
+    EXPECT_EQ(seen[5].value & 0x0F, scan / 17) << "the channel is echoed";
+}
+
+TEST_F(OspreyTest, TheDialogListsTheRangesByTheirFixedNames) {
+    struct Case {
+        const char* settings;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"", {"\u00B110 V", "\u00B15 V", "\u00B12,5 V", "\u00B11 V", "\u00B10,5 V"}},
+        {"Unipolar=true\n", {"0-10 V", "0-5 V", "0-2,5 V", "0-1 V"}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(boardsim::ConfigureBoards(QString("[Board0]\nType=Osprey\nBase=0x210\n") + c.settings));
+        ASSERT_TRUE(Probe(adc));
+        QStringList items;
+        quilltest::OnNextModal<QDialog>([&](QDialog* d) {
+            auto* range = d->findChild<QComboBox*>("cboRange");
+            for (int i = 0; i < range->count(); ++i) items << range->itemText(i);
+            d->findChild<QPushButton*>("cmdCancel")->click();
+        });
+        ASSERT_EQ(adc->ShowSetting(), S_OK);
+        EXPECT_EQ(items, c.items) << c.settings;
+    }
+}
+
+TEST_F(OspreyTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Osprey"); }
+
+TEST_F(OspreyTest, DestroyingARecordingObjectLetsTheBoardSettleOnce) {
+    const double ms = DestroyWhileRecording();
+    EXPECT_GE(ms, 200);
+    EXPECT_LT(ms, 400);
 }
 
 TEST_F(OspreyTest, ABoardThatFallsSilentEndsTheRecording) {
