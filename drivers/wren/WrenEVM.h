@@ -15,6 +15,8 @@ struct WrenState : DriverState {
     WrenDevice Device;
     std::atomic<bool> ReconfigurePending{false};
     std::chrono::steady_clock::time_point LastAnswer;
+    // Live objects of the driver: the device stays open while any holds it.
+    std::atomic<int> Objects{0};
 };
 
 WrenState& WrenModule();
@@ -22,6 +24,7 @@ WrenState& WrenModule();
 class WrenEVM final : public ADCDriver {
 public:
     WrenEVM();
+    ~WrenEVM() override;
 
 protected:
     void InitChannelTable() override;
@@ -42,6 +45,8 @@ protected:
 private:
     // The probe: power-cycles each port until a converter answers; base port or 0.
     std::int16_t FindModule();
+    // Stops a recording, powers the module off and closes the port.
+    void CloseBus();
     bool Busy() const { return input_.Busy.load(std::memory_order_acquire); }
 
     WrenState& wren_;

@@ -32,6 +32,12 @@ std::unique_ptr<PtyInstrument> MeterOn(int port) {
     return pty;
 }
 
+// The last byte the driver sent, -1 before any.
+int LastByte(const PtyInstrument& pty) {
+    const QByteArray bytes = pty.HostBytes();
+    return bytes.isEmpty() ? -1 : int(std::uint8_t(bytes.back()));
+}
+
 // A device that answers every byte with eight untagged bytes.
 struct Chatter : SerialPeer {
     explicit Chatter(std::shared_ptr<SimulatedPort> p) : port(std::move(p)) { port->SetPeer(this); }
@@ -92,9 +98,10 @@ TEST(PloverPlugin, TheStopByteGoesOutWhenTheDriverIsReleased) {
         EXPECT_EQ(adc.BasePort(), 0x2F8);
         adc.Enable(0);
         ASSERT_TRUE(adc.Start());
-        ASSERT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x80)); }, 2000));
+        // Thermostat and stirrer bits follow the settings earlier cases left.
+        ASSERT_TRUE(WaitUntil([&] { return LastByte(*pty) >= 0x80; }, 2000)) << "running";
     }
-    EXPECT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x00)); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return LastByte(*pty) >= 0 && LastByte(*pty) < 0x80; }, 2000)) << "stopped";
 }
 
 TEST(PloverPlugin, ProbePassesOverPortsWithoutTaggedFrames) {
