@@ -180,4 +180,38 @@ TEST(PloverPlugin, DialogShowsThePortAndWritesTheSettings) {
     EXPECT_EQ(stored, 50);
 }
 
+TEST(PloverPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
+    auto pty = MeterOn(1);
+    for (bool releasedOneProbed : {false, true}) {
+        Adc kept("Plover");
+        {
+            Adc released("Plover");
+            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+        }
+        kept.SetRate(10);
+        kept.Enable(0);
+        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
+        std::size_t got = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (got += kept.TakeFrames().size()) >= 3; }, 5000)) << releasedOneProbed;
+        kept->StopRecord();
+    }
+}
+
+// Either a recording goes on or it ends with a reason: never Busy without data.
+TEST(PloverPlugin, AProbeDuringARecordingEndsItWithAReason) {
+    auto pty = MeterOn(1);
+    Adc adc("Plover");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRate(10);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(adc.Test());
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    ASSERT_TRUE(adc.Start()) << "and records again";
+    std::size_t got = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) >= 3; }, 5000));
+    adc->StopRecord();
+}
+
 }  // namespace

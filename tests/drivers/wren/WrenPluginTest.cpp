@@ -122,4 +122,38 @@ TEST(WrenPlugin, FormShowsThePort) {
     EXPECT_EQ(port, "Port: COM3");
 }
 
+TEST(WrenPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
+    ModuleOnCom3 bench;
+    for (bool releasedOneProbed : {false, true}) {
+        Adc kept("WrenEVM");
+        {
+            Adc released("WrenEVM");
+            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+        }
+        kept.SetRate(50);
+        kept.Enable(0);
+        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
+        std::vector<std::int16_t> values;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (auto& f : kept.TakeFrames()) values.push_back(f[0]);
+                return values.size() >= 3;
+            },
+            5000));
+        kept->StopRecord();
+        EXPECT_NE(values.back(), 0) << "the module answers";
+    }
+}
+
+TEST(WrenPlugin, AProbeDuringARecordingEndsItWithAReason) {
+    ModuleOnCom3 bench;
+    Adc adc("WrenEVM");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(adc.Test());
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+}
+
 }  // namespace
