@@ -37,6 +37,7 @@ protected:
     bool BeginRecord() override;
     bool StartAcquisition() override;
     cAcquisitionEngine::Form EngineForm() const override { return cAcquisitionEngine::Form::Thread; }
+    QString ThreadFailureText(const QString&) const override { return QStringLiteral("Unable create thread!"); }
     void AcquireFrame(std::int64_t c, const std::int16_t* list, std::int32_t count, std::int16_t* frame) override;
     std::int16_t ReadChannel(std::int16_t Index) override;
     std::vector<std::int16_t> ReadFrame() override { return {}; }
