@@ -536,7 +536,7 @@ bool ADCDriver::StartAcquisition() {
         },
         &error);
     if (!started) {
-        device_.LastError = EngineForm() == cAcquisitionEngine::Form::Timer ? TimerFailureText() : error;
+        device_.LastError = EngineForm() == cAcquisitionEngine::Form::Timer ? TimerFailureText() : ThreadFailureText(error);
         return false;
     }
     return true;

@@ -125,6 +125,8 @@ protected:
     virtual void AcquireFrame(std::int64_t c, const std::int16_t* list, std::int32_t count, std::int16_t* frame);
     virtual cAcquisitionEngine::Form EngineForm() const { return cAcquisitionEngine::Form::Timer; }
     virtual QString TimerFailureText() const { return QStringLiteral("Enable set timer!"); }
+    // error: the system's text for the thread that could not be made.
+    virtual QString ThreadFailureText(const QString& error) const { return error; }
 
     // "No Sampling Rate selected!", "No one channel selected!", "Reduce
     // Sampling Rate!": false with LastError set and Busy cleared.

@@ -110,7 +110,7 @@ void Egret::SetUpLine(SerialControl& control) {
 
 void Egret::ResetDevice() { egret_.Device.LineReceived = false; }
 
-void Egret::StartDevice() { egret_.Reader.Begin(DecimalLocale(GetDecimalSeparator())); }
+void Egret::StartDevice() { egret_.Reader.Begin(DecimalLocale(GetDecimalSeparator()), serial_.Serial.TickCount); }
 
 void Egret::ReadStep() {
     EgretDevice& device = egret_.Device;

@@ -32,6 +32,7 @@ protected:
     void StartDevice() override;
     void ReadStep() override;
     QString DialogCaption() const override { return QStringLiteral("COM Port Properties"); }
+    bool NotTheProtocol() const override { return egret_.Reader.NotInstrumentLines(); }
 
 private:
     EgretState& egret_;

@@ -46,8 +46,10 @@ std::optional<std::int32_t> CodeOf(double value, std::int32_t scale) {
 
 std::int16_t StoredCode(std::int32_t code) { return std::int16_t(std::clamp<std::int32_t>(code, -32768, 32767)); }
 
-void cLineReader::Begin(const QLocale& locale) {
+void cLineReader::Begin(const QLocale& locale, std::function<std::int64_t()> clock) {
     locale_ = locale;
+    clock_ = std::move(clock);
+    check_.Begin();
     pending_.clear();
     previous_ = {};
     stored_ = 0;
@@ -100,18 +102,27 @@ bool cLineReader::TakeLine(const QString& text, cFrameBuffer& frames, EgretDevic
     return true;
 }
 
+void cLineReader::TakeLines(cFrameBuffer& frames, EgretDevice& device) {
+    qsizetype end;
+    while (!frames.Full() && !check_.Failed() && (end = pending_.indexOf(QStringLiteral("\r\n"))) >= 0) {
+        const QString line = pending_.left(end);
+        pending_.remove(0, end + 2);
+        if (TakeLine(line, frames, device)) check_.Parsed();
+        else if (!line.trimmed().isEmpty()) check_.Unparsed(Now());
+    }
+}
+
 void cLineReader::Step(SerialControl& control, cFrameBuffer& frames, EgretDevice& device) {
-    for (;;) {
-        qsizetype end;
-        while (!frames.Full() && (end = pending_.indexOf(QStringLiteral("\r\n"))) >= 0) {
-            const QString line = pending_.left(end);
-            pending_.remove(0, end + 2);
-            TakeLine(line, frames, device);
-        }
-        // Full: the rest waits in the text and at the port.
-        if (frames.Full() || control.InBufferCount() == 0) return;
-        control.SetInputLen(0);
-        pending_ += FromAnsi(control.Input());
+    TakeLines(frames, device);
+    // Full: the rest waits in the text and at the port.
+    if (frames.Full() || check_.Failed() || control.InBufferCount() == 0) return;
+    control.SetInputLen(kStepBytes);
+    pending_ += FromAnsi(control.Input());
+    TakeLines(frames, device);
+    if (!frames.Full() && pending_.size() > kMaxPendingText) {
+        // No line end in sight: the text goes (a CR may still begin one).
+        pending_ = pending_.endsWith('\r') ? QStringLiteral("\r") : QString();
+        check_.Unparsed(Now());
     }
 }
 

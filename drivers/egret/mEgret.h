@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 inline constexpr int kEgretRanges = 7;
@@ -42,23 +43,36 @@ struct EgretDevice {
     float Rate = 1;
 };
 
+// The most text kept waiting for a line end: a line of the instrument is
+// far shorter, so more is a stream that is not the instrument's.
+inline constexpr qsizetype kMaxPendingText = 1024;
+
 // Reads lines from the control into the frame buffer, one step per timer
-// tick. A full buffer leaves the rest of the text pending and the bytes at
-// the port; an incomplete line waits for its end.
+// tick, at most kStepBytes a step. A full buffer leaves the rest of the text
+// pending and the bytes at the port; an incomplete line waits for its end.
 class cLineReader {
 public:
-    void Begin(const QLocale& locale);
+    // clock: the millisecond tick count that times a stream of lines that
+    // are not the instrument's (none: such a stream is never given up).
+    void Begin(const QLocale& locale, std::function<std::int64_t()> clock = {});
     void Step(SerialControl& control, cFrameBuffer& frames, EgretDevice& device);
     // One complete line (without CR LF); false when it holds fewer than six fields.
     bool TakeLine(const QString& line, cFrameBuffer& frames, EgretDevice& device);
     int LinesStored() const { return stored_; }
     const QString& Pending() const { return pending_; }
+    // A second of text without the instrument's lines came.
+    bool NotInstrumentLines() const { return check_.Failed(); }
 
 private:
+    void TakeLines(cFrameBuffer& frames, EgretDevice& device);
+    std::int64_t Now() const { return clock_ ? clock_() : 0; }
+
     QLocale locale_;
     QString pending_;
     EgretLine previous_;
     int stored_ = 0;
+    std::function<std::int64_t()> clock_;
+    cStreamCheck check_;
 };
 
 // The synthetic reading GetChannel gives (the instrument is not asked).

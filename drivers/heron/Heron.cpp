@@ -85,7 +85,7 @@ void Heron::StartDevice() {
     SerialControl& control = *serial_.Serial.Control;
     heron_.Gate = GateOfRate(state_.Input.Rate);
     StartHeadCounting(control, heron_.Gate);
-    heron_.Reader.Begin(control);
+    heron_.Reader.Begin(control, serial_.Serial.TickCount);
 }
 
 void Heron::ReadStep() {

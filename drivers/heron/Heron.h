@@ -28,6 +28,7 @@ protected:
     void StartDevice() override;
     void ReadStep() override;
     QString DialogCaption() const override;
+    bool NotTheProtocol() const override { return heron_.Reader.NotHeadRecords(); }
 
 private:
     HeronState& heron_;

@@ -38,8 +38,10 @@ void StartHeadCounting(SerialControl& control, std::int32_t gate) {
     SerialCommand(control, true, kHeadCount, 1);
 }
 
-void cHeadReader::Begin(SerialControl& control) {
+void cHeadReader::Begin(SerialControl& control, std::function<std::int64_t()> clock) {
     control.SetInputLen(5);
+    clock_ = std::move(clock);
+    check_.Begin();
     highCount_ = 0;
     needLow_ = 0;
     records_ = 0;
@@ -61,7 +63,7 @@ std::int32_t BigEndian(const std::uint8_t* bytes, int n) {
 }  // namespace
 
 void cHeadReader::Step(SerialControl& control, cFrameBuffer& frames, int range, std::int64_t testTick) {
-    while (!frames.Full()) {
+    for (int taken = 0; !frames.Full() && taken + 5 <= kStepBytes && !check_.Failed(); taken += 5) {
         if (needLow_ > 0) {
             if (control.InBufferCount() < needLow_) break;
             control.SetInputLen(needLow_);
@@ -79,8 +81,10 @@ void cHeadReader::Step(SerialControl& control, cFrameBuffer& frames, int range, 
         if (r.size() < 5) break;
         const auto* b = reinterpret_cast<const std::uint8_t*>(r.constData());
         if (b[0] == 'B') {
+            check_.Parsed();
             Store(frames, 32767);
         } else if (b[0] == 'A') {
+            check_.Parsed();
             Store(frames, CodeOfCount(BigEndian(b + 1, 4), range));
         } else {
             // A stray byte shifted the records: the tag sits further on, the
@@ -88,6 +92,8 @@ void cHeadReader::Step(SerialControl& control, cFrameBuffer& frames, int range, 
             int p = 1;
             while (p <= 4 && b[p] != 'A') ++p;
             if (p > 4) {
+                check_.Unparsed(Now());
+                if (check_.Failed()) break;
                 Store(frames, 0);
             } else {
                 highCount_ = 4 - p;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 inline constexpr std::uint8_t kHeadCount = 0x84;  // value 1 starts counting, 0 stops
 inline constexpr std::uint8_t kHeadGate = 0x80;   // gate in units of 10 ms
@@ -33,22 +34,30 @@ void StartHeadCounting(SerialControl& control, std::int32_t gate);
 
 // Reads head records from the control into the frame buffer, one step per
 // timer tick, never waiting: a record whose bytes have not all arrived
-// stays at the port (or, realigned, in the reader) until the next step.
+// stays at the port (or, realigned, in the reader) until the next step. One
+// step takes at most kStepBytes off the line.
 class cHeadReader {
 public:
-    void Begin(SerialControl& control);
+    // clock: the millisecond tick count that times a stream of untagged
+    // records (none: such a stream is never given up).
+    void Begin(SerialControl& control, std::function<std::int64_t()> clock = {});
     // range: the channel's range at the record's arrival. testTick >= 0
     // sends one loop-back test record per step (test mode).
     void Step(SerialControl& control, cFrameBuffer& frames, int range, std::int64_t testTick = -1);
     int RecordsRead() const { return records_; }
+    // A second of records without a tag came: the line is not a head's.
+    bool NotHeadRecords() const { return check_.Failed(); }
 
 private:
     void Store(cFrameBuffer& frames, std::int16_t code);
+    std::int64_t Now() const { return clock_ ? clock_() : 0; }
 
     std::array<std::uint8_t, 4> high_{};  // high-order count bytes of a realigned record
     int highCount_ = 0;
     int needLow_ = 0;  // low-order bytes still to come for a realigned record
     int records_ = 0;
+    std::function<std::int64_t()> clock_;
+    cStreamCheck check_;
 };
 
 // One reading outside a recording: stop, gate 2, start, the first record

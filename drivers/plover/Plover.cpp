@@ -37,7 +37,9 @@ PloverState& PloverModule() {
     return state;
 }
 
-Plover::Plover() : ADCDriver(PloverIdentity, PloverModule()), plover_(PloverModule()) {}
+Plover::Plover() : ADCDriver(PloverIdentity, PloverModule()), plover_(PloverModule()) { ++plover_.Objects; }
+
+Plover::~Plover() { --plover_.Objects; }
 
 void Plover::InitChannelTable() {
     device_.Bits = 16;
@@ -120,6 +122,12 @@ std::int16_t Plover::OpenPort() {
 }
 
 bool Plover::TestDevice() {
+    // The probe takes the port: a recording ends, and says so.
+    if (Busy()) {
+        input_.Busy.store(false, std::memory_order_release);
+        StopAcquisition();
+        device_.LastError = QStringLiteral("Device tested again: recording stopped!");
+    }
     device_.BasePort = 0;
     device_.Detected = false;
     device_.BasePort = OpenPort();
@@ -164,8 +172,13 @@ bool Plover::StartAcquisition() {
     WaitForInput(control, 8, 300);
     control.Input();  // the first frame may be cut: one read's worth goes
     input_.Busy.store(true, std::memory_order_release);
-    plover_.Timer = std::make_unique<QTimer>();
-    plover_.Timer->setInterval(10);
+    // One timer for the life of the device: a timer left to the event loop
+    // to delete could outlive the plug-in's code.
+    if (!plover_.Timer) {
+        plover_.Timer = std::make_unique<QTimer>();
+        plover_.Timer->setInterval(10);
+    }
+    plover_.Timer->disconnect();
     QObject::connect(plover_.Timer.get(), &QTimer::timeout, [this] { Tick(); });
     plover_.Timer->start();
     if (!plover_.Timer->isActive()) {
@@ -193,10 +206,7 @@ void Plover::Tick() {
 
 void Plover::StopAcquisition() {
     input_.Busy.store(false, std::memory_order_release);
-    if (plover_.Timer) {
-        plover_.Timer->stop();
-        plover_.Timer.release()->deleteLater();  // may be the caller
-    }
+    if (plover_.Timer) plover_.Timer->stop();
     SendControlByte(false);
     if (plover_.Serial.Control) DrainInput(*plover_.Serial.Control);
 }
@@ -227,6 +237,14 @@ std::int16_t Plover::ReadChannel(std::int16_t Index) {
 }
 
 void Plover::CloseDevice() {
+    // Another object of the driver goes on with the device as it is; the
+    // timer no longer calls this one.
+    if (plover_.Objects > 1) {
+        if (plover_.Timer) plover_.Timer->disconnect();
+        return;
+    }
+    device_.Detected = false;
+    device_.BasePort = 0;
     SerialState& s = plover_.Serial;
     plover_.Timer.reset();
     if (s.Control && s.Control->PortOpen()) {

@@ -9,6 +9,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 struct PloverState : DriverState {
@@ -18,6 +19,8 @@ struct PloverState : DriverState {
     bool StatusBit = false;
     cCountReader Reader;
     std::unique_ptr<QTimer> Timer;
+    // Live objects of the driver: the device stays open while any holds it.
+    std::atomic<int> Objects{0};
 };
 
 PloverState& PloverModule();
@@ -25,6 +28,7 @@ PloverState& PloverModule();
 class Plover final : public ADCDriver {
 public:
     Plover();
+    ~Plover() override;
 
 protected:
     void InitChannelTable() override;

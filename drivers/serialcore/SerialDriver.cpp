@@ -7,7 +7,11 @@
 Q_LOGGING_CATEGORY(lcSerialDriver, "drivers.serial")
 
 SerialDriver::SerialDriver(const DriverIdentity& identity, SerialDriverState& state)
-    : BoardDriver(identity, state), serial_(state) {}
+    : BoardDriver(identity, state), serial_(state) {
+    ++serial_.Objects;
+}
+
+SerialDriver::~SerialDriver() { --serial_.Objects; }
 
 HRESULT SerialDriver::get_BasePort(std::int16_t* value) {
     if (!value) return E_POINTER;
@@ -45,6 +49,8 @@ HRESULT SerialDriver::GetChannel(std::int16_t* Index, std::int16_t* value) {
 
 std::int16_t SerialDriver::OpenDevice() {
     SerialState& s = serial_.Serial;
+    // The probe takes the port: a recording ends, and says so.
+    if (state_.Busy()) EndRecording(QStringLiteral("Device tested again: recording stopped!"));
     ResetDevice();
     if (!s.Control) {
         if (!CreateSerialControl(s)) {
@@ -57,7 +63,7 @@ std::int16_t SerialDriver::OpenDevice() {
     SetUpLine(*s.Control);
     if (!FindFreeComPort(s)) {
         state_.LastError = QStringLiteral("No free COM ports found!");
-        CloseDevice();
+        CloseControl();
         return 0;
     }
     LoadSerialSettings(s, state_.Settings, state_.DriverKey);
@@ -74,6 +80,19 @@ std::int16_t SerialDriver::OpenDevice() {
 }
 
 void SerialDriver::CloseDevice() {
+    // Another object of the driver goes on with the device as it is; the
+    // timer no longer calls this one.
+    if (serial_.Objects > 1) {
+        if (serial_.Timer) serial_.Timer->disconnect();
+        return;
+    }
+    CloseControl();
+    state_.Detected = false;
+    state_.BasePort = 0;
+    serial_.Serial.Port = 0;
+}
+
+void SerialDriver::CloseControl() {
     SerialState& s = serial_.Serial;
     serial_.Timer.reset();
     if (s.Control && s.Control->PortOpen()) s.Control->SetPortOpen(false);
@@ -105,8 +124,13 @@ bool SerialDriver::StartAcquisition() {
     }
     state_.Input.Busy.store(true, std::memory_order_release);
     StartDevice();
-    serial_.Timer = std::make_unique<QTimer>();
-    serial_.Timer->setInterval(10);
+    // One timer for the life of the device: a timer left to the event loop
+    // to delete could outlive the plug-in's code.
+    if (!serial_.Timer) {
+        serial_.Timer = std::make_unique<QTimer>();
+        serial_.Timer->setInterval(10);
+    }
+    serial_.Timer->disconnect();
     QObject::connect(serial_.Timer.get(), &QTimer::timeout, [this] { Tick(); });
     serial_.Timer->start();
     if (!serial_.Timer->isActive()) {
@@ -125,9 +149,12 @@ void SerialDriver::Tick() {
         return;
     }
     ReadStep();
+    const int port = serial_.Serial.Port;
+    if (NotTheProtocol())
+        EndRecording(QStringLiteral("COM%1 does not send %2 data: recording stopped!").arg(port).arg(state_.ADCName));
     // What came before the peer went is in the buffer; then the recording ends.
-    if (control->Unplugged() && !serial_.Serial.Frames.Full())
-        EndRecording(QStringLiteral("COM%1 disconnected!").arg(serial_.Serial.Port));
+    else if (control->Unplugged() && !serial_.Serial.Frames.Full())
+        EndRecording(QStringLiteral("COM%1 disconnected!").arg(port));
 }
 
 void SerialDriver::EndRecording(const QString& error) {
@@ -139,11 +166,7 @@ void SerialDriver::EndRecording(const QString& error) {
 
 void SerialDriver::StopAcquisition() {
     state_.Input.Busy.store(false, std::memory_order_release);
-    // The timer may be the caller: it goes once the tick has returned.
-    if (serial_.Timer) {
-        serial_.Timer->stop();
-        serial_.Timer.release()->deleteLater();
-    }
+    if (serial_.Timer) serial_.Timer->stop();
     if (serial_.Serial.Control && serial_.Serial.Control->PortOpen()) serial_.Serial.Control->SetPortOpen(false);
 }
 

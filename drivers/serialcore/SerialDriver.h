@@ -12,16 +12,20 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 struct SerialDriverState : BoardState {
     SerialState Serial;
     std::unique_ptr<QTimer> Timer;
+    // Live objects of the driver: the device stays open while any holds it.
+    std::atomic<int> Objects{0};
 };
 
 class SerialDriver : public BoardDriver {
 public:
     SerialDriver(const DriverIdentity& identity, SerialDriverState& state);
+    ~SerialDriver() override;
 
     HRESULT get_BasePort(std::int16_t* value) override;
     HRESULT StopRecord() override;
@@ -44,10 +48,13 @@ protected:
     virtual void StartDevice() = 0;
     virtual void ReadStep() = 0;
     virtual QString DialogCaption() const = 0;
+    // The reader has taken a second of input that is not the instrument's.
+    virtual bool NotTheProtocol() const { return false; }
 
     SerialDriverState& serial_;
 
 private:
+    void CloseControl();
     void Tick();
     void EndRecording(const QString& error);
 };

@@ -1,9 +1,12 @@
 #include "dlgCOM.h"
 
 #include "ComPortMap.h"
+#include "DialogService.h"
+#include "SimulatedLine.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -188,9 +191,17 @@ void dlgCOM::UpdateLineStates() {
 }
 
 void dlgCOM::cmdOK_Click() {
-    if (cboPort->currentIndex() >= 0) state_.Port = std::int16_t(cboPort->currentIndex() + 1);
+    const int port = cboPort->currentIndex() + 1;
     const QString device = cboDevice->currentText().trimmed();
-    if (!device.isEmpty() && device != ComPortDevice(state_.Port)) SetComPortDevice(state_.Port, device);
+    const bool newDevice = port >= 1 && !device.isEmpty() && device != ComPortDevice(port);
+    // A path that leads nowhere would only show later as no free port at all.
+    if (newDevice && !(device.startsWith("sim:") ? FindSimulatedPort(device) != nullptr : QFileInfo::exists(device))) {
+        MsgBox("The device " + device + " does not exist!", MB_OK | MB_ICONEXCLAMATION, windowTitle(), this);
+        cboDevice->setFocus();
+        return;
+    }
+    if (port >= 1) state_.Port = std::int16_t(port);
+    if (newDevice) SetComPortDevice(state_.Port, device);
     state_.Settings = cboSpeed->currentText().trimmed() + "," + cboParity->currentText().left(1).toLower() + "," +
                       cboDataBits->currentText().trimmed() + "," + cboStopBits->currentText().trimmed();
     if (flowGroup_->checkedId() >= 0) state_.Handshaking = std::int16_t(flowGroup_->checkedId());

@@ -18,7 +18,7 @@ class cRegistry;
 
 struct SerialState {
     std::unique_ptr<SerialControl> Control;
-    std::int16_t Port = 1;
+    std::int16_t Port = 0;  // chosen by the probe
     QString Settings = QStringLiteral("9600,n,8,1");
     std::int16_t Handshaking = 0;
     std::int32_t Test = 0;
@@ -30,6 +30,37 @@ struct SerialState {
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
+};
+
+// The most one reader step takes off the line: a fast stream that is not
+// the instrument's cannot hold the caller's thread.
+inline constexpr int kStepBytes = 1024;
+
+// Tells a stream that is not the instrument's protocol: unparsed input that
+// keeps coming for a second while no more of it parsed than did not.
+class cStreamCheck {
+public:
+    void Begin() { open_ = failed_ = false; }
+    void Parsed() {
+        if (open_ && ++parsed_ > unparsed_) open_ = false;
+    }
+    void Unparsed(std::int64_t nowMs) {
+        if (!open_) {
+            open_ = true;
+            sinceMs_ = nowMs;
+            parsed_ = unparsed_ = 0;
+        }
+        ++unparsed_;
+        if (nowMs - sinceMs_ >= 1000) failed_ = true;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    bool open_ = false;
+    bool failed_ = false;
+    std::int64_t sinceMs_ = 0;
+    std::int64_t parsed_ = 0;
+    std::int64_t unparsed_ = 0;
 };
 
 bool CreateSerialControl(SerialState& s);

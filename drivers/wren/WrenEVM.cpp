@@ -41,7 +41,9 @@ WrenState& WrenModule() {
     return state;
 }
 
-WrenEVM::WrenEVM() : ADCDriver(WrenIdentity, WrenModule()), wren_(WrenModule()) {}
+WrenEVM::WrenEVM() : ADCDriver(WrenIdentity, WrenModule()), wren_(WrenModule()) { ++wren_.Objects; }
+
+WrenEVM::~WrenEVM() { --wren_.Objects; }
 
 void WrenEVM::InitChannelTable() {
     device_.Bits = 16;
@@ -56,7 +58,7 @@ void WrenEVM::InitChannelTable() {
 }
 
 std::int16_t WrenEVM::FindModule() {
-    CloseDevice();
+    CloseBus();
     for (int index = 0; index < 8; ++index) {
         if (!OpenAndPowerCycle(wren_.Bus, wren_.Device, index)) continue;
         if (ProbeConverter(wren_.Bus, wren_.Device)) {
@@ -73,6 +75,11 @@ std::int16_t WrenEVM::FindModule() {
 }
 
 bool WrenEVM::TestDevice() {
+    // The probe takes the port: a recording ends, and says so.
+    if (Busy()) {
+        StopAcquisition();
+        device_.LastError = QStringLiteral("Device tested again: recording stopped!");
+    }
     device_.BasePort = 0;
     device_.Detected = false;
     device_.BasePort = FindModule();
@@ -81,6 +88,14 @@ bool WrenEVM::TestDevice() {
 }
 
 void WrenEVM::CloseDevice() {
+    // Another object of the driver goes on with the device as it is.
+    if (wren_.Objects > 1) return;
+    CloseBus();
+    device_.Detected = false;
+    device_.BasePort = 0;
+}
+
+void WrenEVM::CloseBus() {
     StopAcquisition();
     wren_.Bus.ClosePort();
     wren_.Device.Port = 0;

@@ -15,6 +15,8 @@ struct WrenState : DriverState {
     WrenDevice Device;
     std::atomic<bool> ReconfigurePending{false};
     std::chrono::steady_clock::time_point LastAnswer;
+    // Live objects of the driver: the device stays open while any holds it.
+    std::atomic<int> Objects{0};
 };
 
 WrenState& WrenModule();
@@ -22,6 +24,7 @@ WrenState& WrenModule();
 class WrenEVM final : public ADCDriver {
 public:
     WrenEVM();
+    ~WrenEVM() override;
 
 protected:
     void InitChannelTable() override;
@@ -34,6 +37,7 @@ protected:
     bool BeginRecord() override;
     bool StartAcquisition() override;
     cAcquisitionEngine::Form EngineForm() const override { return cAcquisitionEngine::Form::Thread; }
+    QString ThreadFailureText(const QString&) const override { return QStringLiteral("Unable create thread!"); }
     void AcquireFrame(std::int64_t c, const std::int16_t* list, std::int32_t count, std::int16_t* frame) override;
     std::int16_t ReadChannel(std::int16_t Index) override;
     std::vector<std::int16_t> ReadFrame() override { return {}; }
@@ -42,6 +46,8 @@ protected:
 private:
     // The probe: power-cycles each port until a converter answers; base port or 0.
     std::int16_t FindModule();
+    // Stops a recording, powers the module off and closes the port.
+    void CloseBus();
     bool Busy() const { return input_.Busy.load(std::memory_order_acquire); }
 
     WrenState& wren_;

@@ -23,16 +23,17 @@ bool PtyInstrument::Start(QString* error) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    // Raw at once, so nothing is echoed or cooked before the driver opens
-    // the line; the slave stays open here so the master never reads a hang-up
-    // while no driver holds the port.
+    // Raw at once, so nothing is cooked when the driver opens the line. The
+    // slave is closed here again: the master then reads a hang-up while no
+    // program holds the port, and the instrument sends nothing meanwhile.
     termios t{};
     tcgetattr(slave_, &t);
     cfmakeraw(&t);
     tcsetattr(slave_, TCSANOW, &t);
+    ::close(slave_);
+    slave_ = -1;
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -68,7 +69,11 @@ void PtyInstrument::Run() {
         pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         // 5 ms is finer than any gate of the instruments; the thread sleeps in between.
         ::poll(p, 2, 5);
+        // No program holds the port: the instrument idles until one opens it.
+        const bool held = !(p[0].revents & POLLHUP);
+        if (!held) ::poll(&p[1], 1, 5);
         if (stop_) break;
+        // What the host wrote before it closed the port is still read.
         if (p[0].revents & POLLIN) {
             char buffer[1024];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -83,7 +88,10 @@ void PtyInstrument::Run() {
         }
         const auto now = Clock::now();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-        if (ms > 0) {
+        if (!held) {
+            last = now;
+            pending.clear();
+        } else if (ms > 0) {
             last += std::chrono::milliseconds(ms);
             pending += simulator_->Advance(ms);
         }

@@ -60,6 +60,9 @@ std::unique_ptr<TermiosLine> TermiosLine::Open(const QString& path, QString* err
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
+    // A fresh open starts with an empty input: what the device sent while
+    // the port was closed is stale.
+    tcflush(fd, TCIFLUSH);
     int lines = 0;
     const bool modem = ioctl(fd, TIOCMGET, &lines) == 0 || !NoModemLines(errno);
     qCDebug(lcSerial) << "opened" << path << (modem ? "with" : "without") << "modem lines";

@@ -4,8 +4,14 @@
 // temperatures kept); the instrument unplugged mid-recording; ranges and
 // single readings.
 #include "ModalDialogs.h"
+#include "SerialControl.h"
 #include "SerialDriverHarness.h"
 #include "TextLineSimulator.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QDialog>
 #include <QPushButton>
@@ -93,6 +99,7 @@ TEST(EgretPlugin, UnpluggingEndsTheRecordingWithAReason) {
 TEST(EgretPlugin, SingleReadingsAreSyntheticAndGuarded) {
     SetComPortDevice(1, "/dev/absent-serial-port");
     Adc adc("Egret");
+    EXPECT_EQ(adc.BasePort(), 0) << "no port is chosen before the probe";
     std::int16_t index = 1, value = 7;
     EXPECT_EQ(adc->GetChannel(&index, &value), S_OK);
     EXPECT_EQ(value, 0) << "0 before the device is found";
@@ -117,6 +124,96 @@ TEST(EgretPlugin, SettingsDialogKeepsItsCaption) {
     });
     adc->ShowSetting();
     EXPECT_EQ(caption, "COM Port Properties");
+}
+
+TEST(EgretPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
+    auto pty = MeterOnCom1();
+    for (bool releasedOneProbed : {false, true}) {
+        Adc kept("Egret");
+        {
+            Adc released("Egret");
+            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+        }
+        kept.Enable(0);
+        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
+        std::size_t got = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (got += kept.TakeFrames().size()) >= 2; }, 5000)) << releasedOneProbed;
+        kept->StopRecord();
+    }
+}
+
+TEST(EgretPlugin, AProbeDuringARecordingEndsItWithAReason) {
+    auto pty = MeterOnCom1();
+    Adc adc("Egret");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(adc.Test());
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+}
+
+// A wrong device chosen for the port floods it with text that holds no
+// line end: the program stays responsive and a second of it ends the
+// recording with the reason.
+TEST(EgretPlugin, AStreamThatIsNotTheInstrumentsEndsTheRecording) {
+    auto pty = InstrumentOnCom1(std::make_unique<FloodSimulator>('7'));
+    Adc adc("Egret");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    adc.Enable(1);
+    LoopGapWatch loop;
+    ASSERT_TRUE(adc.Start());
+    quilltest::RunFor(300);
+    QElapsedTimer stop;
+    stop.start();
+    adc->StopRecord();
+    EXPECT_LT(stop.elapsed(), 1000);
+    EXPECT_FALSE(adc.Busy());
+
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(WaitUntil([&] {
+        adc.TakeFrames();
+        return !adc.Busy();
+    }, 4000)) << "the recording must end";
+    EXPECT_EQ(adc.LastError(), "COM1 does not send Egret data: recording stopped!");
+    EXPECT_LT(loop.WorstMs(), 500) << "one pass of the event loop";
+}
+
+// Lines sent while no program held the port are not recorded as new ones.
+TEST(EgretPlugin, ARecordingStartsWithFreshLines) {
+    auto pty = MeterOnCom1();
+    Adc adc("Egret");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    quilltest::RunFor(1000);  // fifty lines' time
+    ASSERT_TRUE(adc.Start());
+    quilltest::RunFor(150);
+    const std::size_t first = adc.TakeFrames().size();
+    adc->StopRecord();
+    EXPECT_LT(first, 25u) << "lines from before the start came in";
+}
+
+// Bytes that wait at a device before the port is opened are dropped by the open.
+TEST(EgretPlugin, OpeningAPortDropsInputThatWaitedBeforeIt) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    ASSERT_EQ(::write(master, "stale\r\n", 7), 7);
+    SetComPortDevice(1, QString::fromLocal8Bit(name));
+    SerialControl control;
+    ASSERT_TRUE(control.SetCommPort(1));
+    ASSERT_TRUE(control.SetPortOpen(true)) << control.LastError().toStdString();
+    EXPECT_EQ(control.InBufferCount(), 0);
+    ASSERT_EQ(::write(master, "new\r\n", 5), 5);
+    EXPECT_TRUE(WaitUntil([&] { return control.InBufferCount() == 5; }, 2000)) << "what comes after the open is read";
+    control.SetPortOpen(false);
+    ::close(slave);
+    ::close(master);
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ TEST(HeronPlugin, ProbeChoosesTheStoredPortOrTheFirstFreeOne) {
 TEST(HeronPlugin, GuardsBeforeTheProbeAndWithoutChannels) {
     SetComPortDevice(1, "/dev/absent-serial-port");
     Adc adc("Heron");
+    EXPECT_EQ(adc.BasePort(), 0) << "no port is chosen before the probe";
     int rows = 0;
     adc.TakeFrames(&rows);
     EXPECT_EQ(rows, -1) << "no array before the device was found";
@@ -204,6 +205,68 @@ TEST(HeronPlugin, SettingsDialogCarriesTheDriversName) {
     adc->ShowSetting();
     EXPECT_EQ(name, "dlgCOM");
     EXPECT_EQ(caption, "COM Port Settings for Heron");
+}
+
+// Objects of one driver share the device: releasing one leaves the others
+// recording, whichever of them probed.
+TEST(HeronPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
+    auto pty = HeadOnCom1();
+    for (bool releasedOneProbed : {false, true}) {
+        Adc kept("Heron");
+        {
+            Adc released("Heron");
+            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+        }
+        kept.SetRate(100);
+        kept.Enable(0);
+        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
+        std::size_t got = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (got += kept.TakeFrames().size()) >= 3; }, 5000)) << releasedOneProbed;
+        kept->StopRecord();
+    }
+}
+
+TEST(HeronPlugin, AProbeDuringARecordingEndsItWithAReason) {
+    auto pty = HeadOnCom1();
+    Adc adc("Heron");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRate(100);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(adc.Test()) << "the head is still there";
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    ASSERT_TRUE(adc.Start()) << "and records again";
+    std::size_t got = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) >= 3; }, 5000));
+    adc->StopRecord();
+}
+
+// A wrong device chosen for the port floods it with bytes that are no
+// records: the program stays responsive, stops at once when asked, and a
+// second of such records ends the recording with the reason.
+TEST(HeronPlugin, AStreamThatIsNotTheHeadsEndsTheRecording) {
+    auto pty = InstrumentOnCom1(std::make_unique<FloodSimulator>('\0'));
+    Adc adc("Heron");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRate(10);
+    adc.Enable(0);
+    LoopGapWatch loop;
+    ASSERT_TRUE(adc.Start());
+    quilltest::RunFor(300);
+    QElapsedTimer stop;
+    stop.start();
+    adc->StopRecord();
+    EXPECT_LT(stop.elapsed(), 1000);
+    EXPECT_FALSE(adc.Busy());
+
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(WaitUntil([&] {
+        adc.TakeFrames();
+        return !adc.Busy();
+    }, 4000)) << "the recording must end";
+    EXPECT_EQ(adc.LastError(), "COM1 does not send Heron data: recording stopped!");
+    EXPECT_LT(loop.WorstMs(), 500) << "one pass of the event loop";
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ std::unique_ptr<PtyInstrument> MeterOn(int port) {
     return pty;
 }
 
+// The last byte the driver sent, -1 before any.
+int LastByte(const PtyInstrument& pty) {
+    const QByteArray bytes = pty.HostBytes();
+    return bytes.isEmpty() ? -1 : int(std::uint8_t(bytes.back()));
+}
+
 // A device that answers every byte with eight untagged bytes.
 struct Chatter : SerialPeer {
     explicit Chatter(std::shared_ptr<SimulatedPort> p) : port(std::move(p)) { port->SetPeer(this); }
@@ -92,9 +98,10 @@ TEST(PloverPlugin, TheStopByteGoesOutWhenTheDriverIsReleased) {
         EXPECT_EQ(adc.BasePort(), 0x2F8);
         adc.Enable(0);
         ASSERT_TRUE(adc.Start());
-        ASSERT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x80)); }, 2000));
+        // Thermostat and stirrer bits follow the settings earlier cases left.
+        ASSERT_TRUE(WaitUntil([&] { return LastByte(*pty) >= 0x80; }, 2000)) << "running";
     }
-    EXPECT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x00)); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return LastByte(*pty) >= 0 && LastByte(*pty) < 0x80; }, 2000)) << "stopped";
 }
 
 TEST(PloverPlugin, ProbePassesOverPortsWithoutTaggedFrames) {
@@ -171,6 +178,40 @@ TEST(PloverPlugin, DialogShowsThePortAndWritesTheSettings) {
     EXPECT_EQ(thermo, 1);
     EXPECT_EQ(blender, 1);
     EXPECT_EQ(stored, 50);
+}
+
+TEST(PloverPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
+    auto pty = MeterOn(1);
+    for (bool releasedOneProbed : {false, true}) {
+        Adc kept("Plover");
+        {
+            Adc released("Plover");
+            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+        }
+        kept.SetRate(10);
+        kept.Enable(0);
+        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
+        std::size_t got = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (got += kept.TakeFrames().size()) >= 3; }, 5000)) << releasedOneProbed;
+        kept->StopRecord();
+    }
+}
+
+// Either a recording goes on or it ends with a reason: never Busy without data.
+TEST(PloverPlugin, AProbeDuringARecordingEndsItWithAReason) {
+    auto pty = MeterOn(1);
+    Adc adc("Plover");
+    ASSERT_TRUE(adc.Test());
+    adc.SetRate(10);
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(adc.Test());
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    ASSERT_TRUE(adc.Start()) << "and records again";
+    std::size_t got = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) >= 3; }, 5000));
+    adc->StopRecord();
 }
 
 }  // namespace

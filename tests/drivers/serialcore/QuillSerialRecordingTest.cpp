@@ -9,6 +9,7 @@
 #include "ModalDialogs.h"
 #include "ChemiluminometerSimulator.h"
 #include "ConverterModuleSimulator.h"
+#include "CreateSelector.h"
 #include "SimulatedLine.h"
 #include "PhotonHeadSimulator.h"
 #include "Record.h"
@@ -104,6 +105,9 @@ TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     EXPECT_TRUE(script.Dialogs().empty()) << Texts(script);
     delete window;
     SetDriver(nullptr);
+    // The next case starts the program again, with a converter manager of its own.
+    if (Selector) Selector->Release();
+    Selector = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,8 +6,12 @@
 #include "ComPortMap.h"
 #include "ConvselDriver.h"
 #include "EventWait.h"
+#include "InstrumentSimulator.h"
 #include "PtyInstrument.h"
 #include "SafeArray.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,39 @@
 #include <vector>
 
 namespace serialtest {
+
+// A device of another kind, or one that ignores the line speed: a fast
+// stream of one byte (about 200 kB a second) that no instrument sends.
+class FloodSimulator : public InstrumentSimulator {
+public:
+    explicit FloodSimulator(char byte) : byte_(byte) {}
+    QByteArray HostBytes(const QByteArray&) override { return {}; }
+    QByteArray Advance(std::int64_t ms) override { return QByteArray(qsizetype(ms) * 200, byte_); }
+
+private:
+    char byte_;
+};
+
+// The longest pass of the event loop while it lives, seen by a 5 ms timer.
+class LoopGapWatch {
+public:
+    LoopGapWatch() {
+        clock_.start();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            worst_ = std::max(worst_, clock_.elapsed() - last_);
+            last_ = clock_.elapsed();
+        });
+        timer_.start();
+    }
+    qint64 WorstMs() const { return worst_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
 
 // COM1 is the instrument; COM2..COM4 lead nowhere.
 inline std::unique_ptr<PtyInstrument> InstrumentOnCom1(std::unique_ptr<InstrumentSimulator> simulator) {

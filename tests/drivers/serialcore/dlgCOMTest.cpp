@@ -1,6 +1,7 @@
 // The serial settings dialog driven by clicks: what it shows of the serial
 // state and what OK and Cancel leave there and on the control.
 #include "ComPortMap.h"
+#include "DialogScript.h"
 #include "dlgCOM.h"
 
 #include <QCheckBox>
@@ -35,16 +36,40 @@ TEST(dlgCOM, ShowsTheDefaultsAndOkWritesThemBack) {
     dialog.chkTest->click();
     dialog.cboPort->setCurrentIndex(3);
     EXPECT_EQ(dialog.cboDevice->currentText(), "/dev/ttyS3") << "the device follows the port";
-    dialog.cboDevice->setCurrentText("/dev/ttyUSB1");
+    dialog.cboDevice->setCurrentText("/dev/null");  // any path that exists
     dialog.cboRThreshold->setCurrentText("64");
     dialog.cmdOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(state.Settings, "9600,n,8,1");
     EXPECT_EQ(state.Port, 4);
-    EXPECT_EQ(ComPortDevice(4), "/dev/ttyUSB1");
+    EXPECT_EQ(ComPortDevice(4), "/dev/null");
     EXPECT_EQ(state.Handshaking, 1);
     EXPECT_EQ(state.Test, 1);
     EXPECT_EQ(state.Control->RThreshold(), 64);
+}
+
+TEST(dlgCOM, OkRefusesADeviceThatDoesNotExistAndNamesIt) {
+    SetComPortDevice(3, "/dev/ttyS2");
+    SerialState state;
+    state.Port = 1;
+    dlgCOM dialog(state, "COM Port Properties");
+    DialogScript person;
+    person.AnswerMsgBox(IDOK);
+    dialog.cboPort->setCurrentIndex(2);
+    dialog.cboDevice->setCurrentText("/dev/ttyUSB-absent7");
+    dialog.cmdOK->click();
+    ASSERT_EQ(person.Dialogs().size(), 1u);
+    EXPECT_EQ(person.Dialogs()[0].Text, "The device /dev/ttyUSB-absent7 does not exist!");
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted) << "the dialog stays for a new choice";
+    EXPECT_EQ(ComPortDevice(3), "/dev/ttyS2") << "the mapping is kept";
+    EXPECT_EQ(state.Port, 1) << "nothing of OK is applied";
+
+    dialog.cboDevice->setCurrentText("/dev/null");
+    dialog.cmdOK->click();
+    EXPECT_EQ(person.Dialogs().size(), 1u);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ComPortDevice(3), "/dev/null");
+    EXPECT_EQ(state.Port, 3);
 }
 
 TEST(dlgCOM, OddSettingsAndAThresholdThatIsNoNumber) {

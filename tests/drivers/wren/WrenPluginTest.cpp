@@ -8,6 +8,13 @@
 #include "SimulatedLine.h"
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDialog>
 #include <QLabel>
@@ -120,6 +127,77 @@ TEST(WrenPlugin, FormShowsThePort) {
     adc->ShowSetting();
     EXPECT_EQ(caption, "WrenEVM");
     EXPECT_EQ(port, "Port: COM3");
+}
+
+TEST(WrenPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
+    ModuleOnCom3 bench;
+    for (bool releasedOneProbed : {false, true}) {
+        Adc kept("WrenEVM");
+        {
+            Adc released("WrenEVM");
+            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+        }
+        kept.SetRate(50);
+        kept.Enable(0);
+        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
+        std::vector<std::int16_t> values;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (auto& f : kept.TakeFrames()) values.push_back(f[0]);
+                return values.size() >= 3;
+            },
+            5000));
+        kept->StopRecord();
+        EXPECT_NE(values.back(), 0) << "the module answers";
+    }
+}
+
+TEST(WrenPlugin, AProbeDuringARecordingEndsItWithAReason) {
+    ModuleOnCom3 bench;
+    Adc adc("WrenEVM");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(adc.Test());
+    EXPECT_FALSE(adc.Busy());
+    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+}
+
+// The address space of this process in bytes (from /proc).
+std::size_t AddressSpace() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
+// With no room for the acquisition thread's stack the start fails with its text.
+TEST(WrenPlugin, AThreadThatCannotBeMadeRefusesTheStartWithItsText) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs the address space this test takes away";
+#else
+    ModuleOnCom3 bench;
+    Adc adc("WrenEVM");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stacks cached from ended threads would serve the new one: sleepers take them first.
+        std::vector<std::thread> sleepers;
+        for (int i = 0; i < 16; ++i) sleepers.emplace_back([] { std::this_thread::sleep_for(std::chrono::seconds(5)); });
+        for (auto& t : sleepers) t.detach();
+        const rlimit limit{AddressSpace() + (1u << 20), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        const bool started = adc.Start();
+        _exit(!started && adc.LastError() == "Unable create thread!" ? 0 : started ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: started anyway, 2: another text";
+#endif
 }
 
 }  // namespace
