@@ -13,9 +13,13 @@ function(quill_add_subfolders)
 endfunction()
 
 # Precompiled headers: the standard and Qt headers that most files include,
-# parsed once per target instead of once per file. A target with many files
-# calls quill_precompile(<target> CORE|WIDGETS); every test program gets the
-# widget set with GoogleTest (tests/CMakeLists.txt).
+# parsed once for the whole build instead of once per file. Each set is
+# compiled once, by a small donor target, and reused by every target that
+# asks for it: quill_precompile(<target> CORE|WIDGETS) for the larger
+# libraries; every test program gets the widget set with GoogleTest
+# (tests/CMakeLists.txt). The donors' flags match their users' (position-
+# independent code for libraries, executables for the tests); the users'
+# own definitions don't reach these headers.
 set(QUILL_PCH_CORE <algorithm> <cstdint> <cstring> <functional> <map> <memory> <string> <vector>
     <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QLocale> <QLoggingCategory>
     <QString> <QStringList> <QTimer>)
@@ -24,15 +28,20 @@ set(QUILL_PCH_WIDGETS ${QUILL_PCH_CORE}
     <QGroupBox> <QHBoxLayout> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QListWidget> <QMenu>
     <QMouseEvent> <QPainter> <QPlainTextEdit> <QPushButton> <QRadioButton> <QScrollBar>
     <QToolBar> <QVBoxLayout> <QWidget>)
-add_library(quill_pch_core INTERFACE)
-add_library(quill_pch_widgets INTERFACE)
 if(QUILL_PRECOMPILE)
-  target_precompile_headers(quill_pch_core INTERFACE ${QUILL_PCH_CORE})
-  target_precompile_headers(quill_pch_widgets INTERFACE ${QUILL_PCH_WIDGETS})
+  add_library(quill_pch_core STATIC ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+  target_link_libraries(quill_pch_core PRIVATE Qt6::Core)
+  target_precompile_headers(quill_pch_core PRIVATE ${QUILL_PCH_CORE})
+  add_library(quill_pch_widgets STATIC ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+  target_link_libraries(quill_pch_widgets PRIVATE Qt6::Widgets)
+  target_precompile_headers(quill_pch_widgets PRIVATE ${QUILL_PCH_WIDGETS})
+  set_target_properties(quill_pch_core quill_pch_widgets PROPERTIES AUTOMOC OFF)
 endif()
 function(quill_precompile target kind)
-  string(TOLOWER ${kind} kind)
-  target_link_libraries(${target} PRIVATE quill_pch_${kind})
+  if(QUILL_PRECOMPILE)
+    string(TOLOWER ${kind} kind)
+    target_precompile_headers(${target} REUSE_FROM quill_pch_${kind})
+  endif()
 endfunction()
 
 # quill_add_plugin(<target> <file name without .adc> SOURCES ... LIBS ...)
@@ -59,7 +68,10 @@ function(quill_add_test target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  target_link_libraries(${target} PRIVATE quill_test_main GTest::gtest quill_pch_tests ${T_LIBS})
+  target_link_libraries(${target} PRIVATE quill_test_main GTest::gtest ${T_LIBS})
+  if(QUILL_PRECOMPILE)
+    target_precompile_headers(${target} REUSE_FROM quill_pch_tests)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
   add_test(NAME ${target}.whole COMMAND ${target})
   set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)

@@ -126,7 +126,7 @@ bool Plover::TestDevice() {
     if (Busy()) {
         input_.Busy.store(false, std::memory_order_release);
         StopAcquisition();
-        device_.LastError = QStringLiteral("Device tested again: recording stopped!");
+        device_.LastError = device_.ADCName + QStringLiteral(" was tested again: recording stopped!");
     }
     device_.BasePort = 0;
     device_.Detected = false;

@@ -50,7 +50,7 @@ HRESULT SerialDriver::GetChannel(std::int16_t* Index, std::int16_t* value) {
 std::int16_t SerialDriver::OpenDevice() {
     SerialState& s = serial_.Serial;
     // The probe takes the port: a recording ends, and says so.
-    if (state_.Busy()) EndRecording(QStringLiteral("Device tested again: recording stopped!"));
+    if (state_.Busy()) EndRecording(state_.ADCName + QStringLiteral(" was tested again: recording stopped!"));
     ResetDevice();
     if (!s.Control) {
         if (!CreateSerialControl(s)) {

@@ -78,7 +78,7 @@ bool WrenEVM::TestDevice() {
     // The probe takes the port: a recording ends, and says so.
     if (Busy()) {
         StopAcquisition();
-        device_.LastError = QStringLiteral("Device tested again: recording stopped!");
+        device_.LastError = device_.ADCName + QStringLiteral(" was tested again: recording stopped!");
     }
     device_.BasePort = 0;
     device_.Detected = false;

@@ -150,7 +150,7 @@ TEST(EgretPlugin, AProbeDuringARecordingEndsItWithAReason) {
     ASSERT_TRUE(adc.Start());
     EXPECT_TRUE(adc.Test());
     EXPECT_FALSE(adc.Busy());
-    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    EXPECT_EQ(adc.LastError(), "Egret was tested again: recording stopped!");
 }
 
 // A wrong device chosen for the port floods it with text that holds no

@@ -235,7 +235,7 @@ TEST(HeronPlugin, AProbeDuringARecordingEndsItWithAReason) {
     ASSERT_TRUE(adc.Start());
     EXPECT_TRUE(adc.Test()) << "the head is still there";
     EXPECT_FALSE(adc.Busy());
-    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    EXPECT_EQ(adc.LastError(), "Heron was tested again: recording stopped!");
     ASSERT_TRUE(adc.Start()) << "and records again";
     std::size_t got = 0;
     EXPECT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) >= 3; }, 5000));

@@ -207,7 +207,7 @@ TEST(PloverPlugin, AProbeDuringARecordingEndsItWithAReason) {
     ASSERT_TRUE(adc.Start());
     EXPECT_TRUE(adc.Test());
     EXPECT_FALSE(adc.Busy());
-    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    EXPECT_EQ(adc.LastError(), "Plover was tested again: recording stopped!");
     ASSERT_TRUE(adc.Start()) << "and records again";
     std::size_t got = 0;
     EXPECT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) >= 3; }, 5000));

@@ -160,7 +160,7 @@ TEST(WrenPlugin, AProbeDuringARecordingEndsItWithAReason) {
     ASSERT_TRUE(adc.Start());
     EXPECT_TRUE(adc.Test());
     EXPECT_FALSE(adc.Busy());
-    EXPECT_EQ(adc.LastError(), "Device tested again: recording stopped!");
+    EXPECT_EQ(adc.LastError(), "WrenEVM was tested again: recording stopped!");
 }
 
 // The address space of this process in bytes (from /proc).
