@@ -59,6 +59,15 @@ function(quill_add_plugin target name)
   target_link_libraries(${target} PRIVATE ${P_LIBS})
 endfunction()
 
+# The tests' own files compile at -O1: they run once per build, and at -O2
+# (above all under the sanitizers) their expanded test bodies were the largest
+# part of the build. The code they test keeps the build's optimisation.
+function(quill_test_optimisation target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # quill_add_test(<target> SOURCES ... LIBS ...)
 # A GoogleTest program; each case runs in its own process with a private
 # registry file and the offscreen platform (see tests/support/TestMain.cpp).
@@ -69,6 +78,7 @@ function(quill_add_test target)
   add_executable(${target} ${T_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_link_libraries(${target} PRIVATE quill_test_main GTest::gtest ${T_LIBS})
+  quill_test_optimisation(${target})
   if(QUILL_PRECOMPILE)
     target_precompile_headers(${target} REUSE_FROM quill_pch_tests)
   endif()
