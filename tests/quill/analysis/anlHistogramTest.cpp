@@ -140,6 +140,8 @@ TEST_F(HistogramTest, CountScaleFromMenuScrollBarAndReadout) {
     ASSERT_TRUE(w.mnuScaleY->isVisible());
     EXPECT_TRUE(w.mnuDivY[w.Plot->DivisionItem()]->isChecked());
     w.mnuScaleY->hide();
+    // The press is over: later mouse moves here and in later cases are no drag.
+    QTest::mouseRelease(w.imgScale, Qt::LeftButton);
     w.mnuDivY[0]->trigger();
     EXPECT_EQ(w.Plot->CountsPerDivision, 50000);
     EXPECT_EQ(w.vscY->value(), 0);
