@@ -2,13 +2,14 @@
 // orientation for the whole run and answers the print dialog with them.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
-class QWidget;
 class dlgPrintSetup;
 
 // Orientation values (as the device settings number them).
@@ -59,7 +60,8 @@ private:
     static DeviceMode DefaultMode(const QString& printer);
 
     DeviceMode mode_;
-    QWidget* owner_ = nullptr;
+    // Guarded: the set-up outlives the window that last showed it.
+    QPointer<QWidget> owner_;
 };
 
 // Quill's one printer set-up, made on first use and kept for the run.

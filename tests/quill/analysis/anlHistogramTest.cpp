@@ -140,6 +140,8 @@ TEST_F(HistogramTest, CountScaleFromMenuScrollBarAndReadout) {
     ASSERT_TRUE(w.mnuScaleY->isVisible());
     EXPECT_TRUE(w.mnuDivY[w.Plot->DivisionItem()]->isChecked());
     w.mnuScaleY->hide();
+    // The press is over: later mouse moves here and in later cases are no drag.
+    QTest::mouseRelease(w.imgScale, Qt::LeftButton);
     w.mnuDivY[0]->trigger();
     EXPECT_EQ(w.Plot->CountsPerDivision, 50000);
     EXPECT_EQ(w.vscY->value(), 0);
@@ -173,6 +175,9 @@ TEST_F(HistogramTest, CopySaveAndClose) {
     EXPECT_EQ(QApplication::clipboard()->image().size(), w.pbGraph->Picture.size());
 
     const QString text = TempFile("counts.txt"), picture = TempFile("bars.BMP"), other = TempFile("counts.dat");
+    // Files an earlier run of this case left would turn the saves into replace questions.
+    for (const QString& name : {text, picture, other}) QFile::remove(name);
+    QDir(TempFile("taken.txt")).removeRecursively();
     script.AnswerFile(text);
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(script.Dialogs().empty());

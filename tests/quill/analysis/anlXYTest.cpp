@@ -194,6 +194,8 @@ TEST_F(anlXYTest, ScalePopupActsOnTheAxisOfItsArrow) {
     EXPECT_EQ(w.imgScale[1]->pixmap().toImage(), ArrowPictures[ArrowDownPushed].toImage());
     w.mnuDiv[10]->trigger();  // 0.5 V
     w.mnuAxis->hide();
+    // The press is over: later cases must not see a button held.
+    QTest::mouseRelease(w.imgScale[1], Qt::LeftButton);
     EXPECT_EQ(w.imgScale[1]->pixmap().toImage(), ArrowPictures[ArrowDown].toImage());
     EXPECT_EQ(w.Data.View.AxisY.DivStep, 10);
     EXPECT_FLOAT_EQ(w.Data.View.AxisY.VoltsPerDivision, 0.5f);
@@ -210,6 +212,7 @@ TEST_F(anlXYTest, ScalePopupActsOnTheAxisOfItsArrow) {
     w.mnuZoom[0]->trigger();
     w.mnuZero->trigger();
     w.mnuAxis->hide();
+    QTest::mouseRelease(w.imgScale[0], Qt::RightButton);
     EXPECT_EQ(w.Data.View.AxisX.DivStep, 8);
     EXPECT_EQ(w.Data.View.AxisX.BaselineShift, 0);
     EXPECT_EQ(w.Data.View.AxisY.BaselineShift, 9);

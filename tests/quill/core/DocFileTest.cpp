@@ -747,6 +747,12 @@ bool Sanitized() {
 #endif
 }
 
+// Runs the death-test child as a fresh process. A forked one inherits the
+// malloc arenas of worker threads that earlier cases ran; when the limit
+// refuses the main heap, malloc goes on in their reserved space, which the
+// limit has already counted, so the limit would not bound the load.
+void FreshChildProcess() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
 void LimitAddressSpace(rlim_t extra) {
     malloc_trim(0);  // memory freed earlier would otherwise be reused under the limit
     rlimit limit{};
@@ -770,6 +776,7 @@ TEST_F(DocFiles, EmptyPagesCostTheirBytesNotAFullPageEach) {
                             LoadDocument.Blocks[0].Pages[0].Count == 3 && LoadDocument.Blocks[0].Pages[0].Data(15, 3) == 5;
         std::_Exit(packed ? 0 : 1);
     };
+    FreshChildProcess();
     EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
 }
 
@@ -816,6 +823,7 @@ TEST_F(DocFiles, RunningOutOfMemoryKeepsTheOpenDocument) {
                           LoadDocument.Blocks.empty();
         std::_Exit(!read && told && kept ? 0 : 1);
     };
+    FreshChildProcess();
     EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
     // The same file without the limit is whole.
     ASSERT_TRUE(LoadDocumentFile(path));

@@ -103,6 +103,7 @@ TEST(cMetaDCTest, PlayStretchesThePictureIntoTheRectangleWhateverTheTargetsResol
 
 TEST(cMetaDCTest, SaveWritesOnlyAClosedPicture) {
     const QString file = quilltest::TempRoot() + QStringLiteral("/page.pdf");
+    QFile::remove(file);  // left by an earlier run of this case in the same process
     cMetaDC surface;
     surface.Create(100, 50);
     surface.hDC()->drawLine(0, 0, 99, 49);

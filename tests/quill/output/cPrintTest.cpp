@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,25 @@ TEST_F(cPrintTest, ConfirmedChoiceIsKeptAndCancelChangesNothing) {
     EXPECT_EQ(setup.DeviceName(), printer);
     EXPECT_EQ(setup.PaperSize(), QPageSize::A5);
     EXPECT_EQ(setup.Orientation(), DMORIENT_LANDSCAPE);
+}
+
+// The set-up is kept for the whole run while its owner window comes and goes:
+// a closed owner must not be used as the parent of the next dialog.
+TEST_F(cPrintTest, AClosedOwnerWindowIsNotUsedForTheNextDialog) {
+    cPrint setup;
+    QWidget* parent = reinterpret_cast<QWidget*>(1);
+    cPrint::SetAnswer([&](dlgPrintSetup& dialog) {
+        parent = dialog.parentWidget();
+        return false;
+    });
+    {
+        QWidget owner;
+        setup.SethwndOwner(&owner);
+        EXPECT_FALSE(setup.ShowPrint());
+        EXPECT_EQ(parent, &owner);
+    }
+    EXPECT_FALSE(setup.ShowPrint());
+    EXPECT_EQ(parent, nullptr);
 }
 
 }  // namespace
