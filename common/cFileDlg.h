@@ -3,13 +3,13 @@
 // the proposed name last for one dialog.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-class QWidget;
 
 inline constexpr std::int32_t OFN_OVERWRITEPROMPT = 0x2;
 inline constexpr std::int32_t OFN_HIDEREADONLY = 0x4;
@@ -64,7 +64,8 @@ private:
     // (0-based); empty when the name has one or the filter names none.
     QString FilterExtension(int filter, const QString& fileName) const;
 
-    QWidget* owner_ = nullptr;
+    // Guarded: the instance lives for the whole run, the owner may close first.
+    QPointer<QWidget> owner_;
     QString filterText_;
     std::vector<std::pair<QString, QString>> filters_;
     std::int32_t filterIndex_ = 0;

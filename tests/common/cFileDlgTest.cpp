@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QWidget>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,23 @@ TEST(cFileDlg, SuccessfulSaveMovesTheFolderCancelKeepsEverything) {
     EXPECT_EQ(dlg.FileTitle(), QStringLiteral("run1.qmc"));
     EXPECT_EQ(dlg.InitDir(), folder);
     EXPECT_EQ(script.Unanswered(), 0);
+}
+
+// The dialog object lives for the whole run; a window that set itself as the
+// owner and closed is not handed to the next dialog.
+TEST(cFileDlg, AClosedOwnerIsNotUsedForTheNextDialog) {
+    cFileDlg dlg;
+    auto owner = std::make_unique<QWidget>();
+    dlg.SethwndOwner(owner.get());
+    DialogScript script;
+    script.CancelFile();
+    EXPECT_FALSE(dlg.ShowOpen());
+    EXPECT_EQ(script.Dialogs().back().File.Owner, owner.get());
+
+    owner.reset();
+    script.CancelFile();
+    EXPECT_FALSE(dlg.ShowOpen());
+    EXPECT_EQ(script.Dialogs().back().File.Owner, nullptr);
 }
 
 // The flags' prompts: a refused answer reopens the dialog on the name given.
