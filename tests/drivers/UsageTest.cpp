@@ -185,6 +185,8 @@ TEST_F(UsageDriver, SingleReadingsWaitOnlyForTheProcessor) {
     adc->GetChannel(&outside, &value);
     EXPECT_EQ(value, 0);
 
+    // The list is the process's: an earlier case may have left one.
+    SetList(adc3, {});
     SAFEARRAY* frame = nullptr;
     ASSERT_EQ(adc3->GetKadr(&frame), S_OK);
     EXPECT_EQ(Int16s(frame), std::vector<std::int16_t>{0}) << "an empty list gives one element 0";

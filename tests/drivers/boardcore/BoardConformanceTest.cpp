@@ -16,6 +16,9 @@
 #include "TextLineSimulator.h"
 #include "cRegistry.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 using namespace boardtest;
 using harness::InputCount;
 using harness::LastError;
@@ -115,6 +118,9 @@ protected:
     }
     void TearDown() override {
         if (adc) adc->Release();
+        // Objects the driver deleted later go now, while its library is still
+        // loaded, as when a program's event loop takes over again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         quilltest::ReleaseSelector();
     }
     IADC* Create() {

@@ -14,8 +14,13 @@ namespace {
 class OscillSettings : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The registry lives as long as the test program: every case starts
+        // from an empty key, whatever earlier cases stored in it.
+        state.Settings.DeleteKey(HKEY_CURRENT_USER, Key);
         state.DriverKey = RegisterDriverKey(state.Settings, "\\VezuzovEVU", "Oscillator");
-        ASSERT_EQ(state.DriverKey, "Software\\Tesk\\ADC\\VezuzovEVU\\Oscillator");
+        ASSERT_EQ(state.DriverKey, Key);
+        qint32 value = 0;
+        ASSERT_FALSE(state.Settings.GetDWORDValue(HKEY_CURRENT_USER, Key, "Resolution", value));
     }
     void Store(const QString& name, qint32 value) {
         ASSERT_TRUE(state.Settings.SetDWORDValue(HKEY_CURRENT_USER, state.DriverKey, name, value));
@@ -31,6 +36,7 @@ protected:
         LoadDeviceSettings(state);
     }
 
+    const QString Key = QStringLiteral("Software\\Tesk\\ADC\\VezuzovEVU\\Oscillator");
     DriverState& state = OscillatorState();
 };
 

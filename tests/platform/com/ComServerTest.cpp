@@ -14,9 +14,16 @@ constexpr CLSID CLSID_Fixture = MakeGuid("{6E1C6C51-3A0B-4D4E-9D6E-0C1F2A3B4C01}
 
 HRESULT CallExport(HMODULE module, const char* name) { return CallEntryPoint(GetProcAddress(module, name)); }
 
+// The registry lives as long as the test program: every case starts with the
+// fixture class unregistered, whatever the case before it left.
+class ComServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(UnregisterInprocServer(CLSID_Fixture, "FixtureLib.Fixture"), S_OK); }
+};
+
 }  // namespace
 
-TEST(ComServer, EntryPointsAtNoAddressOrAtDataAreNotCalled) {
+TEST_F(ComServer, EntryPointsAtNoAddressOrAtDataAreNotCalled) {
     EXPECT_EQ(CallEntryPoint(nullptr), 1);
     HMODULE module = LoadLibrary(COM_FIXTURE_PATH);
     ASSERT_NE(module, nullptr);
@@ -33,7 +40,7 @@ TEST(ComServer, EntryPointsAtNoAddressOrAtDataAreNotCalled) {
     FreeLibrary(module);
 }
 
-TEST(ComServer, RegisteredClassIsCreatedAndItsLibraryFreedWhenUnused) {
+TEST_F(ComServer, RegisteredClassIsCreatedAndItsLibraryFreedWhenUnused) {
     HMODULE module = LoadLibrary(COM_FIXTURE_PATH);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(CallExport(module, "DllRegisterServer"), S_OK);
@@ -65,11 +72,12 @@ TEST(ComServer, RegisteredClassIsCreatedAndItsLibraryFreedWhenUnused) {
     EXPECT_EQ(GetModuleHandle(COM_FIXTURE_PATH), nullptr);
 }
 
-TEST(ComServer, UnregisteredOrUnloadableClassesAreReported) {
+TEST_F(ComServer, UnregisteredOrUnloadableClassesAreReported) {
     IUnknown* object = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_Fixture, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&object)),
               REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(object, nullptr);
 
     // A registration that points at a missing file.
     ASSERT_EQ(RegisterInprocServer(CLSID_Fixture, "FixtureLib.Fixture", "/nonexistent/comfixture.adc", GUID_NULL),
@@ -89,7 +97,7 @@ TEST(ComServer, UnregisteredOrUnloadableClassesAreReported) {
               ERROR_FILE_NOT_FOUND);
 }
 
-TEST(ComServer, RegistrationFailsWhereTheClassesRootIsReadOnly) {
+TEST_F(ComServer, RegistrationFailsWhereTheClassesRootIsReadOnly) {
     RegSetRootReadOnly(HKEY_CLASSES_ROOT, true);
     HMODULE module = LoadLibrary(COM_FIXTURE_PATH);
     EXPECT_EQ(CallExport(module, "DllRegisterServer"), SELFREG_E_CLASS);

@@ -133,8 +133,10 @@ TEST(TypeLib, FilesWithoutAnImageAreRefused) {
     EXPECT_EQ(LoadTypeLib(OleStr(platform), &lib), TYPE_E_CANTLOADLIBRARY);
     // A link to a FIFO (nobody writes to it): refused at once instead of blocking the caller.
     const QString fifo = quilltest::TempRoot() + "/fifo";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString link = quilltest::TempRoot() + "/fifo.adc";
+    QFile::remove(link);  // left by an earlier run of this case in the same process
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(fifo, link));
     EXPECT_EQ(LoadTypeLib(OleStr(link), &lib), TYPE_E_CANTLOADLIBRARY);
 }
