@@ -42,6 +42,13 @@ function(quill_precompile target kind)
     string(TOLOWER ${kind} kind)
     target_precompile_headers(${target} REUSE_FROM quill_pch_${kind})
   endif()
+  # The larger libraries also compile their files in batches of eight (one
+  # translation unit each): the inline Qt and standard code they all use is
+  # then compiled once per batch. A file whose private names clash with a
+  # neighbour's is left out of the batches with SKIP_UNITY_BUILD_INCLUSION.
+  if(QUILL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # quill_add_plugin(<target> <file name without .adc> SOURCES ... LIBS ...)

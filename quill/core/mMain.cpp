@@ -30,7 +30,7 @@ QString HelpFile;
 
 namespace {
 
-QString Folder;
+QString RunFolder;  // the folder the program runs from
 
 // The running instance's window and the socket a second start knocks at.
 QPointer<QWidget> MainWindow;
@@ -126,11 +126,11 @@ void RestoreStoredADC(const std::function<void(const QString&)>& status) {
 
 }  // namespace
 
-QString ProgramFolder() { return Folder; }
+QString ProgramFolder() { return RunFolder; }
 
 QWidget* Main(const StartOptions& options) {
     AppTitle = QStringLiteral("Quillmeter");
-    Folder = options.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.ProgramFolder;
+    RunFolder = options.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.ProgramFolder;
 
     if (!CheckComponents()) return nullptr;
 
@@ -143,7 +143,7 @@ QWidget* Main(const StartOptions& options) {
     InitFormats(AppTitle);
     InitGDI();
     InitDocumentDefaults();
-    InitHelpFile(Folder);
+    InitHelpFile(RunFolder);
 
     // The splash closes itself on a key press, so it is reached
     // through a guard.
@@ -156,7 +156,7 @@ QWidget* Main(const StartOptions& options) {
     splash->show();
     status(QStringLiteral("Loading Convsel..."));
     QApplication::processEvents();
-    CreateSelector(Folder);
+    CreateSelector(RunFolder);
 
     RestoreStoredADC(status);
 
