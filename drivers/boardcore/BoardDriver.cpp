@@ -1,7 +1,5 @@
 #include "BoardDriver.h"
 
-#include "DriverServer.h"
-
 #include <QCoreApplication>
 
 #include <cstring>

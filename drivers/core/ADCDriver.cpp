@@ -1,6 +1,5 @@
 #include "ADCDriver.h"
 
-#include "DriverServer.h"
 #include "Formats.h"
 #include "mUtils.h"
 

@@ -22,7 +22,8 @@ template <class... DeviceInterfaces>
 class DriverComponent : public DeviceInterfaces..., public IDriverClass {
 public:
     // objects: the live objects of this driver in the process (its state's count).
-    DriverComponent(const DriverIdentity& identity, std::atomic<int>& objects) : identity_(identity), objects_(objects) {
+    DriverComponent(const DriverIdentity& identity, std::atomic<int>& objects)
+        : identity_(identity), objects_(objects) {
         DriverServerLocks().Lock();
         ++objects_;
     }

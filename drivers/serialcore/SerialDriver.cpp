@@ -118,7 +118,9 @@ bool SerialDriver::StartAcquisition() {
 QString SerialDriver::Step() {
     ReadStep();
     if (NotTheProtocol())
-        return QStringLiteral("COM%1 does not send %2 data: recording stopped!").arg(serial_.Serial.Port).arg(state_.ADCName);
+        return QStringLiteral("COM%1 does not send %2 data: recording stopped!")
+            .arg(serial_.Serial.Port)
+            .arg(state_.ADCName);
     return {};
 }
 
