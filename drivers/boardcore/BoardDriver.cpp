@@ -1,7 +1,5 @@
 #include "BoardDriver.h"
 
-#include "DriverServer.h"
-
 #include <QCoreApplication>
 
 #include <cstring>
@@ -12,11 +10,8 @@ constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHResult(0x80020005u);
 
 }  // namespace
 
-BoardDriver::BoardDriver(const DriverIdentity& identity, BoardState& state) : identity_(identity), state_(state) {
-    DriverServerLocks().Lock();
-}
-
-BoardDriver::~BoardDriver() { DriverServerLocks().Unlock(); }
+BoardDriver::BoardDriver(const DriverIdentity& identity, BoardState& state)
+    : DriverComponent(identity, state.Objects), state_(state) {}
 
 QString BoardDriver::VersionText() const {
     return QStringLiteral("%1.%2.%3").arg(identity_.Major).arg(identity_.Minor).arg(identity_.Revision);
@@ -32,69 +27,14 @@ void BoardDriver::Initialize() {
     LoadDeviceSettings();
 }
 
-// ---- IUnknown, IDispatch, default interface
-
-HRESULT BoardDriver::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == identity_.DefaultInterfaceId)
-        *object = static_cast<IDriverClass*>(this);
-    else if (iid == IID_IADC)
-        *object = static_cast<IADC*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG BoardDriver::AddRef() { return ++refs_; }
-
-ULONG BoardDriver::Release() {
-    const ULONG left = --refs_;
-    if (!left) {
-        // The engine ends (and is joined) before the device's buffers go. A
-        // stop that ended the recording has done that: the device's stop
-        // (and the settling time of some boards) runs once.
-        const bool busy = state_.Busy();
-        if (busy) Stop();
-        if (!busy || state_.Busy()) StopAcquisition();
-        CloseDevice();
-        delete this;
-    }
-    return left;
-}
-
-HRESULT BoardDriver::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT BoardDriver::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT BoardDriver::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-    for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-}
-
-HRESULT BoardDriver::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return DISP_E_MEMBERNOTFOUND;
-}
-
-HRESULT BoardDriver::GetADC(IUnknown** value) {
-    if (!value) return E_POINTER;
-    *value = static_cast<IDriverClass*>(this);
-    AddRef();
-    return S_OK;
-}
-
-HRESULT BoardDriver::GetADC3(IUnknown** value) {
-    if (value) *value = nullptr;
-    return E_NOINTERFACE;
+void BoardDriver::Terminate() {
+    // The engine ends (and is joined) before the device's buffers go. A
+    // stop that ended the recording has done that: the device's stop (and
+    // the settling time of some boards) runs once.
+    const bool busy = state_.Busy();
+    if (busy) Stop();
+    if (!busy || state_.Busy()) StopAcquisition();
+    if (LastObject()) CloseDevice();
 }
 
 // ---- IADC
@@ -302,12 +242,5 @@ HRESULT BoardDriver::get_LastError(BSTR* value) {
 
 HRESULT BoardDriver::ShowSetting() {
     if (!state_.Busy()) ShowSettingsDialog();
-    return S_OK;
-}
-
-HRESULT BoardDriver::get_Parent(IDispatch** value) {
-    if (!value) return E_POINTER;
-    *value = static_cast<IDriverClass*>(this);
-    AddRef();
     return S_OK;
 }

@@ -5,18 +5,11 @@
 #pragma once
 
 #include "BoardState.h"
-#include "DriverIdentity.h"
-#include "IADC.h"
-#include "IDriverClass.h"
+#include "DriverComponent.h"
 
-#include <atomic>
-
-class BoardDriver : public IADC, public IDriverClass {
+class BoardDriver : public DriverComponent<IADC> {
 public:
     BoardDriver(const DriverIdentity& identity, BoardState& state);
-    virtual ~BoardDriver();
-    BoardDriver(const BoardDriver&) = delete;
-    BoardDriver& operator=(const BoardDriver&) = delete;
 
     // "major.minor.revision" of the driver library.
     QString VersionText() const;
@@ -24,20 +17,6 @@ public:
     // Creation steps, run once the object is complete: name, driver key,
     // the device's creation step and its settings. Nothing is probed.
     void Initialize();
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    // IDispatch: programs call the function tables; late binding is not offered.
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override;
-    // Default interface (GetADC only: there is no IADC3 here)
-    HRESULT GetADC(IUnknown** value) override;
-    HRESULT GetADC3(IUnknown** value) override;
 
     // IADC
     HRESULT get_ADCName(BSTR* value) override;
@@ -68,12 +47,13 @@ public:
     HRESULT GetChannel(std::int16_t* Index, std::int16_t* value) override;
     HRESULT get_LastError(BSTR* value) override;
     HRESULT ShowSetting() override;
-    HRESULT get_Parent(IDispatch** value) override;
 
 protected:
     // Device hooks.
     // The base port of the device found, 0 when none (with LastError set).
     virtual std::int16_t OpenDevice() = 0;
+    // At the release of the driver's last live object: another object goes
+    // on with the device as it is.
     virtual void CloseDevice() {}
     // Creation step before the settings (the Kestrel family finds its help file).
     virtual void CreateDevice() {}
@@ -99,9 +79,9 @@ protected:
     // stay to be taken. Test is not refused while Busy.
     void EndRecordingForProbe();
 
-    const DriverIdentity& identity_;
-    BoardState& state_;
+    // The last reference goes: the recording ends, the device's stop runs,
+    // and the device closes when no other object of the driver lives.
+    void Terminate() override;
 
-private:
-    std::atomic<ULONG> refs_{1};
+    BoardState& state_;
 };

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct BoardState {
     InputState Input;
     QString DriverKey;
     cRegistry Settings;
+    // Live objects of the driver: the device closes at the last one's release.
+    std::atomic<int> Objects{0};
 
     bool ValidIndex(std::int16_t Index) const { return Index >= 0 && Index < ChannelsCount; }
     bool Busy() const { return Input.Busy.load(std::memory_order_acquire); }

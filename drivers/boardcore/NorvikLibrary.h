@@ -1,6 +1,7 @@
 // The board vendor's library as the drivers call it: one table of its
 // functions, bound by name on first use (the loaded module, else loaded
-// from the library search path beside the programs).
+// from the library search path beside the programs). Device code is given
+// the table; it never binds it itself.
 #pragma once
 
 #include <QString>
@@ -49,6 +50,10 @@ inline constexpr const char* NorvikLibraryName = "libnorvik_32.so";
 
 // The bound table; null when the library or one of its functions is missing.
 const NorvikLibrary* BindNorvikLibrary();
+
+// Where a board driver takes the table at each probe: a plug-in binds it by
+// name (BindNorvikLibrary), a test hands in its own. Null when there is none.
+using NorvikLibrarySource = const NorvikLibrary* (*)();
 
 // Selects the slot that holds a board of the type, else declares the first
 // empty slot, else slot 0, for it; returns the slot. The slot stays selected.

@@ -1,6 +1,5 @@
 #include "ADCDriver.h"
 
-#include "DriverServer.h"
 #include "Formats.h"
 #include "mUtils.h"
 
@@ -51,11 +50,7 @@ bool VectorOf(SAFEARRAY* array, VARTYPE vt, std::int32_t* lower, std::int32_t* u
 }  // namespace
 
 ADCDriver::ADCDriver(const DriverIdentity& identity, DriverState& state)
-    : identity_(identity), state_(state), device_(state.Device), input_(state.Input) {
-    DriverServerLocks().Lock();
-}
-
-ADCDriver::~ADCDriver() { DriverServerLocks().Unlock(); }
+    : DriverComponent(identity, state.Objects), state_(state), device_(state.Device), input_(state.Input) {}
 
 void ADCDriver::Initialize() {
     device_.ADCName = DisplayName(identity_);
@@ -70,64 +65,6 @@ void ADCDriver::Terminate() {
     CloseDevice();
     SaveDeviceSettings();
 }
-
-// ---- IUnknown, IDispatch, default interface
-
-HRESULT ADCDriver::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == identity_.DefaultInterfaceId)
-        *object = static_cast<IDriverClass*>(this);
-    else if (iid == IID_IADC)
-        *object = static_cast<IADC*>(this);
-    else if (iid == IID_IADC3 && identity_.HasIADC3)
-        *object = static_cast<IADC3*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG ADCDriver::AddRef() { return ++refs_; }
-
-ULONG ADCDriver::Release() {
-    const ULONG left = --refs_;
-    if (!left) {
-        Terminate();
-        delete this;
-    }
-    return left;
-}
-
-HRESULT ADCDriver::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT ADCDriver::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT ADCDriver::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-    for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-}
-
-HRESULT ADCDriver::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return DISP_E_MEMBERNOTFOUND;
-}
-
-HRESULT ADCDriver::GetADC(IUnknown** value) {
-    if (!value) return E_POINTER;
-    *value = static_cast<IDriverClass*>(this);
-    AddRef();
-    return S_OK;
-}
-
-HRESULT ADCDriver::GetADC3(IUnknown** value) { return GetADC(value); }
 
 // ---- Members shared by both interfaces
 
@@ -439,13 +376,6 @@ HRESULT ADCDriver::ShowSetting(VARIANT_BOOL* value) {
     return S_OK;
 }
 
-HRESULT ADCDriver::get_Parent(IDispatch** value) {
-    if (!value) return E_POINTER;
-    *value = static_cast<IDriverClass*>(this);
-    AddRef();
-    return S_OK;
-}
-
 // ---- Skeleton members
 
 void ADCDriver::LoadDeviceSettings() {
@@ -504,6 +434,13 @@ void ADCDriver::SetRate(float sRate) {
 bool ADCDriver::ShowSetup() {
     if (input_.Busy.load(std::memory_order_acquire)) return false;
     return ShowSettingsDialog();
+}
+
+void ADCDriver::EndRecordingForProbe() {
+    if (!input_.Busy.load(std::memory_order_acquire)) return;
+    input_.Busy.store(false, std::memory_order_release);
+    StopAcquisition();
+    device_.LastError = device_.ADCName + QStringLiteral(" was tested again: recording stopped!");
 }
 
 bool ADCDriver::CheckStart() {

@@ -4,39 +4,18 @@
 // fills its device description and replaces the members it does differently.
 #pragma once
 
-#include "DriverIdentity.h"
+#include "DriverComponent.h"
 #include "DriverState.h"
-#include "IADC.h"
-#include "IADC3.h"
-#include "IDriverClass.h"
 
-#include <atomic>
 #include <vector>
 
-class ADCDriver : public IADC, public IADC3, public IDriverClass {
+class ADCDriver : public DriverComponent<IADC, IADC3> {
 public:
     ADCDriver(const DriverIdentity& identity, DriverState& state);
-    virtual ~ADCDriver();
-    ADCDriver(const ADCDriver&) = delete;
-    ADCDriver& operator=(const ADCDriver&) = delete;
 
     // Creation steps run for every new object (after construction, so that
     // the driver's own members take part).
     void Initialize();
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    // IDispatch: programs call the function tables; late binding is not offered.
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override;
-    // Default interface
-    HRESULT GetADC(IUnknown** value) override;
-    HRESULT GetADC3(IUnknown** value) override;
 
     // IADC (members shared with IADC3 serve both tables)
     HRESULT get_ADCName(BSTR* value) override;
@@ -67,7 +46,6 @@ public:
     HRESULT GetChannel(std::int16_t* Index, std::int16_t* value) override;
     HRESULT get_LastError(BSTR* value) override;
     HRESULT ShowSetting() override;
-    HRESULT get_Parent(IDispatch** value) override;
 
     // IADC3 members of its own
     HRESULT get_Resolution(std::uint8_t* value) override;
@@ -96,8 +74,8 @@ protected:
     // Skeleton form: the value "Rate" (bits of a Single), taken when 0 < x <= RateMax.
     virtual void LoadDeviceSettings();
     virtual void SaveDeviceSettings();
-    // Runs when the last reference goes: stop a recording, save.
-    virtual void Terminate();
+    // Runs when the last reference goes: stop a recording, CloseDevice, save.
+    void Terminate() override;
     virtual bool TestDevice();
     virtual QString GetChannelName(std::int16_t Index);
     virtual float GetUnitScale(std::int16_t Index);
@@ -128,6 +106,9 @@ protected:
     // error: the system's text for the thread that could not be made.
     virtual QString ThreadFailureText(const QString& error) const { return error; }
 
+    // For a probe that takes the device: a recording running now ends first
+    // and LastError says why.
+    void EndRecordingForProbe();
     // "No Sampling Rate selected!", "No one channel selected!", "Reduce
     // Sampling Rate!": false with LastError set and Busy cleared.
     bool CheckStart();
@@ -136,11 +117,7 @@ protected:
     bool ValidIndex(std::int16_t Index) const { return Index >= 0 && Index < state_.Device.ChannelsCount; }
     void AfterListChange();
 
-    const DriverIdentity& identity_;
     DriverState& state_;
     DeviceInfo& device_;
     InputState& input_;
-
-private:
-    std::atomic<ULONG> refs_{1};
 };

@@ -8,6 +8,7 @@
 #include "ADCDriver.h"
 #include "ClassRegistry.h"
 #include "ComModule.h"
+#include "DriverComponent.h"
 #include "DriverIdentity.h"
 #include "ServerLocks.h"
 #include "TypeLibDesc.h"
@@ -15,9 +16,6 @@
 #include "mUtils.h"
 
 #include <new>
-
-// The object and lock count of this plug-in (defined by QUILL_DRIVER_SERVER).
-ServerLocks& DriverServerLocks();
 
 template <class T>
 HRESULT CreateDriverObject(REFIID iid, void** object) {

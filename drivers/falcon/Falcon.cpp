@@ -3,7 +3,8 @@
 #include "dlgFalcon.h"
 #include "ports/mUtils.h"
 
-Falcon::Falcon() : BoardDriver(FalconIdentity, FalconDevice()), falcon_(FalconDevice()) {}
+Falcon::Falcon(NorvikLibrarySource library)
+    : BoardDriver(FalconIdentity, FalconDevice()), falcon_(FalconDevice()), library_(library) {}
 
 void Falcon::CreateDevice() {
     ports::InitMillisecondClock();

@@ -11,7 +11,7 @@ extern const DriverIdentity FalconIdentity;
 
 class Falcon final : public BoardDriver {
 public:
-    Falcon();
+    explicit Falcon(NorvikLibrarySource library = BindNorvikLibrary);
 
     std::int32_t Mode() const { return state_.Mode; }
     void SetMode(std::int32_t mode);
@@ -24,7 +24,7 @@ public:
 protected:
     std::int16_t OpenDevice() override {
         EndRecordingForProbe();
-        return ::OpenDevice(falcon_);
+        return ::OpenDevice(falcon_, library_());
     }
     void CreateDevice() override;
     void LoadDeviceSettings() override { ::LoadDeviceSettings(falcon_); }
@@ -37,4 +37,5 @@ protected:
 
 private:
     FalconState& falcon_;
+    NorvikLibrarySource library_;
 };

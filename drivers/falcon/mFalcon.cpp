@@ -63,9 +63,9 @@ void LoadDeviceSettings(FalconState& s) {
     s.Input.InputSize = 65536;
 }
 
-std::int16_t OpenDevice(FalconState& s) {
+std::int16_t OpenDevice(FalconState& s, const NorvikLibrary* lib) {
     StopAcquisition(s);
-    s.Lib = BindNorvikLibrary();
+    s.Lib = lib;
     if (!s.Lib) {
         s.LastError = QStringLiteral("Please reinstall \"Falcon\" driver!");
         return 0;

@@ -36,7 +36,8 @@ std::uint8_t GainCode(std::int16_t range);
 std::uint8_t ControlByte(std::int16_t channel, std::int16_t range, std::int32_t mode);
 
 void LoadDeviceSettings(FalconState& s);
-std::int16_t OpenDevice(FalconState& s);
+// The probe on the table given (null: the library is missing).
+std::int16_t OpenDevice(FalconState& s, const NorvikLibrary* lib);
 std::int16_t ReadChannel(FalconState& s, std::int16_t Index);
 bool StartAcquisition(FalconState& s);
 void StopAcquisition(FalconState& s);

@@ -14,7 +14,8 @@ constexpr DriverIdentity HarrierIdentity{
     MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A02}"), "HarLib", MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A03}"),
     1, 0, "Harrier board driver", "\\HAR_ADC", 1, 0, 0, false};
 
-Harrier::Harrier() : OneRangeDriver(HarrierIdentity, HarrierDevice()), harrier_(HarrierDevice()) {}
+Harrier::Harrier(NorvikLibrarySource library)
+    : OneRangeDriver(HarrierIdentity, HarrierDevice()), harrier_(HarrierDevice()), library_(library) {}
 
 void Harrier::CreateDevice() { ports::InitMillisecondClock(); }
 

@@ -11,7 +11,7 @@ extern const DriverIdentity HarrierIdentity;
 
 class Harrier final : public OneRangeDriver {
 public:
-    Harrier();
+    explicit Harrier(NorvikLibrarySource library = BindNorvikLibrary);
 
     std::int32_t Mode() const { return state_.Mode; }
     void SetMode(std::int32_t mode);
@@ -23,7 +23,7 @@ public:
 protected:
     std::int16_t OpenDevice() override {
         EndRecordingForProbe();
-        return ::OpenDevice(harrier_);
+        return ::OpenDevice(harrier_, library_());
     }
     void CreateDevice() override;
     void LoadDeviceSettings() override { ::LoadDeviceSettings(harrier_, &range_); }
@@ -37,5 +37,6 @@ protected:
 
 private:
     HarrierState& harrier_;
+    NorvikLibrarySource library_;
     std::int32_t range_ = 0;
 };

@@ -84,9 +84,9 @@ bool ProbeBase(HarrierState& s, std::int16_t base) {
     return (lib.IN_BYTE(base + 5) & 0xF0) == 0x30;
 }
 
-std::int16_t OpenDevice(HarrierState& s) {
+std::int16_t OpenDevice(HarrierState& s, const NorvikLibrary* lib) {
     StopAcquisition(s);
-    s.Lib = BindNorvikLibrary();
+    s.Lib = lib;
     if (!s.Lib) return 0;
     for (std::int16_t base : BasePorts)
         if (ProbeBase(s, base)) return base;

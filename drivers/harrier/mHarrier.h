@@ -24,7 +24,8 @@ std::int16_t HarrierCode(std::uint8_t high, std::uint8_t low);
 
 void LoadDeviceSettings(HarrierState& s, std::int32_t* range);
 bool ProbeBase(HarrierState& s, std::int16_t base);
-std::int16_t OpenDevice(HarrierState& s);
+// The probe on the table given (null: the library is missing).
+std::int16_t OpenDevice(HarrierState& s, const NorvikLibrary* lib);
 std::int16_t ReadChannel(HarrierState& s, std::int16_t Index);
 bool StartAcquisition(HarrierState& s);
 void StopAcquisition(HarrierState& s);

@@ -2,11 +2,12 @@
 
 #include "dlgNorvik_ISA.h"
 
-Kestrel::Kestrel(const DriverIdentity& identity) : BoardDriver(identity, Norvik()), norvik_(Norvik()) {}
+Kestrel::Kestrel(const DriverIdentity& identity, NorvikLibrarySource library)
+    : BoardDriver(identity, Norvik()), norvik_(Norvik()), library_(library) {}
 
 std::int16_t Kestrel::OpenDevice() {
     EndRecordingForProbe();
-    return ::OpenDevice(norvik_);
+    return ::OpenDevice(norvik_, library_());
 }
 
 void Kestrel::CloseDevice() {

@@ -7,7 +7,7 @@
 
 class Kestrel : public BoardDriver {
 public:
-    explicit Kestrel(const DriverIdentity& identity);
+    explicit Kestrel(const DriverIdentity& identity, NorvikLibrarySource library = BindNorvikLibrary);
 
 protected:
     std::int16_t OpenDevice() override;
@@ -23,4 +23,5 @@ protected:
 
 private:
     NorvikState& norvik_;
+    NorvikLibrarySource library_;
 };

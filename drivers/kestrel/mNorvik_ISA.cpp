@@ -74,16 +74,17 @@ void SelectSlotByBoardType(NorvikState& s) {
     if (s.Model) s.Slot = ::SelectSlotByBoardType(*s.Lib, s.Model->BoardType);
 }
 
-std::int16_t OpenDevice(NorvikState& s) {
+std::int16_t OpenDevice(NorvikState& s, const NorvikLibrary* library) {
     // A new probe reloads the board and replaces the buffer: a recording ends
     // (and its engine is joined) first.
     StopAcquisition(s);
-    s.Lib = BindNorvikLibrary();
+    // The old buffer goes back to the table it came from.
+    CloseDevice(s);
+    s.Lib = library;
     if (!s.Lib) {
         s.LastError = "Please reinstall \"" + s.ADCName + "\" driver!";
         return 0;
     }
-    CloseDevice(s);
     const QString path = GetBiosPath(s);
     if (path.size() < 2) {
         s.LastError = "Unable load BIOS to " + s.ADCName + "!";

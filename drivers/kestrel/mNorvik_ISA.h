@@ -57,7 +57,8 @@ inline constexpr std::int32_t DmaBufferSize = 131072;
 inline constexpr std::int64_t BoardSilenceMs = 1000;
 
 // Device side.
-std::int16_t OpenDevice(NorvikState& s);
+// The probe on the table given (null: the library is missing).
+std::int16_t OpenDevice(NorvikState& s, const NorvikLibrary* library);
 void CloseDevice(NorvikState& s);
 std::int16_t ReadChannel(NorvikState& s, std::int16_t Index);
 QString GetBiosPath(NorvikState& s);

@@ -37,9 +37,10 @@ PloverState& PloverModule() {
     return state;
 }
 
-Plover::Plover() : ADCDriver(PloverIdentity, PloverModule()), plover_(PloverModule()) { ++plover_.Objects; }
+Plover::Plover() : ADCDriver(PloverIdentity, PloverModule()), plover_(PloverModule()) {}
 
-Plover::~Plover() { --plover_.Objects; }
+// The tick may hold this object while another of the driver lives on.
+Plover::~Plover() { ForgetSerialTick(plover_.Serial); }
 
 void Plover::InitChannelTable() {
     device_.Bits = 16;
@@ -93,14 +94,10 @@ bool Plover::CheckDeviceFrames() {
 
 std::int16_t Plover::OpenPort() {
     SerialState& s = plover_.Serial;
-    if (!s.Control) {
-        if (!CreateSerialControl(s)) {
-            device_.LastError = QStringLiteral("Unable load COM port driver!");
-            return 0;
-        }
-    } else if (s.Control->PortOpen()) {
-        SendControlByte(false);
-        s.Control->SetPortOpen(false);
+    StopInstrument();
+    if (!PrepareSerialControl(s)) {
+        device_.LastError = QStringLiteral("Unable load COM port driver!");
+        return 0;
     }
     SerialControl& control = *s.Control;
     control.SetSettings("9600,N,8,2");
@@ -123,11 +120,7 @@ std::int16_t Plover::OpenPort() {
 
 bool Plover::TestDevice() {
     // The probe takes the port: a recording ends, and says so.
-    if (Busy()) {
-        input_.Busy.store(false, std::memory_order_release);
-        StopAcquisition();
-        device_.LastError = device_.ADCName + QStringLiteral(" was tested again: recording stopped!");
-    }
+    EndRecordingForProbe();
     device_.BasePort = 0;
     device_.Detected = false;
     device_.BasePort = OpenPort();
@@ -172,16 +165,7 @@ bool Plover::StartAcquisition() {
     WaitForInput(control, 8, 300);
     control.Input();  // the first frame may be cut: one read's worth goes
     input_.Busy.store(true, std::memory_order_release);
-    // One timer for the life of the device: a timer left to the event loop
-    // to delete could outlive the plug-in's code.
-    if (!plover_.Timer) {
-        plover_.Timer = std::make_unique<QTimer>();
-        plover_.Timer->setInterval(10);
-    }
-    plover_.Timer->disconnect();
-    QObject::connect(plover_.Timer.get(), &QTimer::timeout, [this] { Tick(); });
-    plover_.Timer->start();
-    if (!plover_.Timer->isActive()) {
+    if (!StartSerialTick(plover_.Serial, *this)) {
         device_.LastError = QStringLiteral("Unable set timer!");
         input_.Busy.store(false);
         SendControlByte(false);
@@ -190,23 +174,23 @@ bool Plover::StartAcquisition() {
     return true;
 }
 
-void Plover::Tick() {
-    SerialControl* control = plover_.Serial.Control.get();
-    if (!Busy() || !control || !control->PortOpen()) {
-        StopAcquisition();
-        return;
+QString Plover::Step() {
+    plover_.Reader.Step(*plover_.Serial.Control, input_, [this](bool run) { SendControlByte(run); },
+                        plover_.BlenderRunning);
+    return {};
+}
+
+void Plover::EndRecording(const QString& reason) {
+    if (!reason.isEmpty()) {
+        device_.LastError = reason;
+        qCWarning(lcPlover) << reason;
     }
-    plover_.Reader.Step(*control, input_, [this](bool run) { SendControlByte(run); }, plover_.BlenderRunning);
-    if (control->Unplugged() && RingHasRoom(input_)) {
-        device_.LastError = QStringLiteral("COM%1 disconnected!").arg(plover_.Serial.Port);
-        qCWarning(lcPlover) << device_.LastError;
-        StopAcquisition();
-    }
+    StopAcquisition();
 }
 
 void Plover::StopAcquisition() {
     input_.Busy.store(false, std::memory_order_release);
-    if (plover_.Timer) plover_.Timer->stop();
+    StopSerialTick(plover_.Serial);
     SendControlByte(false);
     if (plover_.Serial.Control) DrainInput(*plover_.Serial.Control);
 }
@@ -236,22 +220,18 @@ std::int16_t Plover::ReadChannel(std::int16_t Index) {
     return reading;
 }
 
+void Plover::StopInstrument() {
+    const SerialControl* control = plover_.Serial.Control.get();
+    if (control && control->PortOpen()) SendControlByte(false);
+}
+
 void Plover::CloseDevice() {
-    // Another object of the driver goes on with the device as it is; the
-    // timer no longer calls this one.
-    if (plover_.Objects > 1) {
-        if (plover_.Timer) plover_.Timer->disconnect();
-        return;
-    }
+    // Another object of the driver goes on with the device as it is.
+    if (!LastObject()) return;
     device_.Detected = false;
     device_.BasePort = 0;
-    SerialState& s = plover_.Serial;
-    plover_.Timer.reset();
-    if (s.Control && s.Control->PortOpen()) {
-        SendControlByte(false);
-        s.Control->SetPortOpen(false);
-    }
-    s.Control.reset();
+    StopInstrument();
+    CloseSerialControl(plover_.Serial);
 }
 
 bool Plover::ShowSettingsDialog() {

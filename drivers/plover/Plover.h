@@ -1,16 +1,11 @@
 // Plover: the chemiluminometer on a serial port, two channels (luminescence
-// in kPh/s and the stirrer status), recorded by a periodic 10 ms timer on
-// the caller's thread that takes the instrument's frames as they come.
+// in kPh/s and the stirrer status), recorded by the serial drivers' tick,
+// which takes the instrument's frames as they come.
 #pragma once
 
 #include "ADCDriver.h"
 #include "mPlover.h"
 #include "mSerial.h"
-
-#include <QTimer>
-
-#include <atomic>
-#include <memory>
 
 struct PloverState : DriverState {
     SerialState Serial;
@@ -18,14 +13,11 @@ struct PloverState : DriverState {
     bool BlenderRunning = false;
     bool StatusBit = false;
     cCountReader Reader;
-    std::unique_ptr<QTimer> Timer;
-    // Live objects of the driver: the device stays open while any holds it.
-    std::atomic<int> Objects{0};
 };
 
 PloverState& PloverModule();
 
-class Plover final : public ADCDriver {
+class Plover final : public ADCDriver, private cSerialRecorder {
 public:
     Plover();
     ~Plover() override;
@@ -51,8 +43,15 @@ private:
     std::int16_t OpenPort();
     bool CheckDeviceFrames();
     void SendControlByte(bool run);
-    void Tick();
+    // Stops the instrument before its port closes.
+    void StopInstrument();
     bool Busy() const { return input_.Busy.load(std::memory_order_acquire); }
+
+    // The recording's tick
+    bool Recording() const override { return Busy(); }
+    QString Step() override;
+    bool HasRoom() const override { return RingHasRoom(input_); }
+    void EndRecording(const QString& reason) override;
 
     PloverState& plover_;
 };

@@ -7,11 +7,10 @@
 Q_LOGGING_CATEGORY(lcSerialDriver, "drivers.serial")
 
 SerialDriver::SerialDriver(const DriverIdentity& identity, SerialDriverState& state)
-    : BoardDriver(identity, state), serial_(state) {
-    ++serial_.Objects;
-}
+    : BoardDriver(identity, state), serial_(state) {}
 
-SerialDriver::~SerialDriver() { --serial_.Objects; }
+// The tick may hold this object while another of the driver lives on.
+SerialDriver::~SerialDriver() { ForgetSerialTick(serial_.Serial); }
 
 HRESULT SerialDriver::get_BasePort(std::int16_t* value) {
     if (!value) return E_POINTER;
@@ -52,18 +51,14 @@ std::int16_t SerialDriver::OpenDevice() {
     // The probe takes the port: a recording ends, and says so.
     if (state_.Busy()) EndRecording(state_.ADCName + QStringLiteral(" was tested again: recording stopped!"));
     ResetDevice();
-    if (!s.Control) {
-        if (!CreateSerialControl(s)) {
-            state_.LastError = QStringLiteral("Unable load COM port driver!");
-            return 0;
-        }
-    } else if (s.Control->PortOpen()) {
-        s.Control->SetPortOpen(false);
+    if (!PrepareSerialControl(s)) {
+        state_.LastError = QStringLiteral("Unable load COM port driver!");
+        return 0;
     }
     SetUpLine(*s.Control);
     if (!FindFreeComPort(s)) {
         state_.LastError = QStringLiteral("No free COM ports found!");
-        CloseControl();
+        CloseSerialControl(s);
         return 0;
     }
     LoadSerialSettings(s, state_.Settings, state_.DriverKey);
@@ -80,23 +75,10 @@ std::int16_t SerialDriver::OpenDevice() {
 }
 
 void SerialDriver::CloseDevice() {
-    // Another object of the driver goes on with the device as it is; the
-    // timer no longer calls this one.
-    if (serial_.Objects > 1) {
-        if (serial_.Timer) serial_.Timer->disconnect();
-        return;
-    }
-    CloseControl();
+    CloseSerialControl(serial_.Serial);
     state_.Detected = false;
     state_.BasePort = 0;
     serial_.Serial.Port = 0;
-}
-
-void SerialDriver::CloseControl() {
-    SerialState& s = serial_.Serial;
-    serial_.Timer.reset();
-    if (s.Control && s.Control->PortOpen()) s.Control->SetPortOpen(false);
-    s.Control.reset();
 }
 
 bool SerialDriver::StartAcquisition() {
@@ -124,16 +106,7 @@ bool SerialDriver::StartAcquisition() {
     }
     state_.Input.Busy.store(true, std::memory_order_release);
     StartDevice();
-    // One timer for the life of the device: a timer left to the event loop
-    // to delete could outlive the plug-in's code.
-    if (!serial_.Timer) {
-        serial_.Timer = std::make_unique<QTimer>();
-        serial_.Timer->setInterval(10);
-    }
-    serial_.Timer->disconnect();
-    QObject::connect(serial_.Timer.get(), &QTimer::timeout, [this] { Tick(); });
-    serial_.Timer->start();
-    if (!serial_.Timer->isActive()) {
+    if (!StartSerialTick(s, *this)) {
         state_.LastError = QStringLiteral("Unable set timer!");
         state_.Input.Busy.store(false);
         return false;
@@ -142,31 +115,26 @@ bool SerialDriver::StartAcquisition() {
     return true;
 }
 
-void SerialDriver::Tick() {
-    SerialControl* control = serial_.Serial.Control.get();
-    if (!state_.Busy() || !control || !control->PortOpen()) {
-        StopAcquisition();
-        return;
-    }
+QString SerialDriver::Step() {
     ReadStep();
-    const int port = serial_.Serial.Port;
     if (NotTheProtocol())
-        EndRecording(QStringLiteral("COM%1 does not send %2 data: recording stopped!").arg(port).arg(state_.ADCName));
-    // What came before the peer went is in the buffer; then the recording ends.
-    else if (control->Unplugged() && !serial_.Serial.Frames.Full())
-        EndRecording(QStringLiteral("COM%1 disconnected!").arg(port));
+        return QStringLiteral("COM%1 does not send %2 data: recording stopped!")
+            .arg(serial_.Serial.Port)
+            .arg(state_.ADCName);
+    return {};
 }
 
-void SerialDriver::EndRecording(const QString& error) {
-    qCWarning(lcSerialDriver) << error;
-    state_.LastError = error;
-    state_.Input.Busy.store(false, std::memory_order_release);
+void SerialDriver::EndRecording(const QString& reason) {
+    if (!reason.isEmpty()) {
+        qCWarning(lcSerialDriver) << reason;
+        state_.LastError = reason;
+    }
     StopAcquisition();
 }
 
 void SerialDriver::StopAcquisition() {
     state_.Input.Busy.store(false, std::memory_order_release);
-    if (serial_.Timer) serial_.Timer->stop();
+    StopSerialTick(serial_.Serial);
     if (serial_.Serial.Control && serial_.Serial.Control->PortOpen()) serial_.Serial.Control->SetPortOpen(false);
 }
 

@@ -1,28 +1,18 @@
 // The IADC-only driver class of the serial instruments: the skeleton's
 // members with the framework's replacements (the port's legacy base, a
 // linear frame buffer, guarded readings, the serial settings dialog) and the
-// recording run by a periodic 10 ms timer on the caller's thread, whose
-// every tick lets the device's reader take what waits at the port. Nothing
-// waits inside a tick, so there is no nested event loop; a port whose peer
-// goes away ends the recording with LastError.
+// recording run by the framework's serial tick, whose every tick lets the
+// device's reader take what waits at the port.
 #pragma once
 
 #include "BoardDriver.h"
 #include "mSerial.h"
 
-#include <QTimer>
-
-#include <atomic>
-#include <memory>
-
 struct SerialDriverState : BoardState {
     SerialState Serial;
-    std::unique_ptr<QTimer> Timer;
-    // Live objects of the driver: the device stays open while any holds it.
-    std::atomic<int> Objects{0};
 };
 
-class SerialDriver : public BoardDriver {
+class SerialDriver : public BoardDriver, private cSerialRecorder {
 public:
     SerialDriver(const DriverIdentity& identity, SerialDriverState& state);
     ~SerialDriver() override;
@@ -54,7 +44,9 @@ protected:
     SerialDriverState& serial_;
 
 private:
-    void CloseControl();
-    void Tick();
-    void EndRecording(const QString& error);
+    // The recording's tick
+    bool Recording() const override { return state_.Busy(); }
+    QString Step() override;
+    bool HasRoom() const override { return !serial_.Serial.Frames.Full(); }
+    void EndRecording(const QString& reason) override;
 };

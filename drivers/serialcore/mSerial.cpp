@@ -11,6 +11,56 @@ bool CreateSerialControl(SerialState& s) {
     return s.Control != nullptr;
 }
 
+bool PrepareSerialControl(SerialState& s) {
+    if (s.Control) {
+        if (s.Control->PortOpen()) s.Control->SetPortOpen(false);
+        return true;
+    }
+    return CreateSerialControl(s);
+}
+
+void CloseSerialControl(SerialState& s) {
+    s.Timer.reset();
+    if (s.Control && s.Control->PortOpen()) s.Control->SetPortOpen(false);
+    s.Control.reset();
+}
+
+namespace {
+
+void Tick(SerialState& s, cSerialRecorder& recorder) {
+    SerialControl* control = s.Control.get();
+    if (!recorder.Recording() || !control || !control->PortOpen()) {
+        recorder.EndRecording({});
+        return;
+    }
+    QString reason = recorder.Step();
+    // What came before the peer went is in the buffer; then the recording ends.
+    if (reason.isEmpty() && control->Unplugged() && recorder.HasRoom())
+        reason = QStringLiteral("COM%1 disconnected!").arg(s.Port);
+    if (!reason.isEmpty()) recorder.EndRecording(reason);
+}
+
+}  // namespace
+
+bool StartSerialTick(SerialState& s, cSerialRecorder& recorder) {
+    if (!s.Timer) {
+        s.Timer = std::make_unique<QTimer>();
+        s.Timer->setInterval(10);
+    }
+    s.Timer->disconnect();
+    QObject::connect(s.Timer.get(), &QTimer::timeout, [&s, &recorder] { Tick(s, recorder); });
+    s.Timer->start();
+    return s.Timer->isActive();
+}
+
+void StopSerialTick(SerialState& s) {
+    if (s.Timer) s.Timer->stop();
+}
+
+void ForgetSerialTick(SerialState& s) {
+    if (s.Timer) s.Timer->disconnect();
+}
+
 std::int16_t ComPortBase(int port, bool upTo8) {
     static constexpr std::int16_t kBases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
     if (upTo8 && port >= 5 && port <= 8) port -= 4;

@@ -1,12 +1,14 @@
 // The serial drivers' framework: the per-process serial state, the control
-// set-up, the free-port search, bounded waits that sleep on the line instead
-// of spinning, the input drain and the serial settings in the registry.
+// set-up, the free-port search, the recording's 10 ms tick, bounded waits
+// that sleep on the line instead of spinning, the input drain and the serial
+// settings in the registry.
 #pragma once
 
 #include "SerialControl.h"
 #include "cFrameBuffer.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -30,6 +32,26 @@ struct SerialState {
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
+    // The recording's tick: one timer for the life of the device (a timer
+    // left to the event loop to delete could outlive the plug-in's code).
+    std::unique_ptr<QTimer> Timer;
+};
+
+// A serial driver as its recording tick sees it.
+class cSerialRecorder {
+public:
+    virtual bool Recording() const = 0;
+    // One reader step: takes what waits at the port; the reason the
+    // recording must end, empty while it goes on.
+    virtual QString Step() = 0;
+    // The buffer still takes frames.
+    virtual bool HasRoom() const = 0;
+    // Ends the recording: LastError := reason unless it is empty, Busy
+    // cleared, the device stopped (the tick with it).
+    virtual void EndRecording(const QString& reason) = 0;
+
+protected:
+    ~cSerialRecorder() = default;
 };
 
 // The most one reader step takes off the line: a fast stream that is not
@@ -64,6 +86,23 @@ private:
 };
 
 bool CreateSerialControl(SerialState& s);
+// The control for a probe: made on first use, else its port closed. False
+// when it cannot be made.
+bool PrepareSerialControl(SerialState& s);
+// The device closes: the tick ends for good, the port closes, the control goes.
+void CloseSerialControl(SerialState& s);
+
+// Starts the recording's tick, every 10 ms on the caller's thread: while
+// the recorder records and the port is open, a reader step, and the end of
+// the recording with the step's reason, or with "COM<n> disconnected!" once
+// the peer went and the buffer took what it sent before; otherwise the end
+// without a reason. Nothing waits inside a tick. False when the timer does
+// not run.
+bool StartSerialTick(SerialState& s, cSerialRecorder& recorder);
+void StopSerialTick(SerialState& s);
+// The recorder's object goes while others of the driver live: the tick
+// calls it no more.
+void ForgetSerialTick(SerialState& s);
 // The legacy I/O base of COM1..COM4 (COM5..COM8 repeat them when
 // upTo8 is set); 0 for any other port.
 std::int16_t ComPortBase(int port, bool upTo8 = false);

@@ -41,9 +41,7 @@ WrenState& WrenModule() {
     return state;
 }
 
-WrenEVM::WrenEVM() : ADCDriver(WrenIdentity, WrenModule()), wren_(WrenModule()) { ++wren_.Objects; }
-
-WrenEVM::~WrenEVM() { --wren_.Objects; }
+WrenEVM::WrenEVM() : ADCDriver(WrenIdentity, WrenModule()), wren_(WrenModule()) {}
 
 void WrenEVM::InitChannelTable() {
     device_.Bits = 16;
@@ -76,10 +74,7 @@ std::int16_t WrenEVM::FindModule() {
 
 bool WrenEVM::TestDevice() {
     // The probe takes the port: a recording ends, and says so.
-    if (Busy()) {
-        StopAcquisition();
-        device_.LastError = device_.ADCName + QStringLiteral(" was tested again: recording stopped!");
-    }
+    EndRecordingForProbe();
     device_.BasePort = 0;
     device_.Detected = false;
     device_.BasePort = FindModule();
@@ -89,7 +84,7 @@ bool WrenEVM::TestDevice() {
 
 void WrenEVM::CloseDevice() {
     // Another object of the driver goes on with the device as it is.
-    if (wren_.Objects > 1) return;
+    if (!LastObject()) return;
     CloseBus();
     device_.Detected = false;
     device_.BasePort = 0;

@@ -15,8 +15,6 @@ struct WrenState : DriverState {
     WrenDevice Device;
     std::atomic<bool> ReconfigurePending{false};
     std::chrono::steady_clock::time_point LastAnswer;
-    // Live objects of the driver: the device stays open while any holds it.
-    std::atomic<int> Objects{0};
 };
 
 WrenState& WrenModule();
@@ -24,7 +22,6 @@ WrenState& WrenModule();
 class WrenEVM final : public ADCDriver {
 public:
     WrenEVM();
-    ~WrenEVM() override;
 
 protected:
     void InitChannelTable() override;

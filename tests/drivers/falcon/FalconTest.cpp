@@ -4,6 +4,7 @@
 // that falls silent. The clock is manual.
 #include "ModalDialogs.h"
 #include "PortBoard.h"
+#include "mFalcon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,10 +15,44 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <array>
+#include <vector>
+
 using namespace boardtest;
 using namespace porttest;
 
 namespace {
+
+// A vendor library table of our own: boards answer at one base only, and
+// the probe's calls are written down.
+namespace fakelib {
+std::int32_t answeringBase = 0, base = 0, slot = 0;
+std::array<std::int32_t, 4> types{};
+std::vector<std::int32_t> basesTried;
+bool interruptsStopped = false;
+
+void Reset(std::int32_t answering) {
+    answeringBase = answering;
+    base = slot = 0;
+    types = {};
+    basesTried.clear();
+    interruptsStopped = false;
+}
+
+NorvikLibrary Table() {
+    NorvikLibrary t{};
+    t.SELECT_SLOT = [](std::int32_t s) { slot = s; };
+    t.GET_BOARD_TYPE = [] { return types[std::size_t(slot)]; };
+    t.SET_BOARD_TYPE = [](std::int32_t type) { types[std::size_t(slot)] = type; };
+    t.SETBASEADDRESS = [](std::int32_t b) {
+        base = b;
+        basesTried.push_back(b);
+    };
+    t.PLATA_TEST = [] { return base == answeringBase ? 0 : 1; };
+    t.STOP_INTR = [] { interruptsStopped = true; };
+    return t;
+}
+}  // namespace fakelib
 
 const QString Key = "Software\\Tesk\\ADC\\Norvik\\Falcon";
 
@@ -165,3 +200,32 @@ TEST_F(FalconTest, ADacValueTypedOutOfRangeIsRefusedAndOneInRangeIsWritten) {
 }
 
 TEST_F(FalconTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Falcon"); }
+
+// The device code probes through whatever table it is handed.
+TEST(FalconLibrary, TheProbeRunsOnTheTableItIsGiven) {
+    const NorvikLibrary table = fakelib::Table();
+    struct Case {
+        const NorvikLibrary* lib;
+        std::int32_t answeringBase;
+        std::int16_t found;
+        std::vector<std::int32_t> basesTried;
+        QString error;
+    };
+    const Case cases[] = {
+        {nullptr, 0x330, 0, {}, "Please reinstall \"Falcon\" driver!"},
+        {&table, 0, 0, {0x300, 0x310, 0x330, 0x340}, "No Falcon on valid base ports!"},
+        {&table, 0x330, 0x330, {0x300, 0x310, 0x330}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answeringBase);
+        fakelib::Reset(c.answeringBase);
+        FalconState state;
+        EXPECT_EQ(OpenDevice(state, c.lib), c.found);
+        EXPECT_EQ(state.LastError, c.error);
+        EXPECT_EQ(fakelib::basesTried, c.basesTried);
+        EXPECT_EQ(state.Lib, c.lib);
+        if (!c.lib) continue;
+        EXPECT_EQ(fakelib::types[0], FalconBoardType) << "the first empty slot is declared";
+        EXPECT_EQ(fakelib::interruptsStopped, c.found != 0);
+    }
+}

@@ -310,5 +310,31 @@ TEST_P(KestrelRecording, TestDuringARecordingEndsItAndSaysWhy) {
     EXPECT_EQ(Frames(TakeInputData(adc)).size(), 64u) << "the frames read before stay";
 }
 
+// Objects of one build share the board: releasing one leaves the other
+// recording, whichever of them probed.
+TEST_P(KestrelRecording, ReleasingOneObjectLeavesTheOtherRecording) {
+    for (bool releasedOneProbed : {false, true}) {
+        SCOPED_TRACE(releasedOneProbed);
+        IADC* released = quilltest::DriverThroughConvsel(GetParam().name);
+        ASSERT_TRUE(released);
+        ASSERT_TRUE(Probe(releasedOneProbed ? released : adc)) << LastError(adc).toStdString();
+        released->Release();
+        VARIANT_BOOL detected = VARIANT_FALSE;
+        adc->get_Detected(&detected);
+        EXPECT_EQ(detected, VARIANT_TRUE);
+        EXPECT_EQ(boardsim::Inspect(0).buffersHeld, 1) << "the buffer stays while an object lives";
+        Enable(adc, 0);
+        SetRate(adc, 1000);
+        ASSERT_TRUE(Start(adc)) << LastError(adc).toStdString();
+        ASSERT_TRUE(DmaRunning());
+        std::int32_t stored = 0;
+        ASSERT_TRUE(RunHalves(1, 64, 1000, &stored));
+        adc->StopRecord();
+        const auto frames = Frames(TakeInputData(adc));
+        ASSERT_EQ(frames.size(), 64u);
+        EXPECT_EQ(frames[63][0], Ramp(63, 0));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, KestrelRecording, ::testing::ValuesIn(Builds),
                          [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
