@@ -533,7 +533,8 @@ TEST_F(RecordDocumentTest, SavingAChartAsksWhetherCalculatedDataGoIntoTheChannel
         int answer;
         bool written;
     };
-    for (const Case c : {Case{IDYES, true}, Case{IDNO, true}, Case{IDCANCEL, false}}) {
+    // Yes last: it writes the calculated values into the codes for good.
+    for (const Case c : {Case{IDNO, true}, Case{IDCANCEL, false}, Case{IDYES, true}}) {
         SCOPED_TRACE(c.answer);
         CalculatedPoints calc(0, 0);
         calc.Set(1, 777);
