@@ -128,7 +128,7 @@ void RecordingTick(benchmark::State& state) {
         // The block grows to its full size: ticks late in a long block and
         // those that add a page count as much as the others.
         const auto start = std::chrono::steady_clock::now();
-        if (AppendAcquiredData() >= 1) {
+        if (AppendAcquiredData().Appended >= 1) {
             view.GrowLastBlock();
             Document.Header.ViewRight = view.ChartWidth;
             renderer.ScrollRedraw();

@@ -62,14 +62,14 @@ QString Folder() {
 void BM_Streaming(benchmark::State& state) {
     InitRecordingFile();
     BenchADC driver;
-    OutputFile = Folder() + QStringLiteral("/stream.bin");
-    BinaryOutput = true;
+    RecordingFile().OutputFile = Folder() + QStringLiteral("/stream.bin");
+    RecordingFile().BinaryOutput = true;
     for (auto _ : state) {
-        BytesPerFrame = 0;
-        ByteCountPos = 0;
-        TotalFrames = 0;
-        DataHeader.ByteCount = 0;
-        RecordingHeader.SampleRate = 10000;
+        RecordingFile().BytesPerFrame = 0;
+        RecordingFile().ByteCountPos = 0;
+        RecordingFile().TotalFrames = 0;
+        RecordingFile().DataHeader.ByteCount = 0;
+        RecordingFile().RecordingHeader.SampleRate = 10000;
         if (!CreateRecordingFile()) {
             state.SkipWithError("the file cannot be created");
             return;
@@ -84,7 +84,7 @@ void BM_Streaming(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * Frames);
     state.SetBytesProcessed(state.iterations() * Frames * Channels * 2);
-    QFile::remove(OutputFile);
+    QFile::remove(RecordingFile().OutputFile);
 }
 
 void BM_PlainWrite(benchmark::State& state) {

@@ -24,24 +24,13 @@
 
 Q_LOGGING_CATEGORY(lcRecordingFile, "common.recordingfile")
 
-RecordingFileHeader RecordingHeader;
-std::array<RecordingChannelRecord, 16> ChannelRecords;
-RecordingDataHeader DataHeader;
-QString OutputFile;
-bool BinaryOutput = true;
-std::int32_t BytesPerFrame = 0;
-std::int64_t ByteCountPos = 0;
-std::int32_t TotalFrames = 0;
-std::int32_t LastFrames = 0;
-QString OutputPath;
-QString OutputTitle;
-std::int32_t FileCounter = 0;
-std::int32_t BufferFrames = 0;
-
 // Frames go from the driver's array to the file unconverted.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace {
+
+// The record of the file under way; the writer owns it.
+RecordingFileRec File;
 
 constexpr std::int16_t kVersionMajor = 2;
 constexpr std::int16_t kVersionMinor = 1;
@@ -100,14 +89,14 @@ bool WriteAt(const char* bytes, std::size_t size, std::int64_t offset) {
 void Fail(int code) {
     if (WriteError == 0) WriteError = code;
     Fault = RecordingFault::WriteFailed;
-    qCWarning(lcRecordingFile) << "write failed:" << OutputFile << SystemErrorText(code);
+    qCWarning(lcRecordingFile) << "write failed:" << File.OutputFile << SystemErrorText(code);
 }
 
 // The UI thread's view of the bytes the stream has written.
 void SyncByteCount() {
     if (!Stream) return;
     SampleBytes = Stream->Written();
-    DataHeader.ByteCount = static_cast<std::uint32_t>(SampleBytes);
+    File.DataHeader.ByteCount = static_cast<std::uint32_t>(SampleBytes);
     if (Stream->Error() != 0) Fail(Stream->Error());
 }
 
@@ -119,9 +108,9 @@ void CloseOutput() {
 }
 
 QString SeriesFile(std::int32_t counter) {
-    const QString extension = BinaryOutput ? QStringLiteral(".bin") : QStringLiteral(".dat");
-    if (counter == 0) return OutputPath + extension;
-    return OutputPath + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0')) + extension;
+    const QString extension = File.BinaryOutput ? QStringLiteral(".bin") : QStringLiteral(".dat");
+    if (counter == 0) return File.OutputPath + extension;
+    return File.OutputPath + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0')) + extension;
 }
 
 // The first poll's head: header with the driver's rows, channel records, data
@@ -134,22 +123,22 @@ bool CompleteHead(const std::int16_t* channels, int rows, bool provisional) {
         Fault = RecordingFault::ChannelOutOfRange;
         return false;
     }
-    const bool replacing = BytesPerFrame != 0;
+    const bool replacing = File.BytesPerFrame != 0;
     if (Stream) Stream->Finish();
     Stream.reset();
-    BytesPerFrame = 2 * rows;
-    DataHeader.ByteCount = 0;
+    File.BytesPerFrame = 2 * rows;
+    File.DataHeader.ByteCount = 0;
     std::int64_t dataStart = 0;
-    if (BinaryOutput) {
-        RecordingHeader.ChannelCount = rows;
+    if (File.BinaryOutput) {
+        File.RecordingHeader.ChannelCount = rows;
         std::vector<char> head(RecordingHeaderSize + RecordingChannelSize * rows + RecordingDataHeaderSize);
         char* out = head.data();
-        EncodeRecordingFileHeader(RecordingHeader, out);
+        EncodeRecordingFileHeader(File.RecordingHeader, out);
         out += RecordingHeaderSize;
         for (int i = 0; i < rows; ++i, out += RecordingChannelSize) {
-            EncodeRecordingChannelRecord(ChannelRecords[channels[i]], out);
+            EncodeRecordingChannelRecord(File.ChannelRecords[channels[i]], out);
         }
-        EncodeRecordingDataHeader(DataHeader, out);
+        EncodeRecordingDataHeader(File.DataHeader, out);
         if (!WriteAt(head.data(), head.size(), 0)) {
             Fail(errno);
             return false;
@@ -161,7 +150,7 @@ bool CompleteHead(const std::int16_t* channels, int rows, bool provisional) {
         Fail(errno);
         return false;
     }
-    ByteCountPos = dataStart - 4;
+    File.ByteCountPos = dataStart - 4;
     HeadChannels.assign(channels, channels + rows);
     ProvisionalHead = provisional;
     Stream = std::make_unique<cRecordingStream>(Output, dataStart);
@@ -171,7 +160,7 @@ bool CompleteHead(const std::int16_t* channels, int rows, bool provisional) {
 // The head for the rows of an array: the first one, or one that differs from
 // a provisional head.
 bool HeadFor(const std::int16_t* channels, int rows) {
-    if (BytesPerFrame != 0 &&
+    if (File.BytesPerFrame != 0 &&
         (!ProvisionalHead || std::equal(channels, channels + rows, HeadChannels.begin(), HeadChannels.end()))) {
         ProvisionalHead = false;
         return true;
@@ -195,6 +184,8 @@ std::vector<std::int16_t> EnabledChannels(IADC& driver) {
 
 }  // namespace
 
+RecordingFileRec& RecordingFile() { return File; }
+
 std::int32_t FourCC(const QString& text) {
     QByteArray bytes = ToAnsi(text).left(4);
     bytes.append(4 - bytes.size(), '\0');
@@ -204,50 +195,50 @@ std::int32_t FourCC(const QString& text) {
 }
 
 void InitRecordingFile() {
-    RecordingHeader = RecordingFileHeader{};
-    RecordingHeader.Tag = FourCC("ABIN");
-    RecordingHeader.VersionMajor = kVersionMajor;
-    RecordingHeader.VersionMinor = kVersionMinor;
+    File.RecordingHeader = RecordingFileHeader{};
+    File.RecordingHeader.Tag = FourCC("ABIN");
+    File.RecordingHeader.VersionMajor = kVersionMajor;
+    File.RecordingHeader.VersionMinor = kVersionMinor;
     for (int k = 0; k < 16; ++k) {
-        ChannelRecords[k] = RecordingChannelRecord{};
-        ChannelRecords[k].Tag = FourCC("ADCh");
-        ChannelRecords[k].Channel = k;
+        File.ChannelRecords[k] = RecordingChannelRecord{};
+        File.ChannelRecords[k].Tag = FourCC("ADCh");
+        File.ChannelRecords[k].Channel = k;
     }
-    DataHeader = RecordingDataHeader{};
-    DataHeader.Tag = FourCC("data");
+    File.DataHeader = RecordingDataHeader{};
+    File.DataHeader.Tag = FourCC("data");
 }
 
 void ChooseOutputName(const QString& fileName, const QString& fileTitle) {
-    OutputPath = fileName.left(fileName.size() - 4);
-    OutputTitle = fileTitle.left(fileTitle.size() - 4);
-    BinaryOutput = fileTitle.right(3).toLower() == QStringLiteral("bin");
-    FileCounter = 0;
+    File.OutputPath = fileName.left(fileName.size() - 4);
+    File.OutputTitle = fileTitle.left(fileTitle.size() - 4);
+    File.BinaryOutput = fileTitle.right(3).toLower() == QStringLiteral("bin");
+    File.FileCounter = 0;
     ConfirmedFile = fileName;
-    OutputFile = SeriesFile(FileCounter);
+    File.OutputFile = SeriesFile(File.FileCounter);
     SkipExistingOutputFiles();
 }
 
 void NextOutputFile() {
-    ++FileCounter;
-    OutputFile = SeriesFile(FileCounter);
+    ++File.FileCounter;
+    File.OutputFile = SeriesFile(File.FileCounter);
     SkipExistingOutputFiles();
 }
 
 bool SkipExistingOutputFiles() {
-    if (OutputPath.isEmpty()) return false;
-    const std::int32_t first = FileCounter;
+    if (File.OutputPath.isEmpty()) return false;
+    const std::int32_t first = File.FileCounter;
     const auto mayReplace = [](const QString& name) { return name == ConfirmedFile || name == CreatedFile; };
-    while (QFileInfo::exists(SeriesFile(FileCounter)) && !mayReplace(SeriesFile(FileCounter))) {
-        ++FileCounter;
+    while (QFileInfo::exists(SeriesFile(File.FileCounter)) && !mayReplace(SeriesFile(File.FileCounter))) {
+        ++File.FileCounter;
     }
-    OutputFile = SeriesFile(FileCounter);
-    return FileCounter != first;
+    File.OutputFile = SeriesFile(File.FileCounter);
+    return File.FileCounter != first;
 }
 
 QString OutputFileTitle() {
-    const QString extension = BinaryOutput ? QStringLiteral(".bin") : QStringLiteral(".dat");
-    if (FileCounter == 0) return OutputTitle + extension;
-    return OutputTitle + QStringLiteral("%1").arg(FileCounter, 2, 10, QLatin1Char('0')) + extension;
+    const QString extension = File.BinaryOutput ? QStringLiteral(".bin") : QStringLiteral(".dat");
+    if (File.FileCounter == 0) return File.OutputTitle + extension;
+    return File.OutputTitle + QStringLiteral("%1").arg(File.FileCounter, 2, 10, QLatin1Char('0')) + extension;
 }
 
 bool CreateRecordingFile() {
@@ -257,22 +248,22 @@ bool CreateRecordingFile() {
     SampleBytes = 0;
     HeadChannels.clear();
     ProvisionalHead = false;
-    RecordingHeader.StartTime = LocalSystemTime();
-    const QByteArray path = QFile::encodeName(OutputFile);
+    File.RecordingHeader.StartTime = LocalSystemTime();
+    const QByteArray path = QFile::encodeName(File.OutputFile);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        ShowFailure(FileErrorText(OutputFile, SystemErrorText(errno)));
+        ShowFailure(FileErrorText(File.OutputFile, SystemErrorText(errno)));
         return false;
     }
     Output = fd;
-    CreatedFile = OutputFile;
+    CreatedFile = File.OutputFile;
     char image[RecordingHeaderSize];
-    EncodeRecordingFileHeader(RecordingHeader, image);
+    EncodeRecordingFileHeader(File.RecordingHeader, image);
     if (!WriteAt(image, RecordingHeaderSize, 0)) {
         const QString reason = SystemErrorText(errno);
         ::close(Output);
         Output = -1;
-        ShowFailure(FileErrorText(OutputFile, reason));
+        ShowFailure(FileErrorText(File.OutputFile, reason));
         return false;
     }
     // A data-only file starts its frames over the provisional header.
@@ -290,8 +281,8 @@ bool WriteRecordingBlock(IADC& driver) {
         // Nothing handed over yet (serial drivers before their first frame):
         // the first poll still completes the head, with the channels the
         // driver was told to record.
-        LastFrames = 0;
-        if (BytesPerFrame != 0) return true;
+        File.LastFrames = 0;
+        if (File.BytesPerFrame != 0) return true;
         const std::vector<std::int16_t> channels = EnabledChannels(driver);
         return channels.empty() || CompleteHead(channels.data(), int(channels.size()), true);
     }
@@ -313,8 +304,8 @@ bool WriteRecordingBlock(IADC& driver) {
     if (!HeadFor(codes, rows)) return false;
     SyncByteCount();
     if (WriteError != 0) return false;
-    TotalFrames += frames;
-    LastFrames = frames;
+    File.TotalFrames += frames;
+    File.LastFrames = frames;
     if (frames > 0) {
         // The array's memory from element (0, 1) on holds the frames exactly as
         // the file lays them out: one write, no conversion, no copy.
@@ -331,8 +322,8 @@ bool WriteRecordingBlock(IADC& driver) {
 bool WriteRecordingBlock(const std::int16_t* data, int rows, int frames) {
     if (Output < 0 || Fault != RecordingFault::None || !data || rows < 1 || frames < 0) return false;
     if (!HeadFor(data, rows)) return false;
-    TotalFrames += frames;
-    LastFrames = frames;
+    File.TotalFrames += frames;
+    File.LastFrames = frames;
     if (frames > 0) {
         Stream->Append(reinterpret_cast<const char*>(data + rows), std::size_t(rows) * std::size_t(frames) * 2);
         Stream->Drain();
@@ -349,13 +340,13 @@ bool CloseRecordingFile() {
         SyncByteCount();
         sampleBytes = std::int64_t(Stream->Written());
     }
-    if (BinaryOutput && ByteCountPos > 0) {
+    if (File.BinaryOutput && File.ByteCountPos > 0) {
         char image[RecordingDataHeaderSize];
-        EncodeRecordingDataHeader(DataHeader, image);
-        if (!WriteAt(image + 4, 4, ByteCountPos)) Fail(errno);
+        EncodeRecordingDataHeader(File.DataHeader, image);
+        if (!WriteAt(image + 4, 4, File.ByteCountPos)) Fail(errno);
     }
     // No byte of the provisional header may stay in a data-only file.
-    if (!BinaryOutput && sampleBytes < RecordingHeaderSize && ::ftruncate(Output, sampleBytes) != 0) Fail(errno);
+    if (!File.BinaryOutput && sampleBytes < RecordingHeaderSize && ::ftruncate(Output, sampleBytes) != 0) Fail(errno);
     CloseOutput();
     return WriteError == 0;
 }

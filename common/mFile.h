@@ -15,22 +15,27 @@ class IADC;
 // Writer state, one recording file at a time. The main window sets the
 // header's SampleRate and ChannelCount, the channel titles and scales,
 // OutputFile and BinaryOutput, and zeroes the counters before each start.
-extern RecordingFileHeader RecordingHeader;
-extern std::array<RecordingChannelRecord, 16> ChannelRecords;  // entry k describes converter channel k
-extern RecordingDataHeader DataHeader;                          // DataHeader.ByteCount counts the sample bytes
-extern QString OutputFile;
-extern bool BinaryOutput;
-extern std::int32_t BytesPerFrame;
-extern std::int64_t ByteCountPos;
-extern std::int32_t TotalFrames;
-extern std::int32_t LastFrames;
-// The series of files: the chosen path and name without their last four
-// characters, the number of the next file (0: the unnumbered name), and the
-// driver's ring size in frames for the buffer gauge.
-extern QString OutputPath;
-extern QString OutputTitle;
-extern std::int32_t FileCounter;
-extern std::int32_t BufferFrames;
+struct RecordingFileRec {
+    RecordingFileHeader RecordingHeader;
+    std::array<RecordingChannelRecord, 16> ChannelRecords;  // entry k describes converter channel k
+    RecordingDataHeader DataHeader;                          // DataHeader.ByteCount counts the sample bytes
+    QString OutputFile;
+    bool BinaryOutput = true;
+    std::int32_t BytesPerFrame = 0;
+    std::int64_t ByteCountPos = 0;
+    std::int32_t TotalFrames = 0;
+    std::int32_t LastFrames = 0;
+    // The series of files: the chosen path and name without their last four
+    // characters, the number of the next file (0: the unnumbered name), and
+    // the driver's ring size in frames for the buffer gauge.
+    QString OutputPath;
+    QString OutputTitle;
+    std::int32_t FileCounter = 0;
+    std::int32_t BufferFrames = 0;
+};
+
+// The writer's own record, which it hands to the window that drives it.
+RecordingFileRec& RecordingFile();
 
 // Builds the record templates; the first step of Spooler's start-up.
 void InitRecordingFile();

@@ -43,7 +43,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name, const 
 
 }  // namespace
 
-frmMain::frmMain(const QString& programFolder, QWidget* parent) : QWidget(parent) {
+frmMain::frmMain(const QString& programFolder, QWidget* parent) : QWidget(parent), FileState(RecordingFile()) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -242,7 +242,7 @@ void frmMain::UpdateADC() {
     }
     tbADC->ButtonDisable(3, !present);
     tbFile->ButtonDisable(1, !present);
-    tbFile->ButtonDisable(3, !(present && OutputFile.size() > 6));
+    tbFile->ButtonDisable(3, !(present && FileState.OutputFile.size() > 6));
     for (QWidget* w : std::initializer_list<QWidget*>{cboRate, cboRange, lstChannels, txtChTitle, cmdChSel[0],
                                                       cmdChSel[1]}) {
         w->setEnabled(present);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cFileDlg.h"
+#include "mFile.h"
 
 #include <QPixmap>
 #include <QTimer>
@@ -74,6 +75,9 @@ public:
     QPushButton* cmdClose = nullptr;
 
     cFileDlg FileDialog;
+    // The recording-file writer's record: the window sets the file, titles,
+    // scales and rate before each start and shows the counters.
+    RecordingFileRec& FileState;
     bool ListUpdating = false;
     int BufferPicture = 0;  // the imgStatus entry imgBuffer shows
 

@@ -78,7 +78,7 @@ void frmMain::ChooseOutputFile() {
     FileDialog.SetCustomName(ADCProperties.ADCName);
     if (!FileDialog.ShowSave()) return;
     ChooseOutputName(FileDialog.Filename(), FileDialog.FileTitle());
-    frFile->setTitle(QStringLiteral("File: ") + OutputFile);
+    frFile->setTitle(QStringLiteral("File: ") + FileState.OutputFile);
     lblNewFile->setText(QStringLiteral("New File: ") + OutputFileTitle());
     tbFile->ButtonDisable(3, false);
     ClearStatus();
@@ -100,7 +100,7 @@ void frmMain::StartStreaming() {
         cboRate->setFocus();
         return;
     }
-    RecordingHeader.SampleRate = rate;
+    FileState.RecordingHeader.SampleRate = rate;
     if (rate > ADCProperties.RateMax) {
         Inform(QStringLiteral("Sampling rate is to fast!"), this);
         cboRate->setFocus();
@@ -114,11 +114,11 @@ void frmMain::StartStreaming() {
         beyondFile |= on && i >= kFileChannels;
         if (i < kFileChannels) {
             const QByteArray title = ToAnsi(ADCProperties.ChannelName.value(i)).left(RecordingTitleSize);
-            ChannelRecords[i].Title.fill(0);
-            std::memcpy(ChannelRecords[i].Title.data(), title.constData(), std::size_t(title.size()));
+            FileState.ChannelRecords[i].Title.fill(0);
+            std::memcpy(FileState.ChannelRecords[i].Title.data(), title.constData(), std::size_t(title.size()));
         }
     }
-    RecordingHeader.ChannelCount = checked;
+    FileState.RecordingHeader.ChannelCount = checked;
     if (checked == 0) {
         Inform(QStringLiteral("Please set select one or more channels!"), this);
         lstChannels->setFocus();
@@ -133,7 +133,7 @@ void frmMain::StartStreaming() {
     if (SkipExistingOutputFiles()) lblNewFile->setText(QStringLiteral("New File: ") + OutputFileTitle());
     if (!CreateRecordingFile()) return;
 
-    frFile->setTitle(QStringLiteral("File: ") + OutputFile);
+    frFile->setTitle(QStringLiteral("File: ") + FileState.OutputFile);
     ShowBufferPicture(0);
     ClearStatus();
     for (int j = 0; j < lstChannels->count(); ++j) {
@@ -146,20 +146,20 @@ void frmMain::StartStreaming() {
         std::int32_t unitScale = 0;
         Driver->get_ChannelUnitScale(&index, &unitScale);
         // A channel without a unit scale gets 0: its physical values are unknown.
-        if (j < kFileChannels) ChannelRecords[j].Scale = unitScale != 0 ? float(1.0 / double(unitScale)) : 0.0f;
+        if (j < kFileChannels) FileState.ChannelRecords[j].Scale = unitScale != 0 ? float(1.0 / double(unitScale)) : 0.0f;
     }
     Driver->put_Rate(&rate);
-    Driver->get_Rate(&RecordingHeader.SampleRate);
-    lblFRate->setText(QStringLiteral("Rate: ") + FormatRateHz(RecordingHeader.SampleRate));
-    const float actual = RecordingHeader.SampleRate;
+    Driver->get_Rate(&FileState.RecordingHeader.SampleRate);
+    lblFRate->setText(QStringLiteral("Rate: ") + FormatRateHz(FileState.RecordingHeader.SampleRate));
+    const float actual = FileState.RecordingHeader.SampleRate;
     tmrGet.setInterval(PollInterval(actual > 0 && std::isfinite(actual) ? actual : rate));
 
-    TotalFrames = 0;
-    LastFrames = 0;
-    BytesPerFrame = 0;
-    ByteCountPos = 0;
-    DataHeader.ByteCount = 0;
-    Driver->get_InputSize(&BufferFrames);
+    FileState.TotalFrames = 0;
+    FileState.LastFrames = 0;
+    FileState.BytesPerFrame = 0;
+    FileState.ByteCountPos = 0;
+    FileState.DataHeader.ByteCount = 0;
+    Driver->get_InputSize(&FileState.BufferFrames);
 
     Recording = true;
     SetRecordingControls();
@@ -196,27 +196,27 @@ void frmMain::tmrGet_Timer() {
 }
 
 void frmMain::ShowStatus() {
-    if (TotalFrames < 2) {
+    if (FileState.TotalFrames < 2) {
         ClearStatus();
         ShowBufferPicture(1);
         return;
     }
     lblTime->setText(QStringLiteral("Time: ") +
-                     FormatSeconds(float(double(TotalFrames - 1) / double(RecordingHeader.SampleRate))));
-    lblCount->setText(QStringLiteral("Count: ") + QString::number(TotalFrames));
+                     FormatSeconds(float(double(FileState.TotalFrames - 1) / double(FileState.RecordingHeader.SampleRate))));
+    lblCount->setText(QStringLiteral("Count: ") + QString::number(FileState.TotalFrames));
     // The size handed to the writer: its own count trails by the blocks
     // still on their way to the disk.
-    lblSize->setText(QStringLiteral("Size: ") + FormatByteSize(std::int64_t(TotalFrames) * BytesPerFrame));
-    if (BufferFrames <= 0) return;  // a driver without a ring size gives no gauge
-    ucProgress->SetValue(int(std::lround(double(LastFrames) * 100.0 / double(BufferFrames))));
-    if (LastFrames >= BufferFrames) ShowBufferPicture(2);
+    lblSize->setText(QStringLiteral("Size: ") + FormatByteSize(std::int64_t(FileState.TotalFrames) * FileState.BytesPerFrame));
+    if (FileState.BufferFrames <= 0) return;  // a driver without a ring size gives no gauge
+    ucProgress->SetValue(int(std::lround(double(FileState.LastFrames) * 100.0 / double(FileState.BufferFrames))));
+    if (FileState.LastFrames >= FileState.BufferFrames) ShowBufferPicture(2);
 }
 
 void frmMain::StopStreaming() {
     tmrGet.stop();
     Recording = false;
     if (!Driver) return;
-    const QString file = OutputFile;
+    const QString file = FileState.OutputFile;
     Driver->StopRecord();
     // The frames that reached the driver after the last poll belong to the
     // file; a failure of this last write shows once the file is closed.
@@ -226,7 +226,7 @@ void frmMain::StopStreaming() {
 }
 
 void frmMain::StopOnWriteFailure() {
-    const QString file = OutputFile;
+    const QString file = FileState.OutputFile;
     tmrGet.stop();
     Recording = false;
     Driver->StopRecord();
@@ -239,7 +239,7 @@ void frmMain::EndRecording(const QString& file) {
     const RecordingFault fault = LastRecordingFault();
     // After a failure the status tells what the file holds, not what was polled.
     if (fault != RecordingFault::None) {
-        TotalFrames = BytesPerFrame > 0 ? std::int32_t(RecordedSampleBytes() / std::uint64_t(BytesPerFrame)) : 0;
+        FileState.TotalFrames = FileState.BytesPerFrame > 0 ? std::int32_t(RecordedSampleBytes() / std::uint64_t(FileState.BytesPerFrame)) : 0;
     }
     ShowStatus();
     SetRecordingControls();

@@ -72,10 +72,10 @@ bool RowsFit(const FrameArray& data, const BlockRec& block) {
     return true;
 }
 
-std::int32_t Stop(AcquiredDataNote* note, const QString& why) {
-    Recording = false;
-    if (note) note->Error = why;
-    return 0;
+AcquiredDataNote& Stop(AcquiredDataNote& note, const QString& why) {
+    note.Stopped = true;
+    note.Error = why;
+    return note;
 }
 
 // First data of the block: its columns, scales, offsets, first page and start.
@@ -108,7 +108,8 @@ void OpenBlockData(BlockRec& block, const FrameArray& data) {
 
 }  // namespace
 
-std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
+AcquiredDataNote AppendAcquiredData() {
+    AcquiredDataNote note;
     if (!Driver || Document.Blocks.empty() || Document.Caches.size() != Document.Blocks.size())
         return Stop(note, QString());
     const auto b = static_cast<std::int16_t>(Document.Blocks.size() - 1);
@@ -120,8 +121,8 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
     const std::int32_t m = data.frames;
     if (m < 1) {
         VARIANT_BOOL busy = VARIANT_FALSE;
-        if (FAILED(Driver->get_Busy(&busy)) || busy == VARIANT_FALSE) Recording = false;
-        return 0;
+        if (FAILED(Driver->get_Busy(&busy)) || busy == VARIANT_FALSE) note.Stopped = true;
+        return note;
     }
     if (!RowsFit(data, block)) return Stop(note, kMismatch);
 
@@ -131,9 +132,9 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
     if (Trigger.Waiting && Trigger.StartSource == 1) {
         if (StartCounter + m < Trigger.StartDelay) {
             StartCounter += m;
-            if (note && ADCInfo.Rate > 0)
-                note->WaitText = FormatSeconds(static_cast<double>(Trigger.StartDelay - StartCounter) / ADCInfo.Rate);
-            return 0;
+            if (ADCInfo.Rate > 0)
+                note.WaitText = FormatSeconds(static_cast<double>(Trigger.StartDelay - StartCounter) / ADCInfo.Rate);
+            return note;
         }
         first = std::max<std::int64_t>(Trigger.StartDelay - StartCounter, 1);
         count = m - first + 1;
@@ -157,7 +158,7 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
             }
             if (fired == 0) {
                 StartCounter += m;
-                return 0;
+                return note;
             }
             Trigger.Waiting = false;
             // The recording begins with the frame before the crossing when this poll has it.
@@ -218,7 +219,8 @@ std::int32_t AppendAcquiredData(AcquiredDataNote* note) {
     }
     Document.Caches[b].Samples = filled.Samples;
     PrepareBlockPage();
-    if (Trigger.StopSource > 0 && BlockCounter >= Trigger.StopCount) Recording = false;
+    note.Appended = appended;
+    if (Trigger.StopSource > 0 && BlockCounter >= Trigger.StopCount) note.Stopped = true;
     if (full) Stop(note, QStringLiteral("The document cannot hold more samples!"));
-    return appended;
+    return note;
 }

@@ -6,8 +6,13 @@
 
 #include <cstdint>
 
-// What a poll reports besides the number of frames appended.
+// What a poll did: the frames appended, and whether the recording has ended.
 struct AcquiredDataNote {
+    std::int32_t Appended = 0;
+    // The recording has ended: the stop count is reached, the driver stopped
+    // with nothing left, or the data cannot go into the block. The poll leaves
+    // Recording to its caller.
+    bool Stopped = false;
     // While a timed start is awaited: the time left, for the rate label.
     QString WaitText;
     // Why the poll stopped the recording when the driver's array did not fit
@@ -16,8 +21,6 @@ struct AcquiredDataNote {
 };
 
 // Appends the frames of Driver.InputData to the last block of Document (which
-// the recording start opened) and returns how many it appended. Clears
-// Recording when the stop count is reached, when the driver has stopped with
-// nothing left, or when the array does not fit the block (rows, channel
-// numbers), in which case nothing of the array is written.
-std::int32_t AppendAcquiredData(AcquiredDataNote* note = nullptr);
+// the recording start opened). An array that does not fit the block (rows,
+// channel numbers) stops the recording with nothing of it written.
+AcquiredDataNote AppendAcquiredData();

@@ -155,22 +155,20 @@ QString TooLongText(bool withBlocks) {
     return {};
 }
 
-bool WriteDocument(const QString& fileName, bool chart) {
+FileResult WriteDocument(const QString& fileName, bool chart) {
     const QString tooLong = TooLongText(chart);
     if (!tooLong.isEmpty()) {
-        ShowFailure(QStringLiteral("Text too long to be saved: %1 holds more than %2 characters!")
-                        .arg(tooLong)
-                        .arg(ByteWriter::MaxTextBytes),
-                    AppTitle);
-        return false;
+        return FileResult::Failure(QStringLiteral("Text too long to be saved: %1 holds more than %2 characters!")
+                                       .arg(tooLong)
+                                       .arg(ByteWriter::MaxTextBytes),
+                                   AppTitle);
     }
     // A temporary file beside the target replaces it only once complete.
     QSaveFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int code = errno;
-        ShowFailure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
-        return false;
+        return FileResult::Failure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
     }
     ByteWriter out(file);
     const Tag4 magic = chart ? Tag4{'Q', 'M', 'C', '\0'} : Tag4{'Q', 'M', 'S', '\0'};
@@ -184,30 +182,23 @@ bool WriteDocument(const QString& fileName, bool chart) {
     }
     if (!out.Ok()) {
         file.cancelWriting();
-        ShowFailure(FileErrorText(fileName, out.Failure()), AppTitle);
-        return false;
+        return FileResult::Failure(FileErrorText(fileName, out.Failure()), AppTitle);
     }
     errno = 0;
     if (!file.commit()) {
         const int code = errno;
-        ShowFailure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
-        return false;
+        return FileResult::Failure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
     }
-    return true;
+    return FileResult::Success();
 }
 
-bool SaveChart(const QString& fileName) {
+FileResult SaveChart(const QString& fileName, bool commitCalculated) {
     DocHeader& h = Document.Header;
-    if (h.TotalSamples < 2) return false;
+    if (h.TotalSamples < 2) return FileResult::Failure();
     bool committed = false;
-    if (HasCalculatedData()) {
-        const int answer =
-            MsgBox(QStringLiteral("Save all calculated data in channels?"), MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES) {
-            for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) CommitCalculatedChannel(ch);
-            committed = true;
-        }
+    if (commitCalculated && HasCalculatedData()) {
+        for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) CommitCalculatedChannel(ch);
+        committed = true;
     }
     h.ChannelCount = DocumentChannels;
     // A page keeps only the slots it fills, in memory as in the file.
@@ -216,14 +207,15 @@ bool SaveChart(const QString& fileName) {
             if (page.Data.LastSlot() > page.Count) page.Data.ResizeSlots(page.Count);
         }
     }
-    if (!WriteDocument(fileName, true)) {
+    FileResult written = WriteDocument(fileName, true);
+    if (!written) {
         // The committed codes are in no file yet, and no Calculated flag
         // remembers them any more.
         if (committed) Modified = true;
-        return false;
+        return written;
     }
     Modified = false;
-    return true;
+    return written;
 }
 
 // ---- reading ----
@@ -432,17 +424,21 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
 
 void SetTextExport(TextExportFunction exporter) { TextExport() = std::move(exporter); }
 
-bool SaveDocumentFile(const QString& FileName) {
+FileResult SaveDocumentFile(const QString& FileName, bool commitCalculated) {
     const QString ext = FileName.right(3).toLower();
     if (ext == QLatin1String("txt")) {
-        if (Document.Header.TotalSamples < 2 || !TextExport()) return false;
+        if (Document.Header.TotalSamples < 2 || !TextExport()) return FileResult::Failure();
         QString name = FileName;
-        return TextExport()(name);
+        return TextExport()(name) ? FileResult::Success() : FileResult::Failure();
     }
     if (ext == QLatin1String("qms")) return WriteDocument(FileName, false);
-    if (ext == QLatin1String("qmc")) return SaveChart(FileName);
-    ShowFailure(QStringLiteral("Unknown file format for saving!"), FileName);
-    return false;
+    if (ext == QLatin1String("qmc")) return SaveChart(FileName, commitCalculated);
+    return FileResult::Failure(QStringLiteral("Unknown file format for saving!"), FileName);
+}
+
+bool SaveAsksAboutCalculatedData(const QString& FileName) {
+    return FileName.right(3).toLower() == QLatin1String("qmc") && Document.Header.TotalSamples >= 2 &&
+           HasCalculatedData();
 }
 
 namespace {

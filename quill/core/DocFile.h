@@ -12,10 +12,29 @@
 // The document readers' diagnostics: which check refused a file, and where.
 Q_DECLARE_LOGGING_CATEGORY(lcDocFile)
 
+// What a file routine did: done, or not done with the message the window
+// shows (text and caption); no text when there is nothing to tell (too few
+// samples, a declined export).
+struct FileResult {
+    bool Done = false;
+    QString Message;
+    QString Caption;
+    explicit operator bool() const { return Done; }
+    static FileResult Success() { return {true, {}, {}}; }
+    static FileResult Failure(const QString& message = {}, const QString& caption = {}) {
+        return {false, message, caption};
+    }
+};
+
 // Writes the current Document by the file name's extension ("qmc", "qms",
-// "txt"); true when the file was written. The previous file of that name is
-// replaced only by a complete new one.
-bool SaveDocumentFile(const QString& FileName);
+// "txt"); done when the file was written. The previous file of that name is
+// replaced only by a complete new one. A chart commits the calculated data
+// into their channels first when commitCalculated is set. Shows nothing.
+FileResult SaveDocumentFile(const QString& FileName, bool commitCalculated = false);
+
+// True when saving FileName asks first whether the calculated data go into
+// their channels (a chart of the current Document that holds some).
+bool SaveAsksAboutCalculatedData(const QString& FileName);
 
 // Reads a chart or setting file into LoadDocument; true when it holds a
 // valid document (a setting leaves its Blocks empty). Document is untouched.

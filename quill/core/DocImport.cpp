@@ -3,7 +3,6 @@
 #include "Ansi.h"
 #include "BinTypes.h"
 #include "ByteReader.h"
-#include "DialogService.h"
 #include "DocFile.h"
 #include "Document.h"
 #include "cFileDlg.h"
@@ -13,6 +12,7 @@
 #include <QGuiApplication>
 #include <QtGlobal>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +42,33 @@ private:
     bool shown_;
 };
 
-bool SameTag(const char* bytes, const char* tag) { return std::memcmp(bytes, tag, 4) == 0; }
+// A tag's value as the records hold it: four characters, the first in the low byte.
+constexpr std::int32_t TagValue(const char (&tag)[5]) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) |
+                                     static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
+                                     static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 16 |
+                                     static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3])) << 24);
+}
+
+// The bytes of one record the file still holds (zeros beyond them), for its
+// decoder: each field is checked in file order even in a file cut short
+// inside the record, and only a field the cut reaches fails as a short read.
+template <int Size>
+class RecordBytes {
+public:
+    bool Read(ByteReader& in) {
+        got_ = static_cast<int>(std::min<qint64>(in.Remaining(), Size));
+        return in.Bytes(bytes_.data(), got_);
+    }
+    const char* Data() const { return bytes_.data(); }
+    // True when the bytes up to offset end were there; else the reader fails
+    // as a read past the end.
+    bool Has(ByteReader& in, int end) const { return got_ >= end || in.Need(Size - got_ + 1); }
+
+private:
+    std::array<char, Size> bytes_{};
+    int got_ = 0;
+};
 
 QString FormatName(std::int32_t format) {
     switch (format) {
@@ -74,35 +100,32 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     };
     if (in.Remaining() < 4) return fail(kNotEnoughData);
 
-    char tag[4];
-    if (!in.Bytes(tag, 4)) return false;
-    if (!SameTag(tag, "ABIN")) return fail(QStringLiteral("Load \"DAT\" files unsupported in this version!"));
+    // Fields are checked in the order the records hold them.
+    RecordBytes<RecordingHeaderSize> head;
+    if (!head.Read(in)) return false;
+    const RecordingFileHeader header = DecodeRecordingFileHeader(head.Data());
+    if (header.Tag != TagValue("ABIN")) return fail(QStringLiteral("Load \"DAT\" files unsupported in this version!"));
     const QString unknownFormat = QStringLiteral("Unknown format of the binary file!");
-    std::int16_t major = 0, minor = 0;
-    if (!in.I16(major)) return false;
-    if (major != VersionMajor) return fail(unknownFormat, "major version differs");
-    if (!in.I16(minor)) return false;
-    if (minor < 0 || minor > VersionMinor) return fail(unknownFormat, "minor version newer");
-    SystemTime t;
-    for (std::uint16_t* field : {&t.Year, &t.Month, &t.DayOfWeek, &t.Day, &t.Hour, &t.Minute, &t.Second,
-                                 &t.Milliseconds}) {
-        if (!in.U16(*field)) return false;
-    }
+    if (!head.Has(in, 6)) return false;
+    if (header.VersionMajor != VersionMajor) return fail(unknownFormat, "major version differs");
+    if (!head.Has(in, 8)) return false;
+    if (header.VersionMinor < 0 || header.VersionMinor > VersionMinor) return fail(unknownFormat, "minor version newer");
+    if (!head.Has(in, 24)) return false;
+    const SystemTime& t = header.StartTime;
     const QDate date(t.Year, t.Month, t.Day);
     const QTime time(t.Hour, t.Minute, t.Second);
     // The chart reader's range of dates, so what is imported can be saved and opened again.
     if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 30) || date > QDate(9999, 12, 31))
         return fail(kBadFormat, "start date or time invalid");
-    float rate = 0.0f;
-    if (!in.F32(rate)) return false;
+    if (!head.Has(in, 28)) return false;
+    const float rate = header.SampleRate;
     if (!(rate > 0) || !std::isfinite(rate)) return fail(kBadFormat, "rate not a finite value above 0");
-    std::int32_t format = 0;
-    if (!in.I32(format)) return false;
-    if (format != SampleFormatInt16) {
-        return fail(QStringLiteral("Unsupport \"%1\" data format!").arg(FormatName(format)));
+    if (!head.Has(in, 32)) return false;
+    if (header.SampleFormat != SampleFormatInt16) {
+        return fail(QStringLiteral("Unsupport \"%1\" data format!").arg(FormatName(header.SampleFormat)));
     }
-    std::int32_t n = 0;
-    if (!in.I32(n)) return false;
+    if (!head.Has(in, RecordingHeaderSize)) return false;
+    const std::int32_t n = header.ChannelCount;
     if (n < 1 || n > DocumentChannels) return fail(QStringLiteral("Wrong number of Channels!"));
 
     doc.Blocks.assign(1, BlockRec{});
@@ -117,23 +140,23 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     doc.Graphs.resize(n);
 
     for (int i = 0; i < n; ++i) {
-        if (!in.Bytes(tag, 4)) return false;
-        if (!SameTag(tag, "ADCh")) return fail(kBadFormat, "channel tag is not ADCh");
-        std::int32_t channel = 0;
-        if (!in.I32(channel)) return false;
+        RecordBytes<RecordingChannelSize> bytes;
+        if (!bytes.Read(in) || !bytes.Has(in, 4)) return false;
+        const RecordingChannelRecord record = DecodeRecordingChannelRecord(bytes.Data());
+        if (record.Tag != TagValue("ADCh")) return fail(kBadFormat, "channel tag is not ADCh");
+        if (!bytes.Has(in, 8)) return false;
         // Channel numbers only name the document's 16 channel records.
-        const auto ch = static_cast<std::int16_t>(std::llabs(static_cast<long long>(channel)) % 256);
+        const auto ch = static_cast<std::int16_t>(std::llabs(static_cast<long long>(record.Channel)) % 256);
         if (ch >= DocumentChannels) return fail(kBadFormat, "channel number beyond 15");
         block.ChannelOf[i] = ch;
         doc.Graphs[i] = i < static_cast<int>(Document.Graphs.size()) ? Document.Graphs[i]
                                                                       : DefaultGraph(ch, doc.Channels[ch]);
         doc.Graphs[i].Channel = ch;
-        char title[RecordingTitleSize];
-        if (!in.Bytes(title, RecordingTitleSize)) return false;
+        if (!bytes.Has(in, RecordingChannelSize)) return false;
+        const char* title = record.Title.data();
         const auto* end = static_cast<const char*>(std::memchr(title, 0, RecordingTitleSize));
         doc.Channels[ch].Title = FromAnsi(title, end ? end - title : RecordingTitleSize);
-        float scale = 0.0f;
-        if (!in.F32(scale)) return false;
+        const float scale = record.Scale;
         const float codesPerUnit = 1.0f / scale;
         if (scale == 0.0f || !std::isfinite(scale) || !std::isfinite(codesPerUnit) || codesPerUnit == 0.0f) {
             return fail(kBadFormat, "channel scale zero or not finite");
@@ -142,11 +165,11 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
         block.Offset[i] = 0.0f;
     }
 
-    if (!in.Bytes(tag, 4)) return false;
-    if (!SameTag(tag, "data")) return fail(kBadFormat, "data tag missing");
+    RecordBytes<RecordingDataHeaderSize> data;
+    if (!data.Read(in) || !data.Has(in, 4)) return false;
+    if (DecodeRecordingDataHeader(data.Data()).Tag != TagValue("data")) return fail(kBadFormat, "data tag missing");
     // The frames run to the end of the file; ByteCount is not needed.
-    std::uint32_t byteCount = 0;
-    if (!in.U32(byteCount)) return false;
+    if (!data.Has(in, RecordingDataHeaderSize)) return false;
 
     const qint64 frames = in.Remaining() / (2 * n);
     if (frames < 2) return fail(kNotEnoughData, "fewer than 2 frames");
@@ -190,14 +213,15 @@ bool Import(ByteReader& in, const QString& fileName, DocumentRec& doc, QString& 
     return true;
 }
 
-void ShowImportFailure(const QString& fileName, const QString& text) {
-    MsgBox(QStringLiteral("Error loading \"%1\"!\r\n\r\n%2").arg(fileName, text), MB_OK | MB_ICONEXCLAMATION,
-           QStringLiteral("Load binary file"));
+// A refusal as the window shows it: the file named, then the reason.
+FileResult ImportFailure(const QString& fileName, const QString& text) {
+    return FileResult::Failure(QStringLiteral("Error loading \"%1\"!\r\n\r\n%2").arg(fileName, text),
+                               QStringLiteral("Load binary file"));
 }
 
 }  // namespace
 
-bool ImportBinaryStream(QIODevice& device, const QString& FileName) {
+FileResult ImportBinaryStream(QIODevice& device, const QString& FileName) {
     ByteReader in(device);
     DocumentRec doc;
     QString failure;
@@ -215,30 +239,26 @@ bool ImportBinaryStream(QIODevice& device, const QString& FileName) {
         if (failure.isEmpty())
             qCInfo(lcDocFile, "recording refused at byte %lld: %s", static_cast<long long>(in.Position()),
                    qUtf8Printable(in.Failure()));
-        ShowImportFailure(FileName, failure.isEmpty() ? in.Failure() : failure);
-        return false;
+        return ImportFailure(FileName, failure.isEmpty() ? in.Failure() : failure);
     }
     LoadDocument = std::move(doc);
     LoadDocument.Caches.clear();
-    return true;
+    return FileResult::Success();
 }
 
-bool ImportBinaryFile(QString& FileName) {
+FileResult ImportBinaryFile(const QString& FileName) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         ClearLoadDocument();
-        ShowImportFailure(FileName, file.errorString());
-        return false;
+        return ImportFailure(FileName, file.errorString());
     }
     return ImportBinaryStream(file, FileName);
 }
 
-bool ImportTextFile(const QString&) {
-    MsgBox(QStringLiteral("Unsupported in this version!"), MB_OK | MB_ICONEXCLAMATION, QStringLiteral("Open Text Files"));
-    return false;
+FileResult ImportTextFile(const QString&) {
+    return FileResult::Failure(QStringLiteral("Unsupported in this version!"), QStringLiteral("Open Text Files"));
 }
 
-bool ImportSoundFile(const QString&) {
-    MsgBox(QStringLiteral("Unsupported in this version!"), MB_OK | MB_ICONEXCLAMATION, QStringLiteral("Open Sound Files"));
-    return false;
+FileResult ImportSoundFile(const QString&) {
+    return FileResult::Failure(QStringLiteral("Unsupported in this version!"), QStringLiteral("Open Sound Files"));
 }

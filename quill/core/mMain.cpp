@@ -76,14 +76,25 @@ void ListenForSecondStarts(const QString& name, QWidget* window) {
     InstanceServer = server;
 }
 
-// Step 11: the stored converter marked as default is opened and probed.
-void RestoreStoredADC(const std::function<void(const QString&)>& status) {
+// Shows what a start-up step found, if it did not pass.
+void Tell(const StartNotice& notice) {
+    if (!notice && notice.Style != 0) MsgBox(notice.Text, notice.Style, notice.Caption);
+}
+
+StartNotice Refusal(const QString& text, const QString& caption) {
+    return {false, text, MB_OK | MB_ICONEXCLAMATION, caption};
+}
+
+// The stored converter marked as default is opened and probed; passed unless
+// it could not be loaded or was not detected (then it is forgotten).
+StartNotice RestoreStoredADC(const std::function<void(const QString&)>& status) {
+    const StartNotice passed{true, {}, 0, {}};
     if (!Selector) {
         ProgramSettings.ADCName.clear();
         ProgramSettings.DefaultADC = 0;
-        return;
+        return passed;
     }
-    if (ProgramSettings.ADCName.isEmpty() || ProgramSettings.DefaultADC == 0) return;
+    if (ProgramSettings.ADCName.isEmpty() || ProgramSettings.DefaultADC == 0) return passed;
 
     status(QStringLiteral("Search for ") + ProgramSettings.ADCName + QStringLiteral("..."));
     QApplication::processEvents();
@@ -100,11 +111,11 @@ void RestoreStoredADC(const std::function<void(const QString&)>& status) {
         QString reason;
         if (SUCCEEDED(Selector->get_LastError(&error))) reason = QStringFromBstr(error);
         SysFreeString(error);
-        MsgBox(QStringLiteral("Unable load driver \"") + ProgramSettings.ADCName + QStringLiteral("\"!\r\n") + reason,
-               MB_OK | MB_ICONEXCLAMATION, QStringLiteral("ADC driver!"));
+        const QString name = ProgramSettings.ADCName;
         ProgramSettings.ADCName.clear();
         ProgramSettings.DefaultADC = 0;
-        return;
+        return Refusal(QStringLiteral("Unable load driver \"") + name + QStringLiteral("\"!\r\n") + reason,
+                       QStringLiteral("ADC driver!"));
     }
 
     SetDriver(driver);
@@ -116,12 +127,14 @@ void RestoreStoredADC(const std::function<void(const QString&)>& status) {
         QString reason;
         if (SUCCEEDED(Driver->get_LastError(&error))) reason = QStringFromBstr(error);
         SysFreeString(error);
-        MsgBox(QStringLiteral("Device not detected!\r\n") + reason, MB_OK | MB_ICONEXCLAMATION,
-               DriverADCName() + QStringLiteral(" driver"));
+        const StartNotice notice =
+            Refusal(QStringLiteral("Device not detected!\r\n") + reason, DriverADCName() + QStringLiteral(" driver"));
         SetDriver(nullptr);
         ProgramSettings.ADCName.clear();
         ProgramSettings.DefaultADC = 0;
+        return notice;
     }
+    return passed;
 }
 
 }  // namespace
@@ -132,7 +145,11 @@ QWidget* Main(const StartOptions& options) {
     AppTitle = QStringLiteral("Quillmeter");
     RunFolder = options.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.ProgramFolder;
 
-    if (!CheckComponents()) return nullptr;
+    const StartNotice components = CheckComponents();
+    if (!components) {
+        Tell(components);
+        return nullptr;
+    }
 
     // Single instance per user.
     const QString instance =
@@ -158,7 +175,7 @@ QWidget* Main(const StartOptions& options) {
     QApplication::processEvents();
     CreateSelector(RunFolder);
 
-    RestoreStoredADC(status);
+    Tell(RestoreStoredADC(status));
 
     // Without a driver the user chooses one. A converter stored without
     // the default mark stays selected in the dialog; it is forgotten only
@@ -199,18 +216,17 @@ QString WidgetsLibraryFile() {
     return QString::fromLocal8Bit(info.dli_fname);
 }
 
-bool CheckComponents(const QString& widgetsLibrary) {
+StartNotice CheckComponents(const QString& widgetsLibrary) {
     GetOSVersion();
     // The widgets library the program runs with, and a display to show it on.
     const bool present = !widgetsLibrary.isEmpty() && QFileInfo::exists(widgetsLibrary) &&
                          qobject_cast<QApplication*>(QCoreApplication::instance()) &&
                          QGuiApplication::primaryScreen() != nullptr;
-    if (present) return true;
-    MsgBox(QStringLiteral("Please, reinstal program!"), MB_OK | MB_ICONEXCLAMATION, AppTitle);
-    return false;
+    if (present) return {true, {}, 0, {}};
+    return Refusal(QStringLiteral("Please, reinstal program!"), AppTitle);
 }
 
-bool CheckComponents() { return CheckComponents(WidgetsLibraryFile()); }
+StartNotice CheckComponents() { return CheckComponents(WidgetsLibraryFile()); }
 
 void InitHelpFile(const QString& folder) {
     const QStringList found =

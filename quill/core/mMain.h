@@ -30,11 +30,21 @@ struct StartOptions {
 // another instance running, or no converter chosen).
 QWidget* Main(const StartOptions& options);
 
-// True when the widgets platform Quill needs at run time is usable; shows
-// "Please, reinstal program!" otherwise.
-bool CheckComponents();
+// What a start-up step found: passed, or the message the start-up shows
+// (text, style, caption). The steps show nothing themselves.
+struct StartNotice {
+    bool Passed = false;
+    QString Text;
+    int Style = 0;
+    QString Caption;
+    explicit operator bool() const { return Passed; }
+};
+
+// Passed when the widgets platform Quill needs at run time is usable; else
+// "Please, reinstal program!".
+StartNotice CheckComponents();
 // The same check against the widgets library file given.
-bool CheckComponents(const QString& widgetsLibrary);
+StartNotice CheckComponents(const QString& widgetsLibrary);
 // The file of the widgets library the program is linked against.
 QString WidgetsLibraryFile();
 // Finds the help file ("quill*.chm" beside the program) in folder.

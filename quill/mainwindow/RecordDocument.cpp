@@ -48,12 +48,31 @@ bool IsImport(const QString& type) {
            type == QLatin1String("dat");
 }
 
+// Shows why a file routine did not do its work, when there is something to tell.
+bool Tell(const FileResult& result, QWidget* owner) {
+    if (!result && !result.Message.isEmpty())
+        MsgBox(result.Message, MB_OK | MB_ICONEXCLAMATION, result.Caption, owner);
+    return result.Done;
+}
+
 // Runs the importer of a recording, text or sound file into LoadDocument.
-bool Import(const QString& type, const QString& name) {
-    if (type == QLatin1String("txt")) return ImportTextFile(name);
-    if (type == QLatin1String("wav")) return ImportSoundFile(name);
-    QString file = name;
-    return ImportBinaryFile(file);
+bool Import(const QString& type, const QString& name, QWidget* owner) {
+    if (type == QLatin1String("txt")) return Tell(ImportTextFile(name), owner);
+    if (type == QLatin1String("wav")) return Tell(ImportSoundFile(name), owner);
+    return Tell(ImportBinaryFile(name), owner);
+}
+
+// Saves the document under name; a chart holding calculated data asks first
+// whether they go into their channels.
+bool Save(const QString& name, QWidget* owner) {
+    bool commit = false;
+    if (SaveAsksAboutCalculatedData(name)) {
+        const int answer = MsgBox(QStringLiteral("Save all calculated data in channels?"),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle, owner);
+        if (answer == IDCANCEL) return false;
+        commit = answer == IDYES;
+    }
+    return Tell(SaveDocumentFile(name, commit), owner);
 }
 
 void PaintGraphLabel(QLabel* label, bool current) {
@@ -120,7 +139,7 @@ void Record::mnuOpen_Click() {
             nameByTitle();
         }
     } else if (IsImport(type)) {
-        if (!Import(type, name)) return;
+        if (!Import(type, name, this)) return;
         ApplyDocument();
         nameByTitle();
     } else {
@@ -142,7 +161,7 @@ void Record::mnuAppend_Click() {
     if (type == QLatin1String("qmc")) {
         read = LoadDocumentFile(name);
     } else if (IsImport(type)) {
-        read = Import(type, name);
+        read = Import(type, name, this);
     } else {
         MsgBox(QStringLiteral("Unknown file format!"), MB_OK | MB_ICONINFORMATION, AppTitle, this);
         return;
@@ -153,7 +172,7 @@ void Record::mnuAppend_Click() {
 bool Record::mnuSave_Click() {
     if (Recording || Document.Header.TotalSamples < 2) return false;
     if (DocFileName.size() < 5) return mnuSaveAs_Click();
-    return SaveDocumentFile(DocFileName);
+    return Save(DocFileName, this);
 }
 
 bool Record::mnuSaveAs_Click() {
@@ -167,7 +186,7 @@ bool Record::mnuSaveAs_Click() {
     const QString name = dialog.Filename();
     // The writer picks chart, setting file or text export by the name; the
     // chart writer clears Modified.
-    const bool ok = SaveDocumentFile(name);
+    const bool ok = Save(name, this);
     if (ok && FileType(name) == QLatin1String("qmc")) {
         DocFileName = name;
         SetDocumentCaption(name);

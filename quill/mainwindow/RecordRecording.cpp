@@ -4,6 +4,7 @@
 #include "Record.h"
 
 #include "BlockStore.h"
+#include "DialogService.h"
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "GDIutils.h"
@@ -12,6 +13,7 @@
 #include "ToolImages.h"
 #include "dlgTrigger.h"
 #include "mADC.h"
+#include "mMain.h"
 
 #include <QAction>
 #include <QLabel>
@@ -30,8 +32,11 @@ void Record::cmdStart_Click() {
 }
 
 void Record::StartRecording() {
-    if (!Control.StartRecording(this)) {
+    const RecordingControl::StartResult start = Control.StartRecording();
+    if (!start) {
         // Refused, or the driver did not start: the document is as it was.
+        const RecordingControl::Message& why = start.Refusal;
+        if (why.Style != 0) MsgBox(why.Text, why.Style, why.Caption, this);
         lblRate->setText(lblRate->property("Tag").toString());
         lblRate->adjustSize();
         return;
@@ -60,7 +65,8 @@ void Record::tmrGet_Timer() {
 }
 
 void Record::RecordTick() {
-    const RecordingControl::TickResult tick = Control.RecordTick(this);
+    const RecordingControl::TickResult tick = Control.RecordTick();
+    if (!tick.Error.isEmpty()) MsgBox(tick.Error, MB_ICONEXCLAMATION, AppTitle, this);
     if (!tick.WaitText.isEmpty()) {
         lblRate->setText(tick.WaitText);
         lblRate->adjustSize();
@@ -91,7 +97,8 @@ void Record::ShowRecordStatus(std::int16_t block, std::int32_t n) {
 void Record::StopRecording() {
     // The driver stops and gives its last frames.
     tmrGet->stop();
-    const RecordingControl::StopResult stop = Control.StopRecording(this);
+    const RecordingControl::StopResult stop = Control.StopRecording();
+    if (!stop.Error.isEmpty()) MsgBox(stop.Error, MB_ICONEXCLAMATION, AppTitle, this);
     DocHeader& header = Document.Header;
     // The block stays with at least 2 samples.
     if (stop.Keep) {

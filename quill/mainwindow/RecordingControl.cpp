@@ -63,21 +63,20 @@ void RecordingControl::DropNewBlock() {
     Document.Caches.resize(header.BlockCount);
 }
 
-void RecordingControl::Refuse(const QString& text, QWidget* owner) {
-    DropNewBlock();
+RecordingControl::StartResult RecordingControl::Refuse(const QString& text, int style, const QString& caption) {
     Recording = false;
     Trigger.Waiting = false;
-    MsgBox(text, MB_ICONEXCLAMATION, AppTitle, owner);
+    StartResult result;
+    result.Refusal = {text, style, caption};
+    return result;
 }
 
-bool RecordingControl::StartRecording(QWidget* owner) {
-    if (AnalysisMode || !Driver) return false;
+RecordingControl::StartResult RecordingControl::StartRecording() {
+    if (AnalysisMode || !Driver) return {};
     DocHeader& header = Document.Header;
     if (DriverBusy()) {
-        Trigger.Waiting = false;
-        MsgBox(QStringLiteral("Unable start recording!\r\n\"") + ADCInfo.Name + QStringLiteral("\" busy!"),
-               MB_ICONINFORMATION, AppTitle, owner);
-        return false;
+        return Refuse(QStringLiteral("Unable start recording!\r\n\"") + ADCInfo.Name + QStringLiteral("\" busy!"),
+                      MB_ICONINFORMATION, AppTitle);
     }
     // The channels the graphs show, and a level trigger's channel.
     std::vector<bool> flags = ChannelFlags();
@@ -97,17 +96,10 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         flags[Trigger.TrigChannel] = true;
         chosen = true;
     }
-    if (!chosen) {
-        Trigger.Waiting = false;
-        MsgBox(QStringLiteral("No ADC channels selected!"), MB_ICONEXCLAMATION, AppTitle, owner);
-        return false;
-    }
+    if (!chosen) return Refuse(QStringLiteral("No ADC channels selected!"), MB_ICONEXCLAMATION, AppTitle);
     // The recording's block, last (the count is 16-bit: a full document takes no more).
-    if (header.BlockCount >= MaxBlocks) {
-        Trigger.Waiting = false;
-        MsgBox(QStringLiteral("The document cannot hold more blocks!"), MB_ICONEXCLAMATION, AppTitle, owner);
-        return false;
-    }
+    if (header.BlockCount >= MaxBlocks)
+        return Refuse(QStringLiteral("The document cannot hold more blocks!"), MB_ICONEXCLAMATION, AppTitle);
     header.BlockCount = static_cast<std::int16_t>(header.BlockCount + 1);
     StatusBlock = static_cast<std::int16_t>(header.BlockCount - 1);
     Document.Blocks.resize(header.BlockCount);
@@ -130,8 +122,8 @@ bool RecordingControl::StartRecording(QWidget* owner) {
     if (FAILED(Driver->get_Rate(&actual))) actual = 0;
     ADCInfo.Rate = actual;
     if (!(actual > 0) || !std::isfinite(actual)) {
-        Refuse(QStringLiteral("The ADC reports no valid sampling rate!"), owner);
-        return false;
+        DropNewBlock();
+        return Refuse(QStringLiteral("The ADC reports no valid sampling rate!"), MB_ICONEXCLAMATION, AppTitle);
     }
     // Each channel's range, unit scale and name as the driver has them now.
     if (static_cast<int>(ADCInfo.Channels.size()) < channels) ADCInfo.Channels.resize(channels);
@@ -147,9 +139,9 @@ bool RecordingControl::StartRecording(QWidget* owner) {
     }
     for (std::int16_t c = 0; c < channels; ++c) {
         if (flags[c] && ADCInfo.Channels[c].UnitScale == 0) {
-            Refuse(QStringLiteral("Unit scale of channel %1 \"%2\" is 0!").arg(c + 1).arg(ADCInfo.Channels[c].Name),
-                   owner);
-            return false;
+            DropNewBlock();
+            return Refuse(QStringLiteral("Unit scale of channel %1 \"%2\" is 0!").arg(c + 1).arg(ADCInfo.Channels[c].Name),
+                          MB_ICONEXCLAMATION, AppTitle);
         }
     }
     BlockRec& block = Document.Blocks[StatusBlock];
@@ -167,8 +159,8 @@ bool RecordingControl::StartRecording(QWidget* owner) {
     cache.Samples = 0;
     QString error;
     if (!ArmTrigger(ADCInfo.Rate, &error)) {
-        Refuse(error, owner);
-        return false;
+        DropNewBlock();
+        return Refuse(error, MB_ICONEXCLAMATION, AppTitle);
     }
     WaitTrigger = Trigger.Waiting;
     PollInterval = PollIntervalFor(block.Rate);
@@ -179,26 +171,25 @@ bool RecordingControl::StartRecording(QWidget* owner) {
         BSTR text = nullptr;
         const QString reason = SUCCEEDED(Driver->get_LastError(&text)) ? TakeText(text) : QString();
         DropNewBlock();
-        Recording = false;
-        Trigger.Waiting = false;
-        MsgBox(reason, MB_ICONEXCLAMATION, ADCInfo.Name, owner);
-        return false;
+        return Refuse(reason, MB_ICONEXCLAMATION, ADCInfo.Name);
     }
     Recording = true;
-    return true;
+    StartResult result;
+    result.Started = true;
+    return result;
 }
 
-RecordingControl::TickResult RecordingControl::RecordTick(QWidget* owner) {
+RecordingControl::TickResult RecordingControl::RecordTick() {
     TickResult result;
     if (!Recording) return result;
     const std::int32_t before = Document.Blocks.empty() ? 0 : Document.Blocks.back().Samples;
-    AcquiredDataNote note;
-    result.Appended = AppendAcquiredData(&note);
+    const AcquiredDataNote note = AppendAcquiredData();
+    result.Appended = note.Appended;
     result.WaitText = note.WaitText;
-    if (!note.Error.isEmpty()) {
-        mismatch_ = true;
-        MsgBox(note.Error, MB_ICONEXCLAMATION, AppTitle, owner);
-    }
+    result.Error = note.Error;
+    if (!note.Error.isEmpty()) mismatch_ = true;
+    // The poll's end is the recording's end.
+    if (note.Stopped) Recording = false;
     if (result.Appended >= 1) {
         view_.GrowLastBlock();
         const std::int32_t after = Document.Blocks.back().Samples;
@@ -217,7 +208,7 @@ RecordingControl::TickResult RecordingControl::RecordTick(QWidget* owner) {
     return result;
 }
 
-RecordingControl::StopResult RecordingControl::StopRecording(QWidget* owner) {
+RecordingControl::StopResult RecordingControl::StopRecording() {
     StopResult result;
     DocHeader& header = Document.Header;
     StatusBlock = static_cast<std::int16_t>(header.BlockCount - 1);
@@ -226,10 +217,7 @@ RecordingControl::StopResult RecordingControl::StopRecording(QWidget* owner) {
         Driver->StopRecord();
         // The frames the driver collected since the last poll belong to the recording.
         if (!mismatch_ && StatusBlock >= 0) {
-            AcquiredDataNote note;
-            AppendAcquiredData(&note);
-            Recording = false;
-            if (!note.Error.isEmpty()) MsgBox(note.Error, MB_ICONEXCLAMATION, AppTitle, owner);
+            result.Error = AppendAcquiredData().Error;
         }
     }
     Trigger.Waiting = false;

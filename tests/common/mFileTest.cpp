@@ -45,13 +45,13 @@ class RecordingFileWriter : public ::testing::Test {
 protected:
     void SetUp() override {
         InitRecordingFile();
-        BytesPerFrame = 0;
-        ByteCountPos = 0;
-        DataHeader.ByteCount = 0;
-        TotalFrames = 0;
-        LastFrames = 0;
-        BinaryOutput = true;
-        OutputFile = quilltest::TempRoot() + "/rec.bin";
+        RecordingFile().BytesPerFrame = 0;
+        RecordingFile().ByteCountPos = 0;
+        RecordingFile().DataHeader.ByteCount = 0;
+        RecordingFile().TotalFrames = 0;
+        RecordingFile().LastFrames = 0;
+        RecordingFile().BinaryOutput = true;
+        RecordingFile().OutputFile = quilltest::TempRoot() + "/rec.bin";
     }
 
     DialogScript script;
@@ -64,23 +64,23 @@ TEST_F(RecordingFileWriter, FourCCPutsTheFirstCharacterInTheLowByte) {
 }
 
 TEST_F(RecordingFileWriter, BinaryFileMatchesTheLayoutByteForByte) {
-    RecordingHeader.SampleRate = 1000.0f;
-    RecordingHeader.ChannelCount = 3;  // the driver's two rows win
+    RecordingFile().RecordingHeader.SampleRate = 1000.0f;
+    RecordingFile().RecordingHeader.ChannelCount = 3;  // the driver's two rows win
     const QByteArray fullTitle(32, 'T');
-    std::memcpy(ChannelRecords[2].Title.data(), "Two", 3);
-    std::memcpy(ChannelRecords[5].Title.data(), fullTitle.constData(), 32);
-    ChannelRecords[2].Scale = 0.5f;
-    ChannelRecords[5].Scale = 0.25f;
+    std::memcpy(RecordingFile().ChannelRecords[2].Title.data(), "Two", 3);
+    std::memcpy(RecordingFile().ChannelRecords[5].Title.data(), fullTitle.constData(), 32);
+    RecordingFile().ChannelRecords[2].Scale = 0.5f;
+    RecordingFile().ChannelRecords[5].Scale = 0.25f;
 
     ASSERT_TRUE(CreateRecordingFile());
-    RecordingHeader.SampleRate = 999.5f;  // the driver's actual rate, known after creation
+    RecordingFile().RecordingHeader.SampleRate = 999.5f;  // the driver's actual rate, known after creation
     const auto first = Poll({2, 5}, {1, -1});
     const auto second = Poll({2, 5}, {2, -2, 32767, -32768});
     ASSERT_TRUE(WriteRecordingBlock(first.data(), 2, 1));
     ASSERT_TRUE(WriteRecordingBlock(second.data(), 2, 2));
     CloseRecordingFile();
 
-    const SystemTime& t = RecordingHeader.StartTime;
+    const SystemTime& t = RecordingFile().RecordingHeader.StartTime;
     Bytes expected;
     expected.Tag("ABIN").I16(2).I16(1);
     for (std::uint16_t v : {t.Year, t.Month, t.DayOfWeek, t.Day, t.Hour, t.Minute, t.Second, t.Milliseconds}) {
@@ -92,10 +92,10 @@ TEST_F(RecordingFileWriter, BinaryFileMatchesTheLayoutByteForByte) {
     expected.Tag("data").I32(12);
     for (std::int16_t v : {1, -1, 2, -2, 32767, -32768}) expected.I16(v);
 
-    EXPECT_EQ(ReadAll(OutputFile).toHex(), expected.data.toHex());
+    EXPECT_EQ(ReadAll(RecordingFile().OutputFile).toHex(), expected.data.toHex());
     EXPECT_GE(t.Year, 2000);
-    EXPECT_EQ(TotalFrames, 3);
-    EXPECT_EQ(LastFrames, 2);
+    EXPECT_EQ(RecordingFile().TotalFrames, 3);
+    EXPECT_EQ(RecordingFile().LastFrames, 2);
 }
 
 TEST_F(RecordingFileWriter, FramesAreTheSameInOnePollOrInMany) {
@@ -106,9 +106,9 @@ TEST_F(RecordingFileWriter, FramesAreTheSameInOnePollOrInMany) {
     const auto all = Poll({0, 1, 3}, codes);
     ASSERT_TRUE(WriteRecordingBlock(all.data(), 3, 10));
     CloseRecordingFile();
-    const QByteArray once = ReadAll(OutputFile);
+    const QByteArray once = ReadAll(RecordingFile().OutputFile);
 
-    BytesPerFrame = 0;
+    RecordingFile().BytesPerFrame = 0;
     ASSERT_TRUE(CreateRecordingFile());
     for (int start = 0; start < 10; start += 4) {
         const int n = std::min(4, 10 - start);
@@ -117,7 +117,7 @@ TEST_F(RecordingFileWriter, FramesAreTheSameInOnePollOrInMany) {
         ASSERT_TRUE(WriteRecordingBlock(part.data(), 3, n));
     }
     CloseRecordingFile();
-    const QByteArray many = ReadAll(OutputFile);
+    const QByteArray many = ReadAll(RecordingFile().OutputFile);
     EXPECT_EQ(once.mid(24), many.mid(24));  // all but the start time
     EXPECT_EQ(once.size(), 36 + 3 * 44 + 8 + 60);
 }
@@ -127,7 +127,7 @@ TEST_F(RecordingFileWriter, AnEmptyFirstPollStillCompletesTheHead) {
     const auto empty = Poll({4}, {});
     ASSERT_TRUE(WriteRecordingBlock(empty.data(), 1, 0));
     CloseRecordingFile();
-    const QByteArray bytes = ReadAll(OutputFile);
+    const QByteArray bytes = ReadAll(RecordingFile().OutputFile);
     ASSERT_EQ(bytes.size(), 36 + 44 + 8);
     EXPECT_EQ(bytes.mid(80, 4), QByteArray("data"));
     EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + 84), 0u);
@@ -136,7 +136,7 @@ TEST_F(RecordingFileWriter, AnEmptyFirstPollStillCompletesTheHead) {
 TEST_F(RecordingFileWriter, AFailedStartLeavesOnlyTheHeader) {
     ASSERT_TRUE(CreateRecordingFile());
     CloseRecordingFile();
-    EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+    EXPECT_EQ(ReadAll(RecordingFile().OutputFile).size(), 36);
 }
 
 TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
@@ -149,10 +149,10 @@ TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
     for (const Case c : {Case{10, true, 20, 0}, Case{5, true, 10, 0}, Case{40, true, 80, 0}, Case{0, false, 0, 0},
                          Case{20, true, 40, 36}}) {
         SCOPED_TRACE(c.frames);
-        BytesPerFrame = 0;  // the main window zeroes the counters before each start
-        DataHeader.ByteCount = 0;
-        BinaryOutput = false;
-        OutputFile = quilltest::TempRoot() + "/rec.dat";
+        RecordingFile().BytesPerFrame = 0;  // the main window zeroes the counters before each start
+        RecordingFile().DataHeader.ByteCount = 0;
+        RecordingFile().BinaryOutput = false;
+        RecordingFile().OutputFile = quilltest::TempRoot() + "/rec.dat";
         ASSERT_TRUE(CreateRecordingFile());
         std::vector<std::int16_t> codes;
         for (int i = 0; i < c.frames; ++i) codes.push_back(static_cast<std::int16_t>(1000 + i));
@@ -161,9 +161,9 @@ TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
             ASSERT_TRUE(WriteRecordingBlock(poll.data(), 1, c.frames));
         }
         // The last row's counter reads 4 after 40 bytes, as it would after 4 GiB + 4.
-        DataHeader.ByteCount -= c.counterShortBy;
+        RecordingFile().DataHeader.ByteCount -= c.counterShortBy;
         CloseRecordingFile();
-        const QByteArray bytes = ReadAll(OutputFile);
+        const QByteArray bytes = ReadAll(RecordingFile().OutputFile);
         ASSERT_EQ(bytes.size(), c.size);
         if (c.frames > 0) {
             EXPECT_EQ(qFromLittleEndian<std::int16_t>(bytes.constData()), 1000);
@@ -173,13 +173,13 @@ TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
 
 TEST_F(RecordingFileWriter, AnExistingFileIsReplaced) {
     {
-        QFile old(OutputFile);
+        QFile old(RecordingFile().OutputFile);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(5000, 'x'));
     }
     ASSERT_TRUE(CreateRecordingFile());
     CloseRecordingFile();
-    EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+    EXPECT_EQ(ReadAll(RecordingFile().OutputFile).size(), 36);
 }
 
 TEST_F(RecordingFileWriter, CreationFailureNamesTheFileAndTheSystemText) {
@@ -194,7 +194,7 @@ TEST_F(RecordingFileWriter, CreationFailureNamesTheFileAndTheSystemText) {
     if (::geteuid() != 0) cases.push_back({readOnly + "/rec.bin", "Permission denied"});  // root writes anyway
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        OutputFile = c.file;
+        RecordingFile().OutputFile = c.file;
         const auto before = script.Dialogs().size();
         EXPECT_FALSE(CreateRecordingFile());
         ASSERT_EQ(script.Dialogs().size(), before + 1);
@@ -245,7 +245,7 @@ TEST_F(RecordingFileWriter, AFailedWriteKeepsWholePollsAndTellsWhy) {
     EXPECT_EQ(RecordingWriteError(), "File too large");
     EXPECT_FALSE(CloseRecordingFile());
     EXPECT_EQ(RecordedSampleBytes(), 40u);
-    const QByteArray bytes = ReadAll(OutputFile);
+    const QByteArray bytes = ReadAll(RecordingFile().OutputFile);
     ASSERT_EQ(bytes.size(), head + 40);
     EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + head - 4), 40u);
     EXPECT_EQ(qFromLittleEndian<std::int16_t>(bytes.constData() + head + 38), 19);
@@ -259,13 +259,13 @@ TEST_F(RecordingFileWriter, ChannelsTheFileCannotDescribeAreRefused) {
     const Case cases[] = {{{3, 16}, 1}, {{-1}, 1}, {std::vector<std::int16_t>(17, 0), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels.size());
-        BytesPerFrame = 0;
+        RecordingFile().BytesPerFrame = 0;
         ASSERT_TRUE(CreateRecordingFile());
         const auto bad = Poll(c.channels, std::vector<std::int16_t>(c.channels.size() * std::size_t(c.frames), 1));
         EXPECT_FALSE(WriteRecordingBlock(bad.data(), int(c.channels.size()), c.frames));
         EXPECT_EQ(LastRecordingFault(), RecordingFault::ChannelOutOfRange);
         CloseRecordingFile();
-        EXPECT_EQ(ReadAll(OutputFile).size(), 36);
+        EXPECT_EQ(ReadAll(RecordingFile().OutputFile).size(), 36);
         EXPECT_TRUE(RecordingWriteError().isEmpty());
     }
 }

@@ -79,7 +79,7 @@ protected:
         const auto watch = QObject::connect(&Window->tmrGet, &QTimer::timeout, [&] {
             if (gap.isValid()) longestGap = std::max(longestGap, gap.elapsed());
             gap.start();
-            mostFrames = std::max(mostFrames, LastFrames);
+            mostFrames = std::max(mostFrames, RecordingFile().LastFrames);
         });
         QElapsedTimer clock;
         clock.start();
@@ -94,7 +94,7 @@ protected:
         EXPECT_FALSE(spooler::Recording);
         QObject::disconnect(watch);
         std::cout << "longest gap between polls " << longestGap << " ms, most frames in a poll " << mostFrames
-                  << " of " << BufferFrames << std::endl;
+                  << " of " << RecordingFile().BufferFrames << std::endl;
         return clock.elapsed();
     }
 
@@ -147,7 +147,7 @@ TEST_F(SpoolerStreamingTest, EightGeneratorChannelsAtTenKilohertzComeBackAsRecor
     }
     EXPECT_EQ(r.ByteCount, std::uint32_t(bytes.size() - r.DataOffset));
     const std::int64_t frames = std::int64_t(r.Samples.size() / 8);
-    EXPECT_EQ(frames, TotalFrames);
+    EXPECT_EQ(frames, RecordingFile().TotalFrames);
     // Every frame the generator made between start and stop, and no other.
     EXPECT_LE(frames, elapsed * std::int64_t(kRate) / 1000 + 1);
     EXPECT_GE(frames, (elapsed - 1000) * std::int64_t(kRate) / 1000);

@@ -73,8 +73,8 @@ protected:
         InitRecordingFile();
         BuildRateTable();
         Recording = false;
-        OutputFile.clear();
-        OutputPath.clear();
+        RecordingFile().OutputFile.clear();
+        RecordingFile().OutputPath.clear();
         // Each case its own folder: no case finds the files of another.
         Folder = quilltest::TempRoot() + "/out/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir().mkpath(Folder);
@@ -268,7 +268,7 @@ TEST_F(SpoolerWindowTest, RecordingsGoToANumberedSeriesThatSkipsOlderFiles) {
     // steps over it.
     quilltest::WriteAll(Folder + "/data01.dat", "keep");
     ChooseFile("data.txt");
-    EXPECT_EQ(OutputFile, Folder + "/data.dat");
+    EXPECT_EQ(RecordingFile().OutputFile, Folder + "/data.dat");
     Record(adc, {0, 2}, 1, 10);
     EXPECT_EQ(Window->lblNewFile->text(), "New File: data02.dat");
     Record(adc, {0, 2}, 1, 3);
@@ -302,7 +302,7 @@ TEST_F(SpoolerWindowTest, TheDriversLastFramesAreWrittenAtTheStop) {
     ASSERT_TRUE(r.Valid) << r.Problem.toStdString();
     EXPECT_EQ(r.Samples, (std::vector<std::int16_t>{10, 11, 20, 21, 30, 31, 40, 41, 50, 51}));
     EXPECT_EQ(r.ByteCount, 20u);
-    EXPECT_EQ(TotalFrames, 5);
+    EXPECT_EQ(RecordingFile().TotalFrames, 5);
     EXPECT_EQ(Window->lblCount->text(), "Count: 5");
     // Channel records in the driver's row order, titles and scales from the window.
     ASSERT_EQ(r.Channels.size(), 2u);
@@ -360,7 +360,7 @@ TEST_F(SpoolerWindowTest, WhileRecordingTheInputsRestAndTheStatusCounts) {
     EXPECT_EQ(Window->BufferPicture, 1);
     // A poll that finds the buffer full shows it until the next start.
     adc.Polls.push_back(ScriptedADC::Generated({0}, 40, [](int, int k) { return k; }));
-    BufferFrames = 40;
+    RecordingFile().BufferFrames = 40;
     Window->tmrGet_Timer();
     EXPECT_EQ(Window->BufferPicture, 2);
     EXPECT_EQ(Window->ucProgress->Value(), 100);
@@ -417,7 +417,7 @@ TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
     EXPECT_EQ(Messages().last(), "Unable write file \"" + Folder + "/full.bin\"!\r\n" + reason);
     EXPECT_EQ(adc.Stops, 1);
     // The count tells what the file holds.
-    EXPECT_EQ(Window->lblCount->text(), QStringLiteral("Count: %1").arg(TotalFrames));
+    EXPECT_EQ(Window->lblCount->text(), QStringLiteral("Count: %1").arg(RecordingFile().TotalFrames));
     EXPECT_TRUE(Window->cboRate->isEnabled());
     EXPECT_EQ(Window->lblNewFile->text(), "New File: full01.bin");
 
@@ -428,7 +428,7 @@ TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
     ASSERT_GT(r.Samples.size(), 0u);
     EXPECT_EQ(r.Samples.size() % 800, 0u);  // whole polls only
     for (std::size_t i = 0; i < r.Samples.size(); ++i) ASSERT_EQ(r.Samples[i], std::int16_t(i & 0x7FFF)) << i;
-    EXPECT_EQ(r.Samples.size(), std::size_t(TotalFrames) * 8);
+    EXPECT_EQ(r.Samples.size(), std::size_t(RecordingFile().TotalFrames) * 8);
 }
 
 // The disk fills with the frames of the last polls: whether the failure
@@ -529,7 +529,7 @@ TEST_F(SpoolerWindowTest, ABareNameGetsTheChosenKindsExtension) {
         SCOPED_TRACE(c.file);
         script.AnswerFile(Folder + "/spool", c.filter);
         Window->tbFile_ButtonClick(1);
-        EXPECT_EQ(OutputFile, Folder + "/" + c.file);
+        EXPECT_EQ(RecordingFile().OutputFile, Folder + "/" + c.file);
         EXPECT_EQ(Window->lblNewFile->text(), QStringLiteral("New File: ") + c.file);
         adc.Polls.push_back(ScriptedADC::Frames({0}, {{1}, {2}}));
         Window->tbFile_ButtonClick(3);

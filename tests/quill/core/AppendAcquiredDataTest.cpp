@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -52,7 +53,7 @@ protected:
             const int start = next;
             adc.Polls.push_back(ScriptedADC::Generated(list, n, [start](int r, int k) { return r == 0 ? start + k - 1 : -r; }));
             next += n;
-            appended.push_back(AppendAcquiredData(&note));
+            appended.push_back((note = AppendAcquiredData()).Appended);
         }
         return appended;
     }
@@ -70,6 +71,11 @@ protected:
         EXPECT_TRUE(CheckDocumentInvariants(Document, &why,
                                             InvariantCaches | InvariantPackedPages | InvariantCachePoints))
             << why.toStdString();
+    }
+
+    // Queues one poll of ten frames of the channels given.
+    void QueueTen(const std::vector<std::int16_t>& list) {
+        adc.Polls.push_back(ScriptedADC::Generated(list, 10, [](int, int k) { return k; }));
     }
 
     ScriptedADC adc{4};
@@ -159,7 +165,7 @@ TEST_F(AppendAcquiredDataTest, TimedStartSkipsTheDelayAndShowsTheTimeLeft) {
     EXPECT_EQ(Document.Blocks[0].PageCount, 0);  // nothing created while waiting
     for (int n : {4, 4, 3}) {
         adc.Polls.push_back(ScriptedADC::Generated({0, 1}, n, [n](int, int) { return n; }));
-        AppendAcquiredData(&note);
+        note = AppendAcquiredData();
     }
     EXPECT_EQ(StartCounter, 15);
     EXPECT_EQ(Document.Blocks[0].Samples, 15 - 10);
@@ -172,7 +178,7 @@ TEST_F(AppendAcquiredDataTest, TimedStartCountsInSixtyFourBits) {
     Trigger.StartDelay = std::numeric_limits<std::int32_t>::max();
     StartCounter = Trigger.StartDelay - 700;
     adc.Polls.push_back(ScriptedADC::Generated({0, 1}, 1000, [](int, int k) { return k; }));
-    EXPECT_EQ(AppendAcquiredData(&note), 301);
+    EXPECT_EQ((note = AppendAcquiredData()).Appended, 301);
     EXPECT_EQ(FirstColumn().front(), 700);
     EXPECT_EQ(StartCounter, static_cast<std::int64_t>(Trigger.StartDelay) + 300);
 }
@@ -202,7 +208,7 @@ TEST_F(AppendAcquiredDataTest, LevelStartFiresOnTheChosenSlopeOnly) {
             std::vector<std::vector<std::int16_t>> frames;
             for (int v : poll) frames.push_back({static_cast<std::int16_t>(++frame), static_cast<std::int16_t>(v)});
             adc.Polls.push_back(ScriptedADC::Frames({0, 1}, frames));
-            AppendAcquiredData(&note);
+            note = AppendAcquiredData();
         }
         const std::vector<int> kept = FirstColumn();
         if (c.firstKept == 0) {
@@ -226,10 +232,10 @@ TEST_F(AppendAcquiredDataTest, CounterStopAcrossPolls) {
     Trigger.StopSource = 2;
     Trigger.StopCount = 1000;
     EXPECT_EQ(Run({300, 300, 300}), (std::vector<std::int32_t>{300, 300, 300}));
-    EXPECT_TRUE(Recording);
+    EXPECT_FALSE(note.Stopped);
     adc.Polls.push_back(ScriptedADC::Generated({0, 1}, 300, [](int, int k) { return 900 + k; }));
-    EXPECT_EQ(AppendAcquiredData(&note), 100);
-    EXPECT_FALSE(Recording);
+    EXPECT_EQ((note = AppendAcquiredData()).Appended, 100);
+    EXPECT_TRUE(note.Stopped);
     EXPECT_EQ(Document.Blocks[0].Samples, 1000);
     EXPECT_EQ(Document.Header.TotalSamples, 1000);
     ExpectConsistent();
@@ -243,9 +249,9 @@ TEST_F(AppendAcquiredDataTest, LevelStartWithCounterStopKeepsTheFramesAroundTheC
     Trigger.StopCount = 100;
     ASSERT_TRUE(ArmTrigger(10));
     adc.Polls.push_back(ScriptedADC::Generated({0, 1}, 300, [](int r, int k) { return r == 0 ? k : (k >= 50 ? 5 : -5); }));
-    EXPECT_EQ(AppendAcquiredData(&note), 100);
+    EXPECT_EQ((note = AppendAcquiredData()).Appended, 100);
     EXPECT_EQ(FirstColumn(), Range(49, 148));
-    EXPECT_FALSE(Recording);
+    EXPECT_TRUE(note.Stopped);
 }
 
 TEST_F(AppendAcquiredDataTest, FirstDataSetsTheColumnsAndAFullPageIsFollowedByAnEmptyOne) {
@@ -273,10 +279,10 @@ TEST_F(AppendAcquiredDataTest, FirstDataSetsTheColumnsAndAFullPageIsFollowedByAn
 
 TEST_F(AppendAcquiredDataTest, AnEmptyPollEndsTheRecordingOnlyWhenTheDriverStopped) {
     EXPECT_EQ(Run({0}), (std::vector<std::int32_t>{0}));
-    EXPECT_TRUE(Recording);
+    EXPECT_FALSE(note.Stopped);
     adc.BusyValue = false;
-    EXPECT_EQ(AppendAcquiredData(&note), 0);
-    EXPECT_FALSE(Recording);
+    EXPECT_EQ((note = AppendAcquiredData()).Appended, 0);
+    EXPECT_TRUE(note.Stopped);
     EXPECT_TRUE(note.Error.isEmpty());
 }
 
@@ -290,8 +296,8 @@ TEST_F(AppendAcquiredDataTest, AnArrayThatDoesNotFitTheBlockStopsWithoutWriting)
         Run({20});
         const std::vector<int> before = FirstColumn();
         adc.Polls.push_back(ScriptedADC::Generated(c.list, 30000, [](int, int) { return 1; }));
-        EXPECT_EQ(AppendAcquiredData(&note), 0) << c.what;
-        EXPECT_FALSE(Recording) << c.what;
+        EXPECT_EQ((note = AppendAcquiredData()).Appended, 0) << c.what;
+        EXPECT_TRUE(note.Stopped) << c.what;
         EXPECT_FALSE(note.Error.isEmpty()) << c.what;
         EXPECT_EQ(FirstColumn(), before) << c.what;
         EXPECT_EQ(Document.Blocks[0].PageCount, 1) << c.what;
@@ -299,7 +305,39 @@ TEST_F(AppendAcquiredDataTest, AnArrayThatDoesNotFitTheBlockStopsWithoutWriting)
     // An array of the wrong element type at the first poll.
     SetUp();
     adc.Polls.push_back(SafeArrayCreateVector(VT_I2, 0, 8));
-    EXPECT_EQ(AppendAcquiredData(&note), 0);
-    EXPECT_FALSE(Recording);
+    EXPECT_EQ((note = AppendAcquiredData()).Appended, 0);
+    EXPECT_TRUE(note.Stopped);
     EXPECT_EQ(Document.Blocks[0].PageCount, 0);
+}
+
+TEST_F(AppendAcquiredDataTest, ThePollReportsTheEndWithItsReasonAndLeavesRecordingToItsCaller) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;  // sets the scene and queues the poll
+        std::int32_t appended;
+        QString error;
+    } cases[] = {
+        {"counted stop", [this] { Trigger.StopSource = 2; Trigger.StopCount = 4; QueueTen({0, 1}); },
+         4, {}},
+        {"driver stopped", [this] { adc.BusyValue = false; }, 0, {}},
+        {"rows differ", [this] { QueueTen({0, 1, 9}); }, 0,
+         QStringLiteral("ADC data do not match the recording!")},
+        {"document full",
+         [this] {
+             Document.Header.TotalSamples = std::numeric_limits<std::int32_t>::max() - 3;
+             QueueTen({0, 1});
+         },
+         3, QStringLiteral("The document cannot hold more samples!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(ArmTrigger(ADCInfo.Rate));
+        c.arrange();
+        note = AppendAcquiredData();
+        EXPECT_EQ(note.Appended, c.appended);
+        EXPECT_TRUE(note.Stopped);
+        EXPECT_EQ(note.Error, c.error);
+        EXPECT_TRUE(Recording);  // the caller ends the recording, not the poll
+    }
 }

@@ -571,47 +571,39 @@ TEST_F(DocFiles, TextGoesToTheExportAndItsAnswerIsTheResult) {
             seen = name;
             return confirmed;
         });
-        EXPECT_EQ(SaveDocumentFile(dir + "/data.Txt"), confirmed);
+        const FileResult saved = SaveDocumentFile(dir + "/data.Txt");
+        EXPECT_EQ(saved.Done, confirmed);
+        EXPECT_TRUE(saved.Message.isEmpty());  // a declined export has nothing to tell
         EXPECT_EQ(seen, dir + "/data.Txt");
     }
     EXPECT_FALSE(QFile::exists(dir + "/data.Txt"));  // the export writes the file, not the router
 }
 
 TEST_F(DocFiles, UnknownExtensionIsRefused) {
-    EXPECT_FALSE(SaveDocumentFile(dir + "/doc.abc"));
-    const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Text, "Unknown file format for saving!");
-    EXPECT_EQ(messages[0].Title, dir + "/doc.abc");
+    const FileResult saved = SaveDocumentFile(dir + "/doc.abc");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Message, "Unknown file format for saving!");
+    EXPECT_EQ(saved.Caption, dir + "/doc.abc");
+    EXPECT_TRUE(Messages().empty());  // the window shows it
 }
 
-TEST_F(DocFiles, CalculatedDataQuestion) {
-    struct Case {
-        int answer;
-        bool written;
-        std::int16_t code;
-    };
-    for (const Case c : {Case{IDYES, true, 777}, Case{IDNO, true, 10}, Case{IDCANCEL, false, 0}}) {
+TEST_F(DocFiles, CalculatedDataGoIntoTheChartOnlyWhenCommitted) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
         MakeFixture();
         for (std::int16_t b = 0; b < 2; ++b) ReloadBlockCaches(b);
         CalculatedPoints calc(0, 0);
         calc.Set(1, 777);
         ASSERT_TRUE(calc.Commit());
         const QString path = dir + "/calc.qmc";
-        WriteAll(path, "old");
+        EXPECT_TRUE(SaveAsksAboutCalculatedData(path));
+        EXPECT_FALSE(SaveAsksAboutCalculatedData(dir + "/calc.qms"));
         Forget();
-        script.AnswerMsgBox(c.answer);
-        EXPECT_EQ(SaveDocumentFile(path), c.written);
-        const auto messages = Messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].Text, "Save all calculated data in channels?");
-        EXPECT_EQ(messages[0].Style, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (!c.written) {
-            EXPECT_EQ(ReadAll(path), QByteArray("old"));
-            continue;
-        }
+        EXPECT_TRUE(SaveDocumentFile(path, commit));
+        EXPECT_TRUE(Messages().empty());  // the window asks
+        EXPECT_EQ(HasCalculatedData(), !commit);
         ASSERT_TRUE(LoadDocumentFile(path));
-        EXPECT_EQ(LoadDocument.Blocks[0].Pages[0].Data(0, 1), c.code);
+        EXPECT_EQ(LoadDocument.Blocks[0].Pages[0].Data(0, 1), commit ? 777 : 10);
     }
 }
 
@@ -626,9 +618,10 @@ TEST_F(DocFiles, ACommitThatIsNotWrittenLeavesTheDocumentModified) {
         ASSERT_TRUE(calc.Commit());
         Modified = false;
         Forget();
-        script.AnswerMsgBox(answer);
-        EXPECT_FALSE(SaveDocumentFile(dir + "/missing/calc.qmc"));
-        ASSERT_EQ(Messages().size(), 2u);  // the question, then the failure
+        const FileResult saved = SaveDocumentFile(dir + "/missing/calc.qmc", answer == IDYES);
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(saved.Message.isEmpty());
+        EXPECT_TRUE(Messages().empty());
         // The committed codes are the document's now and in no file: the save
         // question must still come; without a commit nothing changed.
         EXPECT_EQ(HasCalculatedData(), answer == IDNO);
@@ -641,10 +634,10 @@ TEST_F(DocFiles, OverlongTextsAreRefusedBeforeAnythingIsWritten) {
     const QString path = dir + "/long.qmc";
     WriteAll(path, "previous");
     Document.Blocks[1].Note = QString(70000, 'n');
-    EXPECT_FALSE(SaveDocumentFile(path));
-    const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].Text.contains("note of block 2")) << messages[0].Text.toStdString();
+    const FileResult refused = SaveDocumentFile(path);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.Message.contains("note of block 2")) << refused.Message.toStdString();
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ReadAll(path), QByteArray("previous"));
     EXPECT_TRUE(Modified);
 
@@ -669,13 +662,12 @@ TEST_F(DocFiles, AFailedSaveKeepsThePreviousFileAndReportsTheSystemReason) {
     rlimit small = old;
     small.rlim_cur = 8192;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveDocumentFile(path);
+    const FileResult saved = SaveDocumentFile(path);
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_FALSE(saved);
-    const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Text, "\"" + path + "\"\r\nFile too large");
+    EXPECT_EQ(saved.Message, "\"" + path + "\"\r\nFile too large");
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ReadAll(path), QByteArray("previous chart"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"limit.qmc"});  // no temporary file left
     EXPECT_TRUE(Modified);
@@ -695,11 +687,11 @@ TEST_F(DocFiles, AFolderThatCannotBeWrittenIsReportedWithTheFileAndTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         Forget();
-        EXPECT_FALSE(SaveDocumentFile(c.file));
-        const auto messages = Messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].Text, "\"" + c.file + "\"\r\n" + c.reason);
-        EXPECT_EQ(messages[0].Title, "Quillmeter");
+        const FileResult saved = SaveDocumentFile(c.file);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saved.Message, "\"" + c.file + "\"\r\n" + c.reason);
+        EXPECT_EQ(saved.Caption, "Quillmeter");
+        EXPECT_TRUE(Messages().empty());  // the window shows it
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -25,25 +25,25 @@ using quilltest::ReadAll;
 using quilltest::WriteAll;
 
 void SetTitle(int channel, const QByteArray& ansi) {
-    ChannelRecords[channel].Title.fill(0);
-    std::memcpy(ChannelRecords[channel].Title.data(), ansi.constData(), std::min<qsizetype>(ansi.size(), 32));
+    RecordingFile().ChannelRecords[channel].Title.fill(0);
+    std::memcpy(RecordingFile().ChannelRecords[channel].Title.data(), ansi.constData(), std::min<qsizetype>(ansi.size(), 32));
 }
 
 // Records `frames` frames of channels {2, 5} the way Spooler does, in polls.
 QString Record(const QString& name, int frames, bool binary = true) {
     InitRecordingFile();
-    BytesPerFrame = 0;
-    ByteCountPos = 0;
-    DataHeader.ByteCount = 0;
-    TotalFrames = 0;
-    LastFrames = 0;
-    BinaryOutput = binary;
-    OutputFile = quilltest::TempRoot() + "/" + name;
-    RecordingHeader.SampleRate = 2500.0f;
+    RecordingFile().BytesPerFrame = 0;
+    RecordingFile().ByteCountPos = 0;
+    RecordingFile().DataHeader.ByteCount = 0;
+    RecordingFile().TotalFrames = 0;
+    RecordingFile().LastFrames = 0;
+    RecordingFile().BinaryOutput = binary;
+    RecordingFile().OutputFile = quilltest::TempRoot() + "/" + name;
+    RecordingFile().RecordingHeader.SampleRate = 2500.0f;
     SetTitle(2, "\xEC\xE3\x2F\xEB");  // "мг/л"
     SetTitle(5, QByteArray(32, 'T'));
-    ChannelRecords[2].Scale = 0.5f;
-    ChannelRecords[5].Scale = 0.001f;
+    RecordingFile().ChannelRecords[2].Scale = 0.5f;
+    RecordingFile().ChannelRecords[5].Scale = 0.001f;
     if (!CreateRecordingFile()) return {};
     int done = 0;
     while (done < frames) {
@@ -57,7 +57,7 @@ QString Record(const QString& name, int frames, bool binary = true) {
         done += n;
     }
     CloseRecordingFile();
-    return OutputFile;
+    return RecordingFile().OutputFile;
 }
 
 class RecordingImport : public ::testing::Test {
@@ -76,7 +76,7 @@ protected:
 TEST_F(RecordingImport, WrittenRecordingComesBackAsOneBlock) {
     QString path = Record("rec.bin", 40000);
     ASSERT_FALSE(path.isEmpty());
-    const SystemTime t = RecordingHeader.StartTime;
+    const SystemTime t = RecordingFile().RecordingHeader.StartTime;
     ASSERT_TRUE(ImportBinaryFile(path));
     EXPECT_TRUE(script.Dialogs().empty());
 
@@ -197,14 +197,12 @@ TEST_F(RecordingImport, DamagedFilesAreRefusedWithTheirReason) {
         if (d.size == 0) qToLittleEndian(static_cast<float>(d.value), p);
         QString path = quilltest::TempRoot() + "/damaged.bin";
         WriteAll(path, damaged);
-        const std::size_t shown = script.Dialogs().size();
         LoadDocument.Graphs.assign(1, GraphRec{});
-        EXPECT_FALSE(ImportBinaryFile(path));
-        ASSERT_EQ(script.Dialogs().size(), shown + 1);
-        const auto& box = script.Dialogs().back();
-        EXPECT_EQ(box.Text, "Error loading \"" + path + "\"!\r\n\r\n" + d.text);
-        EXPECT_EQ(box.Title, "Load binary file");
-        EXPECT_EQ(box.Style, MB_OK | MB_ICONEXCLAMATION);
+        const FileResult imported = ImportBinaryFile(path);
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(imported.Message, "Error loading \"" + path + "\"!\r\n\r\n" + d.text);
+        EXPECT_EQ(imported.Caption, "Load binary file");
+        EXPECT_TRUE(script.Dialogs().empty());  // the window shows it
         EXPECT_TRUE(LoadDocument.Graphs.empty() && LoadDocument.Blocks.empty());
         EXPECT_EQ(Document.Header.ADCName, before.Header.ADCName);
         EXPECT_EQ(Document.Graphs.size(), before.Graphs.size());
@@ -270,18 +268,18 @@ TEST_F(RecordingImport, ShortAndForeignFiles) {
         SCOPED_TRACE(c.name);
         QString path = quilltest::TempRoot() + "/short.dat";
         WriteAll(path, c.content);
-        EXPECT_FALSE(ImportBinaryFile(path));
-        ASSERT_FALSE(script.Dialogs().empty());
-        EXPECT_EQ(script.Dialogs().back().Text, "Error loading \"" + path + "\"!\r\n\r\n" + c.text);
+        const FileResult imported = ImportBinaryFile(path);
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(imported.Message, "Error loading \"" + path + "\"!\r\n\r\n" + c.text);
     }
     // Every cut is refused, whatever field it splits: inside the head the
     // reader's own reason, after it too few frames.
     for (int size = 4; size < kFrames + 8; ++size) {
         QString path = quilltest::TempRoot() + "/cut.bin";
         WriteAll(path, bytes.left(size));
-        ASSERT_FALSE(ImportBinaryFile(path)) << size;
-        EXPECT_TRUE(script.Dialogs().back().Text.endsWith(size < kFrames ? "Input past end of file"
-                                                                         : "Not enough data in the file!"))
+        const FileResult imported = ImportBinaryFile(path);
+        ASSERT_FALSE(imported) << size;
+        EXPECT_TRUE(imported.Message.endsWith(size < kFrames ? "Input past end of file" : "Not enough data in the file!"))
             << size;
     }
     // Two frames and a trailing odd byte are read; the byte is ignored.
@@ -305,18 +303,22 @@ TEST_F(RecordingImport, NegativeChannelNumbersAndOlderMinorVersions) {
 
 TEST_F(RecordingImport, MissingFileGivesTheSystemText) {
     QString path = quilltest::TempRoot() + "/none.bin";
-    EXPECT_FALSE(ImportBinaryFile(path));
-    ASSERT_EQ(script.Dialogs().size(), 1u);
-    EXPECT_EQ(script.Dialogs()[0].Text, "Error loading \"" + path + "\"!\r\n\r\nNo such file or directory");
+    const FileResult imported = ImportBinaryFile(path);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(imported.Message, "Error loading \"" + path + "\"!\r\n\r\nNo such file or directory");
+    EXPECT_TRUE(script.Dialogs().empty());
 }
 
 TEST_F(RecordingImport, TextAndSoundFilesAreRefused) {
-    EXPECT_FALSE(ImportTextFile("a.txt"));
-    EXPECT_FALSE(ImportSoundFile("a.wav"));
-    ASSERT_EQ(script.Dialogs().size(), 2u);
-    EXPECT_EQ(script.Dialogs()[0].Text, "Unsupported in this version!");
-    EXPECT_EQ(script.Dialogs()[0].Title, "Open Text Files");
-    EXPECT_EQ(script.Dialogs()[1].Title, "Open Sound Files");
+    const FileResult text = ImportTextFile("a.txt");
+    const FileResult sound = ImportSoundFile("a.wav");
+    EXPECT_FALSE(text);
+    EXPECT_FALSE(sound);
+    EXPECT_EQ(text.Message, "Unsupported in this version!");
+    EXPECT_EQ(text.Caption, "Open Text Files");
+    EXPECT_EQ(sound.Message, "Unsupported in this version!");
+    EXPECT_EQ(sound.Caption, "Open Sound Files");
+    EXPECT_TRUE(script.Dialogs().empty());
 }
 
 }  // namespace

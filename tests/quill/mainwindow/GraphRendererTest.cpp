@@ -301,7 +301,7 @@ TEST_F(GraphRendererTest, RecordingScrollRedrawsMatchAFullRender) {
                 return static_cast<int>((s / (7 * spp + 3)) % 2 ? 90 : -40) + (s % 97 == 0 ? 150 : 0) * (r ? -1 : 1);
             }));
             sample += n;
-            if (AppendAcquiredData() < 1) continue;
+            if (AppendAcquiredData().Appended < 1) continue;
             view.GrowLastBlock();
             Document.Header.ViewRight = view.ChartWidth;
             renderer.ScrollRedraw();

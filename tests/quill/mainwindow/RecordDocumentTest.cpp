@@ -4,6 +4,8 @@
 // failures.
 #include "DocumentWindow.h"
 
+#include "BlockStore.h"
+#include "CalculatedPoints.h"
 #include "ChartView.h"
 #include "DocFile.h"
 #include "OpenProgress.h"
@@ -43,16 +45,16 @@ Filters Pick(std::initializer_list<int> indexes) {
 // A recording file as the stand-alone recorder writes it: channels 1 and 3.
 QString WriteRecordingFile(const QString& path, int frames) {
     InitRecordingFile();
-    BytesPerFrame = 0;
-    ByteCountPos = 0;
-    DataHeader.ByteCount = 0;
-    TotalFrames = 0;
-    LastFrames = 0;
-    BinaryOutput = true;
-    OutputFile = path;
-    RecordingHeader.SampleRate = 250.0f;
-    ChannelRecords[1].Scale = 0.5f;
-    ChannelRecords[3].Scale = 0.25f;
+    RecordingFile().BytesPerFrame = 0;
+    RecordingFile().ByteCountPos = 0;
+    RecordingFile().DataHeader.ByteCount = 0;
+    RecordingFile().TotalFrames = 0;
+    RecordingFile().LastFrames = 0;
+    RecordingFile().BinaryOutput = true;
+    RecordingFile().OutputFile = path;
+    RecordingFile().RecordingHeader.SampleRate = 250.0f;
+    RecordingFile().ChannelRecords[1].Scale = 0.5f;
+    RecordingFile().ChannelRecords[3].Scale = 0.25f;
     if (!CreateRecordingFile()) return {};
     std::vector<std::int16_t> poll = {1, 3};
     for (int k = 0; k < frames; ++k) {
@@ -522,5 +524,40 @@ TEST_F(RecordDocumentTest, OpenNamesTheDocumentByWhatWasReadNotByTheExtension) {
     EXPECT_TRUE(window->DocFileName.isEmpty());
     EXPECT_EQ(window->windowTitle(), Caption(QStringLiteral("Untitled")));
     EXPECT_FALSE(window->mnuSave->isEnabled());
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+TEST_F(RecordDocumentTest, SavingAChartAsksWhetherCalculatedDataGoIntoTheChannels) {
+    RecordBlock(200, 4);
+    struct Case {
+        int answer;
+        bool written;
+    };
+    // Yes last: it writes the calculated values into the codes for good.
+    for (const Case c : {Case{IDNO, true}, Case{IDCANCEL, false}, Case{IDYES, true}}) {
+        SCOPED_TRACE(c.answer);
+        CalculatedPoints calc(0, 0);
+        calc.Set(1, 777);
+        ASSERT_TRUE(calc.Commit());
+        const QString path = File("calculated.qmc");
+        quilltest::WriteAll(path, "old");
+        AnswerSave(path);
+        dialogs.AnswerMsgBox(c.answer);
+        const std::size_t shown = dialogs.Dialogs().size();
+        window->mnuSaveAs->trigger();
+        // The save dialog, its question about the existing file, then the one about calculated data.
+        ASSERT_EQ(dialogs.Dialogs().size(), shown + 3);
+        EXPECT_EQ(LastDialog()->Text, QStringLiteral("Save all calculated data in channels?"));
+        EXPECT_EQ(LastDialog()->Style, MB_YESNOCANCEL | MB_ICONQUESTION);
+        EXPECT_EQ(LastDialog()->Title, QStringLiteral("Quillmeter"));
+        EXPECT_EQ(HasCalculatedData(), c.answer != IDYES);
+        if (!c.written) {
+            EXPECT_EQ(quilltest::ReadAll(path), QByteArray("old"));
+            continue;
+        }
+        ASSERT_TRUE(LoadDocumentFile(path));
+        EXPECT_EQ(LoadDocument.Blocks[0].Pages[0].Data(0, 1), c.answer == IDYES ? 777 : Code(4, 0, 1));
+        LoadDocument = DocumentRec{};
+    }
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }

@@ -250,3 +250,37 @@ TEST_F(RecordWindowTest, GraphPanelCommandsRescaleAndRedraw) {
     const int top = window->imgGraph[3]->y() + window->imgGraph[3]->height() / 2 - window->pbGraph->y();
     EXPECT_NEAR(top, Document.Graphs[3].Position, 1);
 }
+
+TEST_F(RecordWindowTest, TheWindowShowsWhyARecordingWasRefusedOrStopped) {
+    // A busy driver: the start is refused with the control's reason.
+    adc.BusyValue = true;
+    window->cmdStart->click();
+    EXPECT_FALSE(Recording);
+    ASSERT_EQ(dialogs.Dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.Dialogs()[0].Text, QStringLiteral("Unable start recording!\r\n\"Scripted\" busy!"));
+    EXPECT_EQ(dialogs.Dialogs()[0].Style & 0xF0, MB_ICONINFORMATION);
+    EXPECT_EQ(dialogs.Dialogs()[0].Title, QStringLiteral("Quillmeter"));
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("S&tart"));
+
+    // A driver that does not start: its own error, under its name.
+    adc.BusyValue = false;
+    adc.StartResult = false;
+    window->cmdStart->click();
+    EXPECT_FALSE(Recording);
+    ASSERT_EQ(dialogs.Dialogs().size(), 2u);
+    EXPECT_EQ(dialogs.Dialogs()[1].Title, QStringLiteral("Scripted"));
+
+    // Data that do not fit the block: the message, then the window's stop.
+    adc.StartResult = true;
+    window->cmdStart->click();
+    ASSERT_TRUE(Recording);
+    Tick(50);
+    adc.Polls.push_back(ScriptedADC::Generated({0, 1, 2}, 20, [](int, int) { return 9; }));
+    window->tmrGet_Timer();
+    EXPECT_FALSE(Recording);
+    ASSERT_EQ(dialogs.Dialogs().size(), 3u);
+    EXPECT_EQ(dialogs.Dialogs()[2].Text, QStringLiteral("ADC data do not match the recording!"));
+    EXPECT_EQ(dialogs.Dialogs()[2].Style & 0xF0, MB_ICONEXCLAMATION);
+    EXPECT_EQ(window->cmdStart->text(), QStringLiteral("S&tart"));
+    EXPECT_EQ(Document.Blocks[0].Samples, 50);
+}

@@ -152,16 +152,17 @@ TEST_F(RecordingControlTest, RefusedStartsLeaveTheDocumentAsItWas) {
         c.arrange(local);
         const std::size_t shown = dialogs.Dialogs().size();
         Trigger.Waiting = true;
-        EXPECT_FALSE(control.StartRecording()) << c.what;
+        const RecordingControl::StartResult start = control.StartRecording();
+        EXPECT_FALSE(start) << c.what;
         EXPECT_FALSE(Recording) << c.what;
         EXPECT_EQ(Document.Header.BlockCount, 0) << c.what;
         EXPECT_TRUE(Document.Blocks.empty() && Document.Caches.empty()) << c.what;
         EXPECT_EQ(local.Starts, c.starts) << c.what;
-        ASSERT_EQ(dialogs.Dialogs().size(), shown + 1) << c.what;
-        const DialogScript::Shown& box = dialogs.Dialogs().back();
-        EXPECT_EQ(box.Text, c.text) << c.what;
-        EXPECT_EQ(box.Style & 0xF0, c.icon) << c.what;
-        EXPECT_EQ(box.Title, c.title) << c.what;
+        // The reason goes to the window, which shows it.
+        EXPECT_EQ(dialogs.Dialogs().size(), shown) << c.what;
+        EXPECT_EQ(start.Refusal.Text, c.text) << c.what;
+        EXPECT_EQ(start.Refusal.Style & 0xF0, c.icon) << c.what;
+        EXPECT_EQ(start.Refusal.Caption, c.title) << c.what;
         // A start armed before and never fired is disarmed.
         EXPECT_FALSE(Trigger.Waiting) << c.what;
     }
@@ -185,13 +186,13 @@ TEST_F(RecordingControlTest, AFullDocumentRefusesTheStart) {
     Document.Blocks.resize(std::size_t(Document.Header.BlockCount));
     Document.Caches.resize(std::size_t(Document.Header.BlockCount));
     Trigger.Waiting = true;
-    EXPECT_FALSE(control.StartRecording());
+    const RecordingControl::StartResult start = control.StartRecording();
+    EXPECT_FALSE(start);
     EXPECT_FALSE(Recording);
     EXPECT_EQ(Document.Header.BlockCount, std::numeric_limits<std::int16_t>::max());
     EXPECT_EQ(Document.Blocks.size(), std::size_t(Document.Header.BlockCount));
     EXPECT_EQ(adc.Starts, 0);
-    ASSERT_FALSE(dialogs.Dialogs().empty());
-    EXPECT_EQ(dialogs.Dialogs().back().Text, QStringLiteral("The document cannot hold more blocks!"));
+    EXPECT_EQ(start.Refusal.Text, QStringLiteral("The document cannot hold more blocks!"));
     EXPECT_FALSE(Trigger.Waiting);
 }
 
@@ -274,8 +275,9 @@ TEST_F(RecordingControlTest, DataThatDoNotFitTheBlockStopTheRecordingWithAMessag
     Poll(5, 0, &adc.AfterStop);
     const RecordingControl::TickResult tick = control.RecordTick();
     EXPECT_TRUE(tick.Stop);
-    ASSERT_FALSE(dialogs.Dialogs().empty());
-    EXPECT_EQ(dialogs.Dialogs().back().Text, QStringLiteral("ADC data do not match the recording!"));
+    EXPECT_FALSE(Recording);  // the tick ends the recording the poll reported ended
+    EXPECT_EQ(tick.Error, QStringLiteral("ADC data do not match the recording!"));
+    EXPECT_TRUE(dialogs.Dialogs().empty());  // the window shows it
     control.StopRecording();
     EXPECT_EQ(Document.Blocks[0].Samples, 50);  // nothing after the mismatch, not even the last frames
     EXPECT_EQ(Document.Blocks[0].PageCount, 1);

@@ -265,12 +265,12 @@ TEST_F(StartupTest, ComponentCheckNeedsTheWidgetsLibrary) {
     AppTitle = QStringLiteral("Quillmeter");
     EXPECT_TRUE(QFile::exists(WidgetsLibraryFile()));
     EXPECT_TRUE(CheckComponents());
-    EXPECT_TRUE(script.Dialogs().empty());
-    EXPECT_FALSE(CheckComponents(QStringLiteral("/nonexistent/libQt6Widgets.so.6")));
-    ASSERT_EQ(script.Dialogs().size(), 1u);
-    EXPECT_EQ(script.Dialogs()[0].Text, QStringLiteral("Please, reinstal program!"));
-    EXPECT_EQ(script.Dialogs()[0].Title, QStringLiteral("Quillmeter"));
-    EXPECT_EQ(script.Dialogs()[0].Style, MB_OK | MB_ICONEXCLAMATION);
+    const StartNotice missing = CheckComponents(QStringLiteral("/nonexistent/libQt6Widgets.so.6"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.Text, QStringLiteral("Please, reinstal program!"));
+    EXPECT_EQ(missing.Caption, QStringLiteral("Quillmeter"));
+    EXPECT_EQ(missing.Style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(script.Dialogs().empty());  // the start-up shows it
 }
 
 TEST_F(StartupTest, HelpFileIsFoundBesideTheProgram) {
