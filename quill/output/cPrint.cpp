@@ -11,14 +11,14 @@ const QString cPrint::PdfPrinterName = QStringLiteral("Print to PDF file");
 
 namespace {
 
-cPrint::Answer& TestAnswer() {
+cPrint::Answer& SetupAnswer() {
     static cPrint::Answer answer;
     return answer;
 }
 
 }  // namespace
 
-void cPrint::SetAnswer(Answer answer) { TestAnswer() = std::move(answer); }
+void cPrint::SetAnswer(Answer answer) { SetupAnswer() = std::move(answer); }
 
 QStringList cPrint::PrinterNames() {
     QStringList names;
@@ -53,7 +53,7 @@ cPrint::cPrint() { mode_ = DefaultMode(PrinterNames().constFirst()); }
 bool cPrint::ShowPrint() {
     dlgPrintSetup dialog(owner_);
     dialog.SetChoice(mode_.DeviceName, mode_.PaperSize, mode_.Orientation);
-    const bool confirmed = TestAnswer() ? TestAnswer()(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool confirmed = SetupAnswer() ? SetupAnswer()(dialog) : dialog.exec() == QDialog::Accepted;
     if (!confirmed) return false;
     DeviceMode mode = DefaultMode(dialog.ChosenPrinter());
     mode.PaperSize = dialog.ChosenPaperSize();

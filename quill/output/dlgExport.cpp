@@ -27,7 +27,7 @@
 
 namespace {
 
-dlgExport::Answer& TestAnswer() {
+dlgExport::Answer& ExportAnswer() {
     static dlgExport::Answer answer;
     return answer;
 }
@@ -50,11 +50,9 @@ QColor ChannelColor(int channel) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-const QString kLineEnd = QStringLiteral("\r\n");
-
 }  // namespace
 
-void dlgExport::SetAnswer(Answer answer) { TestAnswer() = std::move(answer); }
+void dlgExport::SetAnswer(Answer answer) { ExportAnswer() = std::move(answer); }
 
 bool dlgExport::SaveAll(QString& FileName) { return ShowExportDialog(ExportAllToFile, FileName); }
 bool dlgExport::CopyBlock() { return ShowExportDialog(ExportBlockToClipboard, QStringLiteral("Clipboard")); }
@@ -65,8 +63,8 @@ bool dlgExport::SaveSelection(QString& FileName) { return ShowExportDialog(Expor
 bool dlgExport::ShowExportDialog(std::int16_t mode, const QString& target) {
     dlgExport dialog(mode, target);
     dialog.PrepareExportDialog();
-    if (TestAnswer()) {
-        TestAnswer()(dialog);
+    if (ExportAnswer()) {
+        ExportAnswer()(dialog);
     } else {
         dialog.exec();
     }

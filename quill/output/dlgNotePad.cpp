@@ -38,7 +38,7 @@ QPointer<dlgNotePad>& OpenWindow() {
     return window;
 }
 
-const QString kLineEnd = QStringLiteral("\r\n");
+const QString kNotesLineEnd = QStringLiteral("\r\n");
 
 QString NotepadKey() { return RegKey + QStringLiteral("\\Notepad"); }
 
@@ -271,13 +271,13 @@ void dlgNotePad::mnuInsert_Click(int Index) {
 
 QString AllNotesText() {
     QString text;
-    if (!Document.Header.Notes.isEmpty()) text = Document.Header.Notes + kLineEnd + kLineEnd;
+    if (!Document.Header.Notes.isEmpty()) text = Document.Header.Notes + kNotesLineEnd + kNotesLineEnd;
     for (int b = 0; b < Document.Header.BlockCount && b < static_cast<int>(Document.Blocks.size()); ++b) {
         const BlockRec& block = Document.Blocks[b];
         text += QStringLiteral("Block %1").arg(b + 1);
         if (!block.Title.isEmpty()) text += QStringLiteral(":\t") + block.Title;
-        if (!block.Note.isEmpty()) text += kLineEnd + block.Note;
-        text += text.endsWith(kLineEnd) ? kLineEnd : kLineEnd + kLineEnd;
+        if (!block.Note.isEmpty()) text += kNotesLineEnd + block.Note;
+        text += text.endsWith(kNotesLineEnd) ? kNotesLineEnd : kNotesLineEnd + kNotesLineEnd;
     }
     return text;
 }

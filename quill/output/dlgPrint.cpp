@@ -39,7 +39,7 @@ Q_LOGGING_CATEGORY(lcPrint, "quill.print")
 
 namespace {
 
-dlgPrint::Answer& TestAnswer() {
+dlgPrint::Answer& PrintAnswer() {
     static dlgPrint::Answer answer;
     return answer;
 }
@@ -59,14 +59,14 @@ bool PdfComplete(const QString& path) {
 
 }  // namespace
 
-void dlgPrint::SetAnswer(Answer answer) { TestAnswer() = std::move(answer); }
+void dlgPrint::SetAnswer(Answer answer) { PrintAnswer() = std::move(answer); }
 
 void dlgPrint::ShowPrint(std::int32_t graphAreaHeight) {
     dlgPrint dialog(graphAreaHeight);
     dialog.Load();
     if (!dialog.Activate()) return;
-    if (TestAnswer()) {
-        TestAnswer()(dialog);
+    if (PrintAnswer()) {
+        PrintAnswer()(dialog);
     } else {
         dialog.exec();
     }
