@@ -209,7 +209,7 @@ RecordingControl::TickResult RecordingControl::RecordTick(QWidget* owner) {
             view_.UpdateTimeScroll(false);
             result.View = TickView::ScrollRange;
         } else {
-            Document.Header.ViewRight = view_.ChartWidth;
+            view_.FollowEnd();
             result.View = TickView::Follow;
         }
     }
