@@ -26,6 +26,26 @@ std::int32_t Ceiling(std::int32_t samples, std::int32_t perPixel) {
 
 std::int32_t Nearest16(double v) { return std::clamp(NearestInt32(v), -32768, 32767); }
 
+// The view fields of one block as the chart view computes them.
+class BlockViewFields {
+public:
+    explicit BlockViewFields(BlockCache& cache) : v_(cache.View) {}
+    std::int32_t& ViewX() { return v_[0]; }
+    std::int32_t& PixelWidth() { return v_[1]; }
+    std::int32_t& FirstPixel() { return v_[2]; }
+    std::int32_t& VisiblePixels() { return v_[3]; }
+    std::int32_t& FirstSample() { return v_[4]; }
+    std::int32_t& VisibleSamples() { return v_[5]; }
+    std::int32_t& StepX() { return v_[6]; }
+    std::int32_t& StepSample() { return v_[7]; }
+    std::int32_t& StepPixels() { return v_[8]; }
+    std::int32_t& FirstPage() { return v_[9]; }
+    std::int32_t& FirstIndex() { return v_[10]; }
+
+private:
+    std::array<std::int32_t, 12>& v_;
+};
+
 }  // namespace
 
 std::int32_t ChartView::BarValue() const { return scTime ? scTime->value() : ScrollValue; }
@@ -57,7 +77,7 @@ void ChartView::UpdateTimeScroll(bool toEnd) {
     // The chart's width in pixels at the current time scale.
     std::int64_t width = 0;
     for (BlockCache& cache : Document.Caches) {
-        BlockView view(cache);
+        BlockViewFields view(cache);
         view.PixelWidth() = Ceiling(cache.Samples, SamplesPerPixel);
         width += view.PixelWidth();
     }
@@ -124,7 +144,7 @@ void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) 
     std::int64_t start = 0;
     const auto blocks = static_cast<std::int16_t>(std::min(Document.Caches.size(), Document.Blocks.size()));
     for (std::int16_t b = 0; b < blocks; ++b) {
-        BlockView view(Document.Caches[b]);
+        BlockViewFields view(Document.Caches[b]);
         if (start + view.PixelWidth() >= c) {
             view.ViewX() = static_cast<std::int32_t>(x);
             view.FirstPixel() = static_cast<std::int32_t>(c - start);
@@ -140,7 +160,7 @@ void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) 
     }
     // Where each visible block's drawing starts.
     for (std::int16_t b = FirstViewBlock; b >= 0 && b <= LastViewBlock; ++b) {
-        BlockView view(Document.Caches[b]);
+        BlockViewFields view(Document.Caches[b]);
         const std::int32_t samples = Document.Caches[b].Samples;
         view.StepSample() = (view.FirstPixel() / 100) * 100 * SamplesPerPixel;
         view.StepX() = view.ViewX() - (view.FirstPixel() % 100);
@@ -170,8 +190,7 @@ void ChartView::ClearView() {
     header.CurBlock = -1;
     header.TotalSamples = 0;
     header.ViewRight = 0;
-    Selection.Present = 0;
-    Selection.MarksShown = 0;
+    ClearSelection();
     ChartWidth = 0;
     ScrollRange = 0;
     LastViewRight = 0;
@@ -182,9 +201,106 @@ void ChartView::ClearView() {
 void ChartView::GrowLastBlock() {
     if (Document.Caches.empty()) return;
     BlockCache& cache = Document.Caches.back();
-    BlockView view(cache);
+    BlockViewFields view(cache);
     ChartWidth -= view.PixelWidth();
     view.PixelWidth() = Ceiling(cache.Samples, SamplesPerPixel);
     ChartWidth += view.PixelWidth();
     ScrollRange = ChartWidth - (GraphWidth - ChartMargin);
+}
+
+void ChartView::SetGraphSize(std::int32_t width, std::int32_t height) {
+    GraphWidth = width;
+    GraphHeight = height;
+    LastViewRight = 0;
+}
+
+void ChartView::ScrollTo(std::int32_t viewRight) { Document.Header.ViewRight = viewRight; }
+
+void ChartView::FollowEnd() { Document.Header.ViewRight = ChartWidth; }
+
+void ChartView::SetViewOffset(std::int32_t viewOffset) { Document.Header.ViewOffset = viewOffset; }
+
+void ChartView::TakeLoadedChart() {
+    LastViewRight = Document.Header.ViewRight;
+    FirstViewBlock = -1;
+    LastViewBlock = -1;
+    Selection.Present = 0;
+    Selection.MarksShown = 0;
+    Selection.Block = -1;
+}
+
+void ChartView::ViewWholeWindow() {
+    ViewFromScroll();
+    ComputeViewWindow(0, GraphWidth);
+    Selection.MarksShown = 0;
+}
+
+ChartView::ScrollStep ChartView::ScrollFromBar(bool pictureFits) {
+    ViewFromScroll();
+    const std::int32_t dx = Document.Header.ViewRight - LastViewRight;
+    if (dx == 0) return {};
+    const std::int32_t W = GraphWidth;
+    if (LastViewRight == 0 || !pictureFits || std::abs(static_cast<std::int64_t>(dx)) >= W - 5) {
+        ComputeViewWindow(0, W);
+        return {true, 0};
+    }
+    // The strip the shift uncovers, with the column it shares with the old picture.
+    if (dx > 0)
+        ComputeViewWindow(W - dx - 1, dx + 1);
+    else
+        ComputeViewWindow(0, 1 - dx);
+    return {true, dx};
+}
+
+void ChartView::FinishScroll(std::int32_t shift) {
+    if (shift != 0) ComputeViewWindow(0, GraphWidth);
+    if (Recording) Selection.Present = 0;
+    PlaceSelectionMarks();
+}
+
+void ChartView::Rendered() { LastViewRight = Document.Header.ViewRight; }
+
+void ChartView::SetSelection(std::int16_t block, std::int32_t sampleA, std::int32_t sampleB) {
+    Selection.Present = 1;
+    Selection.Block = block;
+    Selection.SampleA = sampleA;
+    Selection.SampleB = sampleB;
+}
+
+void ChartView::ClearSelection() {
+    Selection.Present = 0;
+    Selection.MarksShown = 0;
+}
+
+void ChartView::StartSelection(std::int16_t block) {
+    ClearSelection();
+    Selection.Block = block;
+}
+
+void ChartView::SetSelectionEnd(std::int32_t sampleB) { Selection.SampleB = sampleB; }
+
+void ChartView::SelectionBlockInserted(std::int16_t at) {
+    if (Selection.Present && Selection.Block >= at) Selection.Block = static_cast<std::int16_t>(Selection.Block + 1);
+}
+
+void ChartView::SelectionBlocksSwapped(std::int16_t n, std::int16_t m) {
+    if (Selection.Block == n)
+        Selection.Block = m;
+    else if (Selection.Block == m)
+        Selection.Block = n;
+}
+
+void ChartView::PlaceSelectionMarks() {
+    Selection.MarksShown = 0;
+    const std::int16_t b = Selection.Block;
+    if (!Selection.Present || b < FirstViewBlock || b > LastViewBlock || b < 0 ||
+        b >= static_cast<int>(Document.Caches.size()))
+        return;
+    const BlockView view(Document.Caches[b]);
+    const std::int32_t lo = std::min(Selection.SampleA, Selection.SampleB);
+    const std::int32_t hi = std::max(Selection.SampleA, Selection.SampleB);
+    const std::int32_t spp = std::max(SamplesPerPixel, 1);
+    Selection.MarkX1 = view.ViewX() + (lo - view.FirstSample()) / spp;
+    Selection.MarkX2 = view.ViewX() + (hi - view.FirstSample()) / spp;
+    Selection.MarksShown = Selection.MarkX1 < GraphWidth && Selection.MarkX2 >= 0;
 }

@@ -12,27 +12,31 @@ class QScrollBar;
 // Pixels left of chart pixel 0 at the leftmost view position.
 inline constexpr std::int32_t ChartMargin = 34;
 
-// The view fields of one block, kept in its BlockCache (View[0..10]).
+// The view fields of one block, kept in its BlockCache (View[0..10]), as
+// everyone but the chart view reads them; only ChartView computes them.
 // PixelWidth lasts between computations; the others describe the last strip.
 class BlockView {
 public:
-    explicit BlockView(BlockCache& cache) : v_(cache.View) {}
-    std::int32_t& ViewX() { return v_[0]; }          // window x where the visible part begins
-    std::int32_t& PixelWidth() { return v_[1]; }     // ceil(Samples / SamplesPerPixel)
-    std::int32_t& FirstPixel() { return v_[2]; }     // first visible column, from the block's start
-    std::int32_t& VisiblePixels() { return v_[3]; }  // columns inside the strip
-    std::int32_t& FirstSample() { return v_[4]; }    // FirstPixel x SamplesPerPixel + 1
-    std::int32_t& VisibleSamples() { return v_[5]; } // one column more than shown, within the block
-    std::int32_t& StepX() { return v_[6]; }          // window x of the 100-pixel step at or before ViewX
-    std::int32_t& StepSample() { return v_[7]; }     // 0-based sample offset of that step
-    std::int32_t& StepPixels() { return v_[8]; }     // visible columns counted from the step
-    std::int32_t& FirstPage() { return v_[9]; }      // page holding FirstSample
-    std::int32_t& FirstIndex() { return v_[10]; }    // slot of FirstSample in that page
+    explicit BlockView(const BlockCache& cache) : v_(cache.View) {}
+    std::int32_t ViewX() const { return v_[0]; }          // window x where the visible part begins
+    std::int32_t PixelWidth() const { return v_[1]; }     // ceil(Samples / SamplesPerPixel)
+    std::int32_t FirstPixel() const { return v_[2]; }     // first visible column, from the block's start
+    std::int32_t VisiblePixels() const { return v_[3]; }  // columns inside the strip
+    std::int32_t FirstSample() const { return v_[4]; }    // FirstPixel x SamplesPerPixel + 1
+    std::int32_t VisibleSamples() const { return v_[5]; } // one column more than shown, within the block
+    std::int32_t StepX() const { return v_[6]; }          // window x of the 100-pixel step at or before ViewX
+    std::int32_t StepSample() const { return v_[7]; }     // 0-based sample offset of that step
+    std::int32_t StepPixels() const { return v_[8]; }     // visible columns counted from the step
+    std::int32_t FirstPage() const { return v_[9]; }      // page holding FirstSample
+    std::int32_t FirstIndex() const { return v_[10]; }    // slot of FirstSample in that page
 
 private:
-    std::array<std::int32_t, 12>& v_;
+    const std::array<std::int32_t, 12>& v_;
 };
 
+// The one writer of the view fields (Header.ViewRight, Header.ViewOffset, the
+// blocks' view fields) and of the selection (Selection, its marks included):
+// windows and renderers move the view and the selection through these members.
 class ChartView {
 public:
     // Window fields of the view.
@@ -72,6 +76,55 @@ public:
     // Recording tick: the last block grew; its PixelWidth, ChartWidth and
     // ScrollRange follow without summing every block.
     void GrowLastBlock();
+
+    // The graph box's size; the next scroll renders everything.
+    void SetGraphSize(std::int32_t width, std::int32_t height);
+    // ViewRight as given (a place in the chart, in pixels); the caller then
+    // runs UpdateTimeScroll.
+    void ScrollTo(std::int32_t viewRight);
+    // The view at the chart's end, following a recording.
+    void FollowEnd();
+    // The common vertical offset of the graphs (Header.ViewOffset).
+    void SetViewOffset(std::int32_t viewOffset);
+    // A chart read from a file: its view position counts as rendered, no block
+    // is in view and nothing is selected.
+    void TakeLoadedChart();
+
+    // For a render of the whole window: ViewRight from the scroll bar, the
+    // visible window computed for the whole window, the marks to be placed anew.
+    void ViewWholeWindow();
+    // For a scroll redraw: ViewRight from the scroll bar and the strip the
+    // renderer must render. Moved is false when the view did not move; Shift
+    // is what the old picture moves left (< 0: right), 0 when everything must
+    // be rendered (nothing rendered yet, a picture of another size, or a
+    // shift near the window's width). The visible window describes the strip.
+    struct ScrollStep {
+        bool Moved = false;
+        std::int32_t Shift = 0;
+    };
+    ScrollStep ScrollFromBar(bool pictureFits);
+    // After the strip of a scroll was rendered: the visible window of the
+    // whole window again and the selection marks at the new position (a
+    // recording drops the selection).
+    void FinishScroll(std::int32_t shift);
+    // The renderer drew the window at the current ViewRight.
+    void Rendered();
+
+    // The selection. SetSelection makes a range of samples a..b (either
+    // order) of a block; ClearSelection drops it and its marks.
+    void SetSelection(std::int16_t block, std::int32_t sampleA, std::int32_t sampleB);
+    void ClearSelection();
+    // A press starts a selection in block (-1: none): nothing selected yet.
+    void StartSelection(std::int16_t block);
+    // The range's moving end, while and after a drag.
+    void SetSelectionEnd(std::int32_t sampleB);
+    // The selection follows its block when a block is inserted at `at` or
+    // blocks n and m change places.
+    void SelectionBlockInserted(std::int16_t at);
+    void SelectionBlocksSwapped(std::int16_t n, std::int16_t m);
+    // MarkX1, MarkX2 and MarksShown for the visible window: the band of the
+    // range where its block is in view.
+    void PlaceSelectionMarks();
 
     // The bar's current value and maximum (the scroll bar's when attached).
     std::int32_t BarValue() const;

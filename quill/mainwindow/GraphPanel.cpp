@@ -73,13 +73,12 @@ std::int16_t GraphPanel::SetGraphCount(std::int16_t n) {
 }
 
 void GraphPanel::LayoutGraphs(bool keepOffset) {
-    DocHeader& header = Document.Header;
     const int graphs = Graphs();
     if (graphs >= 1) {
         const float step = static_cast<float>(view_.GraphHeight - 10) / static_cast<float>(graphs);
         for (int g = 0; g < graphs; ++g) Document.Graphs[g].Position = NearestInt32(step * (g + 0.5) + 5);
     }
-    if (!keepOffset) header.ViewOffset = 0;
+    if (!keepOffset) view_.SetViewOffset(0);
     if (GraphAlign != 0) {
         ApplyGraphAlign();
     } else {
@@ -88,7 +87,7 @@ void GraphPanel::LayoutGraphs(bool keepOffset) {
 }
 
 void GraphPanel::UpdateScaleScroll() {
-    DocHeader& header = Document.Header;
+    const DocHeader& header = Document.Header;
     const int graphs = Graphs();
     if (graphs < 1) return;
     std::int32_t lo = Document.Graphs[0].Position + Document.Graphs[0].Zero;
@@ -103,7 +102,7 @@ void GraphPanel::UpdateScaleScroll() {
     for (int g = 0; g < graphs; ++g) Document.Graphs[g].Zero -= shift;
     VerticalExtent = spread + view_.GraphHeight;
     view_.ScrollGuard = true;
-    header.ViewOffset -= shift;
+    view_.SetViewOffset(header.ViewOffset - shift);
     if (VerticalExtent != 0) {
         const std::int32_t value = Round16(ScaleMax * (static_cast<double>(header.ViewOffset) / VerticalExtent + 1) / 2);
         const std::int32_t large = Round16(static_cast<double>(ScaleMax) * view_.GraphHeight / VerticalExtent);
@@ -122,15 +121,14 @@ void GraphPanel::UpdateScaleScroll() {
 }
 
 void GraphPanel::ApplyGraphAlign() {
-    DocHeader& header = Document.Header;
     const int graphs = Graphs();
     switch (GraphAlign) {
         case 0:
             for (int g = 0; g < graphs; ++g) Document.Graphs[g].Zero = 0;
-            header.ViewOffset = 0;
+            view_.SetViewOffset(0);
             break;
         case 1:
-            header.ViewOffset = 0;
+            view_.SetViewOffset(0);
             for (int g = 0; g < graphs; ++g) Document.Graphs[g].Zero = view_.GraphHeight / 2 - Document.Graphs[g].Position;
             break;
         case 2:
@@ -161,35 +159,35 @@ void GraphPanel::StepDivision(std::int16_t g, std::int16_t delta) {
 }
 
 void GraphPanel::MoveBaseline(float delta) {
-    DocHeader& header = Document.Header;
+    const DocHeader& header = Document.Header;
     const std::int16_t c = header.CurGraph;
     if (c < 0 || c >= static_cast<int>(Document.Graphs.size())) return;
     GraphRec& graph = Document.Graphs[c];
     switch (GraphAlign) {
         case 2: graph.Zero += NearestInt32(delta / 40.0) * 40; break;
-        case 1: header.ViewOffset = NearestInt32(header.ViewOffset - static_cast<double>(delta)); break;
+        case 1: view_.SetViewOffset(NearestInt32(header.ViewOffset - static_cast<double>(delta))); break;
         default: graph.Zero = NearestInt32(graph.Zero + static_cast<double>(delta)); break;
     }
     UpdateScaleScroll();
 }
 
 void GraphPanel::SetZero() {
-    DocHeader& header = Document.Header;
+    const DocHeader& header = Document.Header;
     const std::int16_t c = header.CurGraph;
     if (c < 0 || c >= static_cast<int>(Document.Graphs.size())) return;
     switch (GraphAlign) {
-        case 1: header.ViewOffset = Document.Graphs[0].Position - Document.Graphs[c].Position; break;
-        case 2: header.ViewOffset = Document.Graphs[c].Zero; break;
+        case 1: view_.SetViewOffset(Document.Graphs[0].Position - Document.Graphs[c].Position); break;
+        case 2: view_.SetViewOffset(Document.Graphs[c].Zero); break;
         default: Document.Graphs[c].Zero = header.ViewOffset; break;
     }
     UpdateScaleScroll();
 }
 
 void GraphPanel::FindZero() {
-    DocHeader& header = Document.Header;
+    const DocHeader& header = Document.Header;
     const std::int16_t c = header.CurGraph;
     if (c < 0 || c >= static_cast<int>(Document.Graphs.size())) return;
-    header.ViewOffset = Document.Graphs[c].Zero;
+    view_.SetViewOffset(Document.Graphs[c].Zero);
     UpdateScaleScroll();
 }
 

@@ -90,9 +90,7 @@ void GraphRenderer::Resize(std::int32_t width, std::int32_t height) {
     height = std::max(height, 1);
     Offscreen = QImage(width, height, QImage::Format_RGB32);
     Offscreen.fill(kWhite);
-    view_.GraphWidth = width;
-    view_.GraphHeight = height;
-    view_.LastViewRight = 0;
+    view_.SetGraphSize(width, height);
     grid_ = QImage();
 }
 
@@ -150,8 +148,7 @@ void GraphRenderer::CopyGrid(std::int32_t x, std::int32_t width, std::int32_t so
 }
 
 void GraphRenderer::RenderGraphs(std::int32_t shift) {
-    DocHeader& header = Document.Header;
-    if (header.TotalSamples < 2) return;
+    if (Document.Header.TotalSamples < 2) return;
     const std::int32_t W = view_.GraphWidth;
     const std::int32_t H = view_.GraphHeight;
     if (W < 1 || H < 1) return;
@@ -160,7 +157,7 @@ void GraphRenderer::RenderGraphs(std::int32_t shift) {
         Offscreen.fill(kWhite);
         grid_ = QImage();
     }
-    view_.LastViewRight = header.ViewRight;
+    view_.Rendered();
     const std::int16_t first = view_.FirstViewBlock;
     const std::int16_t last = view_.LastViewBlock;
     if (first < 0 || last < first || last >= static_cast<int>(Document.Caches.size())) return;
@@ -289,54 +286,29 @@ void GraphRenderer::DrawCurves() {
 
 bool GraphRenderer::Render(bool bFull) {
     if (Document.Header.TotalSamples <= 1) return false;
-    if (bFull) {
-        view_.ViewFromScroll();
-        view_.ComputeViewWindow(0, view_.GraphWidth);
-        Selection.MarksShown = 0;
-    }
+    if (bFull) view_.ViewWholeWindow();
     RenderGraphs(0);
     return true;
 }
 
 bool GraphRenderer::ScrollRedraw() {
-    const DocHeader& header = Document.Header;
-    view_.ViewFromScroll();
-    std::int32_t dx = header.ViewRight - view_.LastViewRight;
-    if (dx == 0) return false;
     const std::int32_t W = view_.GraphWidth;
     const std::int32_t H = view_.GraphHeight;
-    const bool sized = Offscreen.width() == W && Offscreen.height() == H;
-    if (view_.LastViewRight == 0 || !sized || std::abs(static_cast<std::int64_t>(dx)) >= W - 5) {
-        dx = 0;
-        view_.ComputeViewWindow(0, W);
-    } else if (dx > 0) {
+    const ChartView::ScrollStep step = view_.ScrollFromBar(Offscreen.width() == W && Offscreen.height() == H);
+    if (!step.Moved) return false;
+    const std::int32_t dx = step.Shift;
+    if (dx > 0) {
         for (int y = 0; y < H; ++y) {
             uchar* line = Offscreen.scanLine(y);
             std::memmove(line, line + 4 * dx, 4 * static_cast<std::size_t>(W - dx));
         }
-        view_.ComputeViewWindow(W - dx - 1, dx + 1);
-    } else {
+    } else if (dx < 0) {
         for (int y = 0; y < H; ++y) {
             uchar* line = Offscreen.scanLine(y);
             std::memmove(line + 4 * -dx, line, 4 * static_cast<std::size_t>(W + dx));
         }
-        view_.ComputeViewWindow(0, 1 - dx);
     }
     RenderGraphs(dx);
-    if (dx != 0) view_.ComputeViewWindow(0, W);
-
-    // Selection marks for the new position.
-    if (Recording) Selection.Present = 0;
-    Selection.MarksShown = 0;
-    if (Selection.Present && Selection.Block >= view_.FirstViewBlock && Selection.Block <= view_.LastViewBlock &&
-        Selection.Block >= 0 && Selection.Block < static_cast<int>(Document.Caches.size())) {
-        BlockView view(Document.Caches[Selection.Block]);
-        const std::int32_t lo = std::min(Selection.SampleA, Selection.SampleB);
-        const std::int32_t hi = std::max(Selection.SampleA, Selection.SampleB);
-        const std::int32_t spp = std::max(view_.SamplesPerPixel, 1);
-        Selection.MarkX1 = view.ViewX() + (lo - view.FirstSample()) / spp;
-        Selection.MarkX2 = view.ViewX() + (hi - view.FirstSample()) / spp;
-        Selection.MarksShown = Selection.MarkX1 < W && Selection.MarkX2 >= 0;
-    }
+    view_.FinishScroll(dx);
     return true;
 }

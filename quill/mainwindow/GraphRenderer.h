@@ -1,7 +1,8 @@
 // Renders the graphs of the main window into a persistent off-screen picture:
 // the grid and block boundaries of every visible block and each graph's curve
 // from its channel caches, combined by AND; a scroll shifts the picture and
-// renders only the uncovered strip.
+// renders only the uncovered strip. It only reads the document; the view's
+// position, visible window and selection marks are the chart view's to set.
 #pragma once
 
 #include "ChartView.h"
@@ -22,8 +23,8 @@ public:
     // so that the grid's lines meet the scale's ticks.
     std::int32_t GridPhase = 41;
 
-    // Sizes the picture to the graph box, cleared white, and sets the view's
-    // GraphWidth and GraphHeight; the next scroll renders everything.
+    // Sizes the picture to the graph box, cleared white, and gives the view
+    // its size; the next scroll renders everything.
     void Resize(std::int32_t width, std::int32_t height);
 
     // The rendering part of Draw: with bFull the view position is first read
@@ -35,11 +36,11 @@ public:
     // > 0 the strip at the right edge after a shift to the left, < 0 the strip
     // at the left edge after a shift to the right.
     void RenderGraphs(std::int32_t shift);
-    // After the view may have moved: ViewRight from the scroll bar, the old
-    // picture shifted and the uncovered strip rendered (everything when
-    // nothing was rendered before or the shift nears the window's width), the
-    // visible window recomputed for the whole window and the selection marks
-    // placed. False when the view did not move (nothing to show anew).
+    // After the view may have moved: the view follows the scroll bar, the old
+    // picture is shifted and the uncovered strip rendered (everything when
+    // nothing was rendered before or the shift nears the window's width), and
+    // the view places its visible window and selection marks anew. False when
+    // the view did not move (nothing to show anew).
     bool ScrollRedraw();
 
     // Drops the pixel columns made so far; the next render makes them again

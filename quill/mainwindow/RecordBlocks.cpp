@@ -69,7 +69,7 @@ void Record::GoToBlock(std::int16_t n) {
     const std::int64_t x =
         std::min<std::int64_t>(before + static_cast<std::int64_t>(View.GraphWidth - ChartMargin) * perPixel,
                                header.TotalSamples);
-    header.ViewRight = static_cast<std::int32_t>(x / perPixel);
+    View.ScrollTo(static_cast<std::int32_t>(x / perPixel));
     View.UpdateTimeScroll(false);
     Draw(true);
 }
@@ -112,8 +112,7 @@ void Record::DeleteBlock(std::int16_t n) {
         SelectBlockEntry(n);
     else if (n >= 1)
         SelectBlockEntry(n - 1);
-    Selection.Present = 0;
-    Selection.MarksShown = 0;
+    View.ClearSelection();
     UpdateSelectionCommands();
     header.BlockCount = last;
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));

@@ -128,7 +128,7 @@ void Record::mnuBDup_Click() {
     Document.Blocks[TargetBlock].Title = QStringLiteral("Copy");
     InsertBlockEntry(TargetBlock);
     // A selection in a later block moved one place with it.
-    if (Selection.Present && Selection.Block >= TargetBlock) Selection.Block = static_cast<std::int16_t>(Selection.Block + 1);
+    View.SelectionBlockInserted(TargetBlock);
     View.UpdateTimeScroll(false);
     GoToBlock(TargetBlock);
     Modified = true;
@@ -167,10 +167,7 @@ void Record::SwapBlocks(std::int16_t n, std::int16_t direction) {
     BlockUpdateTitle(n);
     BlockUpdateTitle(m);
     SelectBlockEntry(lstBlocks->currentRow() + d);
-    if (Selection.Block == n)
-        Selection.Block = m;
-    else if (Selection.Block == m)
-        Selection.Block = n;
+    View.SelectionBlocksSwapped(n, m);
     Draw(true);
     Modified = true;
 }
@@ -236,10 +233,7 @@ void Record::mnuSelAdd_Click() {
     BlockRec& block = Document.Blocks[n];
     block.Title = QStringLiteral("Selection");
     header.TotalSamples = SumOfSamples();
-    Selection.Present = 1;
-    Selection.Block = n;
-    Selection.SampleA = 1;
-    Selection.SampleB = block.Samples;
+    View.SetSelection(n, 1, block.Samples);
     UpdateSelectionCommands();
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     {
@@ -272,8 +266,7 @@ void Record::DeleteSelectionRange() {
 
     // At most 3 samples would remain: the block goes.
     if (samples <= last - first + 4) {
-        Selection.MarksShown = 0;
-        Selection.Present = 0;
+        View.ClearSelection();
         DeleteBlock(b);
         return;
     }
@@ -300,8 +293,7 @@ void Record::DeleteSelectionRange() {
     }
     header.TotalSamples = SumOfSamples();
 
-    Selection.MarksShown = 0;
-    Selection.Present = 0;
+    View.ClearSelection();
     UpdateSelectionCommands();
     View.UpdateTimeScroll(false);
     // The current block's information follows its new length.

@@ -250,12 +250,7 @@ void Record::ApplyDocument() {
     LayoutGraphs(true);
 
     if (isChart) {
-        View.LastViewRight = header.ViewRight;
-        View.FirstViewBlock = -1;
-        View.LastViewBlock = -1;
-        Selection.Present = 0;
-        Selection.MarksShown = 0;
-        Selection.Block = -1;
+        View.TakeLoadedChart();
         // The pages change hands, nothing is copied; caches made while the
         // file was read come along.
         const bool cachesMade = LoadDocument.Caches.size() == LoadDocument.Blocks.size();

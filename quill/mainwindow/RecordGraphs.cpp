@@ -207,7 +207,7 @@ void Record::tbScale_ButtonClick(int index) {
 void Record::scScale_Change() {
     if (View.ScrollGuard) return;
     const double share = 2.0 * scScale->value() / GraphPanel::ScaleMax - 1.0;
-    Document.Header.ViewOffset = NearestInt32(Panel.VerticalExtent * share);
+    View.SetViewOffset(NearestInt32(Panel.VerticalExtent * share));
     ScaleDraw();
     Draw(false);
 }

@@ -217,7 +217,7 @@ void Record::imgGraph_MouseDown(int Index, Qt::MouseButton button, Qt::KeyboardM
         if (button == Qt::LeftButton) {
             if (keys == Qt::ControlModifier) {
                 // The view scrolls so that this graph's baseline lies on its band centre.
-                header.ViewOffset = Document.Graphs[g].Zero;
+                View.SetViewOffset(Document.Graphs[g].Zero);
                 Panel.UpdateScaleScroll();
             } else if (keys == Qt::AltModifier) {
                 Document.Graphs[g].Zero = header.ViewOffset;
@@ -301,8 +301,7 @@ void Record::SelectionStart(Qt::KeyboardModifiers shift, double x) {
     DocHeader& header = Document.Header;
     if (header.BlockCount < 1) return;
     if (Recording) {
-        Selection.Present = 0;
-        Selection.MarksShown = 0;
+        View.ClearSelection();
         UpdateSelectionCommands();
         return;
     }
@@ -310,25 +309,24 @@ void Record::SelectionStart(Qt::KeyboardModifiers shift, double x) {
         SelectionDrag(x);
         return;
     }
-    Selection.Present = 0;
+    const std::int16_t b = BlockUnder(View, x);
+    View.StartSelection(b);
     DrawSelectionMarks(false);
-    Selection.Block = BlockUnder(View, x);
-    if (Selection.Block < 0) {
+    if (b < 0) {
         UpdateSelectionCommands();
         return;
     }
-    header.CurBlock = Selection.Block;
-    SelectBlockEntry(Selection.Block);
-    Selection.Present = 1;
+    header.CurBlock = b;
+    SelectBlockEntry(b);
+    const std::int32_t sample = std::clamp(SampleAt(View, b, x), 1, Document.Caches[b].Samples);
+    View.SetSelection(b, sample, sample);
     UpdateSelectionCommands();
-    Selection.SampleA = std::clamp(SampleAt(View, Selection.Block, x), 1, Document.Caches[Selection.Block].Samples);
-    Selection.SampleB = Selection.SampleA;
 }
 
 void Record::SelectionDrag(double x) {
     if (!Selection.Present) return;
     const std::int16_t b = Selection.Block;
-    Selection.SampleB = std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1));
+    View.SetSelectionEnd(std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1)));
     DrawSelectionMarks(false);
     lblTime->setText(QStringLiteral("Time: ") + DifferenceSign() + QLatin1Char(' ') +
                      FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
@@ -366,9 +364,9 @@ void Record::SelectionDrag(double x) {
 void Record::SelectionEnd(double x, double y) {
     if (!Selection.Present) return;
     const std::int16_t b = Selection.Block;
-    Selection.SampleB = std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1));
+    View.SetSelectionEnd(std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1)));
     // A press without movement leaves no range: a range has two samples at least.
-    if (Selection.SampleB == Selection.SampleA) Selection.Present = 0;
+    if (Selection.SampleB == Selection.SampleA) View.ClearSelection();
     DrawSelectionMarks(false);
     UpdateSelectionCommands();
     if (x < 0 || x > pbGraph->width() || y < 0 || y > pbGraph->height()) ScaleDraw();
@@ -418,6 +416,6 @@ void Record::pbScale_Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::Keyb
 void Record::scScale_Scroll() {
     if (View.ScrollGuard) return;
     const double share = 2.0 * scScale->value() / GraphPanel::ScaleMax - 1.0;
-    Document.Header.ViewOffset = NearestInt32(Panel.VerticalExtent * share);
+    View.SetViewOffset(NearestInt32(Panel.VerticalExtent * share));
     ScaleDraw();
 }

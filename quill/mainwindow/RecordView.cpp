@@ -65,19 +65,7 @@ void Record::DrawTimeAxis() {
 
 void Record::DrawSelectionMarks(bool keep) {
     (void)keep;  // the band is an overlay of the boxes either way
-    Selection.MarksShown = 0;
-    // The band of the range, where its block is in view.
-    const std::int16_t b = Selection.Block;
-    if (Selection.Present && b >= View.FirstViewBlock && b <= View.LastViewBlock && b >= 0 &&
-        b < static_cast<int>(Document.Caches.size())) {
-        BlockView view(Document.Caches[b]);
-        const std::int32_t lo = std::min(Selection.SampleA, Selection.SampleB);
-        const std::int32_t hi = std::max(Selection.SampleA, Selection.SampleB);
-        const std::int32_t spp = std::max(View.SamplesPerPixel, 1);
-        Selection.MarkX1 = view.ViewX() + (lo - view.FirstSample()) / spp;
-        Selection.MarkX2 = view.ViewX() + (hi - view.FirstSample()) / spp;
-        Selection.MarksShown = Selection.MarkX1 < View.GraphWidth && Selection.MarkX2 >= 0;
-    }
+    View.PlaceSelectionMarks();
     ShowSelectionBand();
 }
 

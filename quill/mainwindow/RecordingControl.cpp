@@ -200,7 +200,7 @@ RecordingControl::TickResult RecordingControl::RecordTick() {
             view_.UpdateTimeScroll(false);
             result.View = TickView::ScrollRange;
         } else {
-            Document.Header.ViewRight = view_.ChartWidth;
+            view_.FollowEnd();
             result.View = TickView::Follow;
         }
     }

@@ -66,7 +66,7 @@ TEST_F(ChartViewTest, BlockWidthsAreCeilingsAtTheTimeScale) {
 
 TEST_F(ChartViewTest, AShortChartIsDrawnFlushRightWithTheBarDisabled) {
     Blocks({300});
-    Document.Header.ViewRight = 12;
+    view.ScrollTo(12);
     view.UpdateTimeScroll(false);
     EXPECT_EQ(view.ScrollRange, -166);
     EXPECT_FALSE(view.ScrollEnabled);
@@ -116,7 +116,7 @@ TEST_F(ChartViewTest, ScrollBarRangeStepAndPositions) {
     view.ViewFromScroll();
     EXPECT_EQ(Document.Header.ViewRight, 469);
     // The bar's value follows the view position.
-    Document.Header.ViewRight = 50233;
+    view.ScrollTo(50233);
     view.UpdateTimeScroll(false);
     EXPECT_EQ(bar.value(), NearestInt32(static_cast<float>((50233.0 - 466) / 99534) * 32767.0));
 
@@ -140,7 +140,7 @@ TEST_F(ChartViewTest, VisibleWindowOfEachBlock) {
     // Two blocks of 50 pixels; the strip begins at chart pixel 50.
     Blocks({50, 50, 1000});
     view.UpdateTimeScroll(false);
-    Document.Header.ViewRight = 550;  // window shows chart pixels 50..549
+    view.ScrollTo(550);  // window shows chart pixels 50..549
     view.ComputeViewWindow(0, view.GraphWidth);
     EXPECT_EQ(view.FirstViewBlock, 0);
     EXPECT_EQ(view.LastViewBlock, 2);
@@ -157,7 +157,7 @@ TEST_F(ChartViewTest, VisibleWindowOfEachBlock) {
     view.SamplesPerPixel = 20;
     view.UpdateTimeScroll(false);
     ASSERT_EQ(view.ChartWidth, 5000);
-    Document.Header.ViewRight = 750;
+    view.ScrollTo(750);
     view.ComputeViewWindow(0, view.GraphWidth);
     BlockView b = Of(0);
     EXPECT_EQ(b.FirstPixel(), 250);
@@ -167,12 +167,12 @@ TEST_F(ChartViewTest, VisibleWindowOfEachBlock) {
     EXPECT_EQ(b.StepPixels(), 550);
     EXPECT_EQ(b.FirstPage(), 0);
     EXPECT_EQ(b.FirstIndex(), 5001);
-    Document.Header.ViewRight = 1500;  // first sample 20001, on page 1
+    view.ScrollTo(1500);  // first sample 20001, on page 1
     view.ComputeViewWindow(0, view.GraphWidth);
     EXPECT_EQ(b.FirstPage(), 1);
     EXPECT_EQ(b.FirstIndex(), 20001 - PageSamples);
     // At the end of the chart the last column holds only what the block has.
-    Document.Header.ViewRight = 5000;
+    view.ScrollTo(5000);
     view.ComputeViewWindow(0, view.GraphWidth);
     EXPECT_EQ(b.FirstSample() + b.VisibleSamples() - 1, 100000);
 
@@ -183,7 +183,7 @@ TEST_F(ChartViewTest, VisibleWindowOfEachBlock) {
     EXPECT_EQ(b.FirstPixel(), 4980);
 
     // Nothing in view beyond the chart.
-    Document.Header.ViewRight = 20000;
+    view.ScrollTo(20000);
     view.ComputeViewWindow(0, view.GraphWidth);
     EXPECT_EQ(view.FirstViewBlock, -1);
     Blocks({});
@@ -194,7 +194,7 @@ TEST_F(ChartViewTest, VisibleWindowOfEachBlock) {
 TEST_F(ChartViewTest, TimeScaleChangeKeepsTheWindowCentre) {
     Blocks({1000000});
     view.SamplesPerPixel = 1;
-    Document.Header.ViewRight = 10250;  // centre at chart pixel 10000
+    view.ScrollTo(10250);  // centre at chart pixel 10000
     view.SetTimeScale(2);               // 5 samples per pixel
     EXPECT_EQ(view.SamplesPerPixel, 5);
     EXPECT_EQ(Document.Header.TimeScale, 2);
@@ -220,7 +220,7 @@ TEST_F(ChartViewTest, TimeScaleChangeTable) {
         SCOPED_TRACE(c.expected);
         view.GraphWidth = c.width;
         view.SetTimeScale(c.from);
-        Document.Header.ViewRight = c.viewRight;
+        view.ScrollTo(c.viewRight);
         view.SetTimeScale(c.to);
         EXPECT_EQ(Document.Header.ViewRight, c.expected);
     }
@@ -237,7 +237,7 @@ TEST_F(ChartViewTest, RecordingGrowthAndClearing) {
     EXPECT_EQ(view.ChartWidth, 411);
     EXPECT_EQ(view.ScrollRange, 411 - 466);
 
-    Selection.Present = 1;
+    view.SetSelection(0, 1, 2);
     view.LastViewRight = 33;
     view.ClearView();
     EXPECT_EQ(Document.Header.BlockCount, 0);
@@ -246,4 +246,137 @@ TEST_F(ChartViewTest, RecordingGrowthAndClearing) {
     EXPECT_EQ(Selection.Present, 0);
     EXPECT_EQ(view.LastViewRight, 0);
     EXPECT_EQ(view.ChartWidth, 0);
+}
+
+TEST_F(ChartViewTest, SelectionMarksAndTheBlockTheSelectionFollows) {
+    // The window shows chart pixels 1000..1499: block 1 from its first column.
+    Blocks({1000, 1000});
+    view.UpdateTimeScroll(false);
+    view.ScrollTo(1500);
+    view.ComputeViewWindow(0, view.GraphWidth);
+    ASSERT_EQ(view.FirstViewBlock, 0);
+    ASSERT_EQ(Of(1).ViewX(), 0);
+    struct Case {
+        bool present;
+        std::int16_t block;
+        std::int32_t a, b;
+        bool shown;
+        std::int32_t x1, x2;
+    } cases[] = {
+        {true, 1, 201, 101, true, 100, 200},    // either order
+        {true, 1, 400, 900, true, 399, 899},    // running past the right edge
+        {true, 1, 501, 700, false, 0, 0},       // wholly right of the window
+        {true, 0, 10, 20, false, 0, 0},         // wholly left of it
+        {false, 1, 101, 201, false, 0, 0},      // nothing selected
+        {true, 5, 101, 201, false, 0, 0},       // no such block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.block << ": " << c.a << ".." << c.b);
+        view.SetSelection(c.block, c.a, c.b);
+        if (!c.present) view.ClearSelection();
+        view.PlaceSelectionMarks();
+        EXPECT_EQ(Selection.MarksShown != 0, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(Selection.MarkX1, c.x1);
+            EXPECT_EQ(Selection.MarkX2, c.x2);
+        }
+    }
+
+    // A press starts afresh; the drag moves the second end only.
+    view.StartSelection(1);
+    EXPECT_EQ(Selection.Present, 0);
+    EXPECT_EQ(Selection.MarksShown, 0);
+    view.SetSelection(1, 50, 50);
+    view.SetSelectionEnd(60);
+    EXPECT_EQ(Selection.SampleA, 50);
+    EXPECT_EQ(Selection.SampleB, 60);
+
+    // The selection moves with its block.
+    view.SetSelection(1, 5, 9);
+    view.SelectionBlockInserted(1);
+    EXPECT_EQ(Selection.Block, 2);
+    view.SelectionBlockInserted(3);
+    EXPECT_EQ(Selection.Block, 2);
+    view.SelectionBlocksSwapped(2, 3);
+    EXPECT_EQ(Selection.Block, 3);
+    view.SelectionBlocksSwapped(0, 3);
+    EXPECT_EQ(Selection.Block, 0);
+    view.SelectionBlocksSwapped(1, 2);
+    EXPECT_EQ(Selection.Block, 0);
+    view.ClearSelection();
+    view.SelectionBlockInserted(0);  // nothing selected: the block number stays
+    EXPECT_EQ(Selection.Block, 0);
+
+    // A chart read from a file: nothing selected, nothing in view, rendered where it stands.
+    view.SetSelection(1, 5, 9);
+    view.ScrollTo(1234);
+    view.TakeLoadedChart();
+    EXPECT_EQ(Selection.Present, 0);
+    EXPECT_EQ(Selection.Block, -1);
+    EXPECT_EQ(view.LastViewRight, 1234);
+    EXPECT_EQ(view.FirstViewBlock, -1);
+    EXPECT_EQ(view.LastViewBlock, -1);
+}
+
+TEST_F(ChartViewTest, AScrollAsksForTheUncoveredStripOnly) {
+    Blocks({5000});
+    view.UpdateTimeScroll(true);
+    ASSERT_EQ(view.ScrollRange, 5000 - (500 - ChartMargin));
+    // Nothing rendered yet: the whole window.
+    ChartView::ScrollStep step = view.ScrollFromBar(true);
+    EXPECT_TRUE(step.Moved);
+    EXPECT_EQ(step.Shift, 0);
+    EXPECT_EQ(Of(0).VisiblePixels(), 500);
+    view.Rendered();
+    EXPECT_EQ(view.LastViewRight, 5000);
+    EXPECT_FALSE(view.ScrollFromBar(true).Moved);
+
+    // 30 pixels back: the old picture moves right, the left 31 columns are new.
+    view.SetBarValue(view.BarMax() - 30);
+    step = view.ScrollFromBar(true);
+    EXPECT_TRUE(step.Moved);
+    EXPECT_EQ(step.Shift, -30);
+    EXPECT_EQ(Document.Header.ViewRight, 4970);
+    EXPECT_EQ(Of(0).ViewX(), 0);
+    EXPECT_EQ(Of(0).VisiblePixels(), 31);
+    view.Rendered();
+    view.FinishScroll(step.Shift);
+    EXPECT_EQ(Of(0).VisiblePixels(), 500);
+
+    // 10 pixels on: the right 11 columns are new.
+    view.SetBarValue(view.BarMax() - 20);
+    step = view.ScrollFromBar(true);
+    EXPECT_EQ(step.Shift, 10);
+    EXPECT_EQ(Of(0).ViewX(), 489);
+    EXPECT_EQ(Of(0).VisiblePixels(), 11);
+    view.Rendered();
+    view.FinishScroll(step.Shift);
+
+    // A picture of another size, or a jump near the window's width: everything.
+    view.SetBarValue(view.BarMax() - 25);
+    step = view.ScrollFromBar(false);
+    EXPECT_TRUE(step.Moved);
+    EXPECT_EQ(step.Shift, 0);
+    EXPECT_EQ(Of(0).VisiblePixels(), 500);
+    view.Rendered();
+    view.SetBarValue(view.BarValue() - 495);
+    step = view.ScrollFromBar(true);
+    EXPECT_EQ(step.Shift, 0);
+    view.Rendered();
+    view.SetBarValue(view.BarValue() + 494);
+    EXPECT_EQ(view.ScrollFromBar(true).Shift, 494);
+
+    // After the strip the marks follow the new place; a recording drops the selection.
+    view.Rendered();
+    view.FinishScroll(494);
+    view.SetSelection(0, Of(0).FirstSample(), Of(0).FirstSample() + 9);
+    view.FinishScroll(0);
+    EXPECT_TRUE(Selection.MarksShown);
+    EXPECT_EQ(Selection.MarkX1, 0);
+    EXPECT_EQ(Selection.MarkX2, 9);
+    Recording = true;
+    view.FinishScroll(0);
+    Recording = false;
+    EXPECT_EQ(Selection.Present, 0);
+    EXPECT_EQ(Selection.MarksShown, 0);
 }

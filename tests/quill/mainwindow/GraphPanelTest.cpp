@@ -99,7 +99,7 @@ TEST_F(GraphPanelTest, BandsBaselinesAndTheScrollBar) {
     for (int g = 0; g < 4; ++g)
         EXPECT_EQ(Document.Graphs[g].Position + Document.Graphs[g].Zero - Document.Header.ViewOffset, 205) << g;
     panel.GraphAlign = 2;
-    Document.Header.ViewOffset = 0;
+    view.SetViewOffset(0);
     for (int g = 0; g < 4; ++g) Document.Graphs[g].Zero = 0;
     panel.ApplyGraphAlign();
     // 55 -> 40, 155 -> 160, 255 -> 240, 355 -> 360, then shifted under graph 0.

@@ -66,7 +66,7 @@ protected:
         Recording = false;
         Selection = SelectionRec{};
         Document.Header.GraphCount = 2;
-        Document.Header.ViewOffset = 0;
+        view.SetViewOffset(0);
         for (int g = 0; g < 2; ++g) {
             Document.Graphs[g].Position = 50 + 100 * g;
             Document.Graphs[g].Zero = 0;
@@ -178,7 +178,7 @@ TEST_F(GraphRendererTest, MappingOfCodesToRows) {
     EXPECT_EQ(right.back(), 40);
     // A baseline moved by Zero and the common offset.
     Document.Graphs[0].Zero = 7;
-    Document.Header.ViewOffset = 3;
+    view.SetViewOffset(3);
     ASSERT_TRUE(renderer.Render(true));
     EXPECT_EQ(CurveRows(100), (std::vector<int>{54}));
 }
@@ -244,7 +244,7 @@ TEST_F(GraphRendererTest, ScrollRedrawsMatchAFullRender) {
 
     for (std::int32_t spp : {1, 5, 20, 2000}) {
         Layout(spp, false);
-        Document.Header.ViewRight = view.ChartWidth;
+        view.ScrollTo(view.ChartWidth);
         view.UpdateTimeScroll(true);
         ASSERT_TRUE(renderer.Render(true));
         ChartView freshView = view;
@@ -303,7 +303,7 @@ TEST_F(GraphRendererTest, RecordingScrollRedrawsMatchAFullRender) {
             sample += n;
             if (AppendAcquiredData().Appended < 1) continue;
             view.GrowLastBlock();
-            Document.Header.ViewRight = view.ChartWidth;
+            view.FollowEnd();
             renderer.ScrollRedraw();
         }
         GraphRenderer fresh(view);
@@ -321,10 +321,7 @@ TEST_F(GraphRendererTest, ScrollRedrawPlacesTheSelectionMarks) {
     Document.Graphs[1].Channel = -1;
     AddBlock({0}, 2000, [](int, std::int32_t) { return 0; });
     Layout(1);
-    Selection.Present = 1;
-    Selection.Block = 0;
-    Selection.SampleA = 1900;
-    Selection.SampleB = 1700;
+    view.SetSelection(0, 1900, 1700);
     view.SetBarValue(view.BarMax() - 1);
     ASSERT_TRUE(renderer.ScrollRedraw());
     BlockView block(Document.Caches[0]);
@@ -332,8 +329,7 @@ TEST_F(GraphRendererTest, ScrollRedrawPlacesTheSelectionMarks) {
     EXPECT_EQ(Selection.MarkX2, block.ViewX() + (1900 - block.FirstSample()));
     EXPECT_TRUE(Selection.MarksShown);
     // Wholly left of the window: no band.
-    Selection.SampleA = 5;
-    Selection.SampleB = 10;
+    view.SetSelection(0, 5, 10);
     view.SetBarValue(view.BarMax());
     ASSERT_TRUE(renderer.ScrollRedraw());
     EXPECT_FALSE(Selection.MarksShown);

@@ -32,11 +32,8 @@ protected:
     }
 
     void Select(std::int16_t block, std::int32_t a, std::int32_t b) {
-        Selection = SelectionRec{};
-        Selection.Present = 1;
-        Selection.Block = block;
-        Selection.SampleA = a;
-        Selection.SampleB = b;
+        window->View.ClearSelection();
+        window->View.SetSelection(block, a, b);
     }
 
     void ChooseBlock(int row) { window->lstBlocks->setCurrentRow(row); }

@@ -139,9 +139,10 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandHasItsOwnEffectAndTheRestWaitF
             std::max_element(Document.Blocks.begin(), Document.Blocks.end(),
                              [](const BlockRec& a, const BlockRec& b) { return a.Samples < b.Samples; }) -
             Document.Blocks.begin());
-        Selection = SelectionRec{1, longest, 100, 200, 0, 0, 0};
+        window->View.ClearSelection();
+        window->View.SetSelection(longest, 100, 200);
         window->UpdateSelectionCommands();
-        Document.Header.ViewRight = 1234;
+        window->View.ScrollTo(1234);
         if (name.startsWith(QStringLiteral("mnuRate"))) Document.Header.Rate = 0.3f;
         if (name.startsWith(QStringLiteral("mnuTScale(")))
             window->mnuTScale[name == QStringLiteral("mnuTScale(0)") ? 1 : 0]->trigger();
@@ -167,7 +168,7 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandHasItsOwnEffectAndTheRestWaitF
             window->mnuBFind->trigger();
             if (name == QStringLiteral("mnuBFind")) {
                 window->lstBlocks->setCurrentRow(1);
-                Document.Header.ViewRight = 1234;
+                window->View.ScrollTo(1234);
             }
         }
         if (name == QStringLiteral("mnuBDelete") || name == QStringLiteral("BDel")) {

@@ -60,7 +60,7 @@ TEST(TimeAxisLabels, PlacesRelativeToEachBlock) {
     view.GraphWidth = 500;
     view.UpdateTimeScroll(false);
     // The first block's column 250 at window x 0: its step is 50 pixels left of the window.
-    Document.Header.ViewRight = 750;
+    view.ScrollTo(750);
     view.ComputeViewWindow(0, 500);
     std::vector<TimeAxis::Label> labels = TimeAxis::Labels(view);
     ASSERT_GE(labels.size(), 3u);
@@ -71,7 +71,7 @@ TEST(TimeAxisLabels, PlacesRelativeToEachBlock) {
     EXPECT_EQ(labels[1].Text, QStringLiteral("0.3"));
 
     // The second block starting at window x 40: its number, then labels at 140, 240, ...
-    Document.Header.ViewRight = 10460;                   // window shows chart 9960..10459
+    view.ScrollTo(10460);                   // window shows chart 9960..10459
     view.ComputeViewWindow(0, 500);
     labels = TimeAxis::Labels(view);
     std::vector<std::pair<int, QString>> second;
