@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kScrollMax = 32000;
-
 // The driver's name of a channel; empty without a driver.
 QString ChannelNameOf(std::int16_t index) { return DriverChannelName(index); }
 

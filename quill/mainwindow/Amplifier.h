@@ -105,6 +105,11 @@ protected:
     void reject() override;
 
 private:
+    // The scroll bars' range: positions are fractions of it.
+    static constexpr int kScrollMax = 32000;
+    // The driver's range index of channel ch (0 without a driver).
+    static std::int16_t DriverRange(std::int16_t ch);
+
     // Construction (once per window).
     void Construct();
     void BuildLayout();

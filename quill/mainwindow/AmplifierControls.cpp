@@ -27,15 +27,7 @@
 
 namespace {
 
-constexpr int kScrollMax = 32000;
-
-std::int16_t DriverRange(std::int16_t ch) {
-    std::int16_t range = 0;
-    if (Driver) Driver->get_ChannelRange(&ch, &range);
-    return range;
-}
-
-std::int32_t Nearest(double value) { return std::int32_t(RoundHalfEven(value)); }
+std::int32_t NearestShift(double value) { return std::int32_t(RoundHalfEven(value)); }
 
 }  // namespace
 
@@ -211,7 +203,7 @@ void Amplifier::ScrollChanged() {
     if (EventGuard) return;
     pbGraph->setFocus();
     if (State.HalfRange == 0) return;
-    State.Shift() = Nearest(State.HalfRange * (1.0 - scScale->value() / (kScrollMax / 2.0)));
+    State.Shift() = NearestShift(State.HalfRange * (1.0 - scScale->value() / (kScrollMax / 2.0)));
     DrawScale();
     Redraw();
 }

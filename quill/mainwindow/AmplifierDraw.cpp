@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kScrollMax = 32000;
-
 QColor Rgb(std::int32_t rgb) { return ColorFromRGB(rgb); }
 
 // Sweep point k of a page as a logical point: x = k - 1, y = its code.

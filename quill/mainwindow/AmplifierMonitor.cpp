@@ -24,15 +24,11 @@
 
 #include <algorithm>
 
-namespace {
-
-std::int16_t DriverRange(std::int16_t ch) {
+std::int16_t Amplifier::DriverRange(std::int16_t ch) {
     std::int16_t range = 0;
     if (Driver) Driver->get_ChannelRange(&ch, &range);
     return range;
 }
-
-}  // namespace
 
 void Amplifier::Open(QWidget* owner, std::int16_t ch) {
     Amplifier window(owner);
