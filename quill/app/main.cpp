@@ -3,6 +3,7 @@
 #include "DocFile.h"
 #include "Record.h"
 #include "dlgExport.h"
+#include "frmSplash.h"
 #include "mMain.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     SetTextExport(&dlgExport::SaveAll);
     StartOptions options;
     options.CreateMainWindow = [] { return new Record; };
+    frmSplash::ShowAtStart(options);
     if (!Main(options)) return 0;
     return app.exec();
 }

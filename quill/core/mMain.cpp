@@ -7,7 +7,6 @@
 #include "GDIutils.h"
 #include "IADC.h"
 #include "ProgramSettings.h"
-#include "frmSplash.h"
 #include "mADC.h"
 #include "mSysInfo.h"
 
@@ -164,13 +163,15 @@ QWidget* Main(const StartOptions& options) {
 
     // The splash closes itself on a key press, so it is reached
     // through a guard.
-    auto* splash = new frmSplash;
-    splash->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<frmSplash> guard(splash);
-    auto status = [&guard](const QString& text) {
-        if (guard) guard->SetStatus(text);
+    QWidget* splash = options.CreateSplash ? options.CreateSplash() : nullptr;
+    QPointer<QWidget> guard(splash);
+    auto status = [&options, &guard](const QString& text) {
+        if (guard && options.SplashStatus) options.SplashStatus(guard, text);
     };
-    splash->show();
+    if (splash) {
+        splash->setAttribute(Qt::WA_DeleteOnClose);
+        splash->show();
+    }
     status(QStringLiteral("Loading Convsel..."));
     QApplication::processEvents();
     CreateSelector(RunFolder);

@@ -23,6 +23,11 @@ struct StartOptions {
     QString InstanceName;
     // Builds the main window (not shown yet).
     std::function<QWidget*()> CreateMainWindow;
+    // Builds the splash shown while the start-up runs (not shown yet), and
+    // writes its status line. The start-up deletes the splash when it ends,
+    // unless the splash closed itself first; no splash without CreateSplash.
+    std::function<QWidget*()> CreateSplash;
+    std::function<void(QWidget* splash, const QString& text)> SplashStatus;
 };
 
 // Runs the start-up. Returns the main window, shown, when the program goes on

@@ -126,6 +126,13 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
 
 void frmSplash::SetStatus(const QString& text) { lblStatus->setText(text); }
 
+void frmSplash::ShowAtStart(StartOptions& options) {
+    options.CreateSplash = [] { return new frmSplash; };
+    options.SplashStatus = [](QWidget* splash, const QString& text) {
+        static_cast<frmSplash*>(splash)->SetStatus(text);
+    };
+}
+
 int frmSplash::GridOrigin(int clientWidth) {
     return 100 - static_cast<int>(std::nearbyint((clientWidth % 100) / 2.0));
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 
 class QLabel;
+struct StartOptions;
 
 class frmSplash : public QDialog {
     Q_OBJECT
@@ -15,6 +16,8 @@ public:
 
     // The status line; start-up writes it before each long step.
     void SetStatus(const QString& text);
+    // Makes this the splash the start-up shows.
+    static void ShowAtStart(StartOptions& options);
 
     // x of the grid bitmap that lands on the client area's left edge:
     // 100 - (w mod 100) / 2, halves to even.

@@ -16,6 +16,7 @@
 #include "Trigger.h"
 #include "cRegistry.h"
 #include "dlgTrigger.h"
+#include "frmSplash.h"
 #include "mADC.h"
 #include "mMain.h"
 #include "mOscillator.h"
@@ -91,6 +92,7 @@ protected:
         options.ProgramFolder = bin;
         options.InstanceName = QStringLiteral("quill-record-") + QUuid::createUuid().toString(QUuid::Id128);
         options.CreateMainWindow = [] { return new Record; };
+        frmSplash::ShowAtStart(options);
         Window = qobject_cast<Record*>(Main(options));
         ASSERT_NE(Window, nullptr);
         ASSERT_EQ(ADCInfo.Name, QStringLiteral("Oscillator"));

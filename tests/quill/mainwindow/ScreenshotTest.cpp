@@ -47,6 +47,7 @@ TEST(ScreenshotTest, SelectionDialogThenMainWindow) {
     options.ProgramFolder = QStringLiteral(QUILL_BUILD_BIN_DIR);
     options.InstanceName = QStringLiteral("quill-shots-") + QUuid::createUuid().toString(QUuid::Id128);
     options.CreateMainWindow = [] { return new Record; };
+    frmSplash::ShowAtStart(options);
     QWidget* window = Main(options);
     ASSERT_NE(window, nullptr);
     for (const char* name : {"Usage", "Oscillator", "Sound", "Cursor-XY"})

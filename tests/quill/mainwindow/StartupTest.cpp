@@ -50,6 +50,7 @@ protected:
         options.ProgramFolder = folder;
         options.InstanceName = QStringLiteral("quill-test-") + QUuid::createUuid().toString(QUuid::Id128);
         options.CreateMainWindow = [] { return new Record; };
+        frmSplash::ShowAtStart(options);
         return options;
     }
 

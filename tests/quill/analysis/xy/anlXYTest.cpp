@@ -2,7 +2,7 @@
 // choices with the option buttons, the scale toolbars and the scale popup,
 // dragging the zero lines, the copy keys, Escape, a resize, and pictures of
 // the window for review.
-#include "../mainwindow/Screenshots.h"
+#include "Screenshots.h"
 #include "XYDocument.h"
 #include "anlXY.h"
 #include "anlXYGraphBox.h"
