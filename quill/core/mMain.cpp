@@ -76,7 +76,9 @@ void ListenForSecondStarts(const QString& name, QWidget* window) {
     InstanceServer = server;
 }
 
-// Step 11: the stored converter marked as default is opened and probed.
+// The converter the user kept as the default is opened and probed at start-up,
+// so recording can begin without the selection dialog; one that no longer
+// loads or answers is forgotten, so the next start does not stumble over it.
 void RestoreStoredADC(const std::function<void(const QString&)>& status) {
     if (!Selector) {
         ProgramSettings.ADCName.clear();
