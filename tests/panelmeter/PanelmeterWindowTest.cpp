@@ -214,7 +214,7 @@ TEST_F(PanelmeterWindowTest, ASlowDriverNeverGetsReadingsOnTopOfEachOther) {
     const qint64 elapsed = clock.elapsed();
     Click(5);
     EXPECT_EQ(adc.MostActive, 1);
-    // Six readings of 250 ms and a pause of about 100 ms after each round
+    // Six readings of 250 ms and a pause of about 100 ms between rounds
     // take at least 1.69 s (a coarse timer may run 5% short); a busy machine
     // may take longer, but not several times as long.
     EXPECT_GE(elapsed, 6 * 250 + 2 * 95);
