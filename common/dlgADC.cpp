@@ -1,6 +1,7 @@
 #include "dlgADC.h"
 
 #include "DialogService.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,15 +15,6 @@ namespace {
 // Dialog geometry in pixels (the design's twips at 15 per pixel).
 constexpr int kClientWidth = 236;
 constexpr int kClientHeight = 180;
-
-// Keeps the hourglass up while it lives.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 }  // namespace
 
@@ -125,7 +117,7 @@ void dlgADC::cmdSelect_Click() {
     QString managerError;
     bool created = false;
     {
-        Hourglass wait;
+        WaitCursor wait;
         created = Host.CreateCandidate(name, managerError);
     }
     if (!created) {
@@ -136,7 +128,7 @@ void dlgADC::cmdSelect_Click() {
     if (!Host.CandidateDetected()) {
         bool detected = false;
         {
-            Hourglass wait;
+            WaitCursor wait;
             Host.CandidateTest();
             detected = Host.CandidateDetected();
         }

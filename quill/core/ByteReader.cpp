@@ -36,17 +36,6 @@ bool ByteReader::Bytes(void* out, qint64 count) {
     return true;
 }
 
-bool ByteReader::Skip(qint64 count) {
-    if (!Need(count)) return false;
-    if (!device_.seek(position_ + count)) {
-        ok_ = false;
-        failure_ = device_.errorString();
-        return false;
-    }
-    position_ += count;
-    return true;
-}
-
 template <typename T>
 bool ByteReader::Scalar(T& value) {
     char bytes[sizeof(T)];

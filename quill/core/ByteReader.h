@@ -23,7 +23,6 @@ public:
     // Fails (as a read past the end would) unless count bytes are left.
     bool Need(qint64 count);
     bool Bytes(void* out, qint64 count);
-    bool Skip(qint64 count);
     bool U8(std::uint8_t& value);
     bool I16(std::int16_t& value);
     bool U16(std::uint16_t& value);

@@ -7,6 +7,7 @@
 #include "Document.h"
 #include "cFileDlg.h"
 #include "GDIutils.h"
+#include "WaitCursor.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -25,22 +26,6 @@ namespace {
 
 const QString kNotEnoughData = QStringLiteral("Not enough data in the file!");
 const QString kBadFormat = QStringLiteral("Error binary file format!");
-
-// The hourglass while the samples are read (when there is a screen at all).
-class WaitCursor {
-public:
-    WaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (shown_) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool shown_;
-};
 
 // A tag's value as the records hold it: four characters, the first in the low byte.
 constexpr std::int32_t TagValue(const char (&tag)[5]) {

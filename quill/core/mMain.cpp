@@ -84,8 +84,10 @@ StartNotice Refusal(const QString& text, const QString& caption) {
     return {false, text, MB_OK | MB_ICONEXCLAMATION, caption};
 }
 
-// The stored converter marked as default is opened and probed; passed unless
-// it could not be loaded or was not detected (then it is forgotten).
+// The converter the user kept as the default is opened and probed at start-up,
+// so recording can begin without the selection dialog; one that no longer
+// loads or answers is forgotten, so the next start does not stumble over it.
+// Passed unless it could not be loaded or was not detected.
 StartNotice RestoreStoredADC(const std::function<void(const QString&)>& status) {
     const StartNotice passed{true, {}, 0, {}};
     if (!Selector) {

@@ -15,6 +15,7 @@
 #include "MenuButton.h"
 #include "PictureBox.h"
 #include "ProgramSettings.h"
+#include "WaitCursor.h"
 #include "cFileDlg.h"
 #include "mADC.h"
 #include "mMain.h"
@@ -83,15 +84,6 @@ void PaintGraphLabel(QLabel* label, bool current) {
                      QApplication::palette().color(current ? QPalette::HighlightedText : QPalette::ButtonText));
     label->setPalette(palette);
 }
-
-// The hourglass for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "ExportFormat.h"
 #include "Formats.h"
 #include "GDIutils.h"
+#include "WaitCursor.h"
 #include "mMain.h"
 
 #include <QApplication>
@@ -31,15 +32,6 @@ dlgExport::Answer& ExportAnswer() {
     static dlgExport::Answer answer;
     return answer;
 }
-
-// The hourglass while the text is built and written.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // A channel colour (RGB, red in the low byte) as a Qt colour.
 QColor ChannelColor(int channel) {

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +36,8 @@ public:
     int Taken = 0;
     bool TakenAsDefault = false;
     int Analyses = 0;
+    // The pointer while the driver was created and while it was probed.
+    std::optional<Qt::CursorShape> CreateCursor, TestCursor;
 
     bool HasManager() override { return Manager; }
     QStringList Devices() override { return Names; }
@@ -42,12 +46,14 @@ public:
     bool StoredDefault() override { return StoredDefaultFlag; }
     bool CreateCandidate(const QString& name, QString& error) override {
         Created << name;
+        CreateCursor = Pointer();
         if (!Creates) error = ManagerError;
         return Creates;
     }
     bool CandidateDetected() override { return Detected; }
     void CandidateTest() override {
         ++Tests;
+        TestCursor = Pointer();
         Detected = TestFinds;
     }
     QString CandidateLastError() override { return DriverError; }
@@ -58,6 +64,13 @@ public:
     }
     void FreeUnusedLibraries() override { ++Freed; }
     void Analysis() override { ++Analyses; }
+
+    // The application's override pointer; none when no override is up.
+    static std::optional<Qt::CursorShape> Pointer() {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (!cursor) return std::nullopt;
+        return cursor->shape();
+    }
 };
 
 QStringList Entries(const dlgADC& dialog) {
@@ -231,6 +244,24 @@ TEST(dlgADCTest, DeviceFoundByTheProbeIsTaken) {
     EXPECT_FALSE(host.TakenAsDefault);
     EXPECT_EQ(host.Freed, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(dlgADCTest, TheHourglassIsUpOnlyWhileTheDriverIsLoadedAndProbed) {
+    // The hourglass while the driver is loaded and probed, and none left
+    // behind once Select has ended, whether the device was found or not.
+    for (const bool found : {false, true}) {
+        ScriptedHost host;
+        host.Detected = false;
+        host.TestFinds = found;
+        DialogScript script;
+        dlgADC dialog(host, QuillOptions());
+        Choose(dialog, QStringLiteral("Usage"));
+        dialog.cmdSelect_Click();
+        EXPECT_EQ(host.CreateCursor, Qt::WaitCursor) << found;
+        EXPECT_EQ(host.TestCursor, Qt::WaitCursor) << found;
+        EXPECT_EQ(ScriptedHost::Pointer(), std::nullopt) << found;
+        EXPECT_EQ(script.Dialogs().size(), found ? 0u : 1u);
+    }
 }
 
 TEST(dlgADCTest, DoubleClickSelects) {

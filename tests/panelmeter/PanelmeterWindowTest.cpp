@@ -14,6 +14,7 @@
 #include "ucToolBar.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -205,11 +206,19 @@ TEST_F(PanelmeterWindowTest, ASlowDriverNeverGetsReadingsOnTopOfEachOther) {
     Window->Channels[0]->cboChannel->setCurrentIndex(1);
     Window->Channels[1]->cboChannel->setCurrentIndex(2);
     adc.SlowMs = 250;  // slower than the 100 ms period, letting events through meanwhile
+    QElapsedTimer clock;
+    clock.start();
     Click(5);
-    quilltest::RunFor(1200);
+    // Three rounds of two readings: the rounds go on, one after the other.
+    ASSERT_TRUE(quilltest::WaitUntil([&] { return adc.Calls >= 6; }, 10000));
+    const qint64 elapsed = clock.elapsed();
     Click(5);
     EXPECT_EQ(adc.MostActive, 1);
-    EXPECT_GE(adc.Calls, 4);
+    // Six readings of 250 ms and a pause of about 100 ms between rounds
+    // take at least 1.69 s (a coarse timer may run 5% short); a busy machine
+    // may take longer, but not several times as long.
+    EXPECT_GE(elapsed, 6 * 250 + 2 * 95);
+    EXPECT_LT(elapsed, 6000);
     quilltest::RunFor(300);
     const int calls = adc.Calls;
     quilltest::RunFor(300);

@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "DocumentFormats.h"
 #include "GDIutils.h"
+#include "WaitCursor.h"
 #include "anlXYGraphBox.h"
 #include "anlXYScale.h"
 #include "anlXYStatistics.h"
@@ -77,11 +78,12 @@ anlXY::anlXY(QWidget* parent)
 
     // Form load.
     Updating = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    InitXYControls();
-    anlXYPlot::BuildGridPattern(ScreenPixels());
-    LoadXYRange();
-    QApplication::restoreOverrideCursor();
+    {
+        const WaitCursor wait;
+        InitXYControls();
+        anlXYPlot::BuildGridPattern(ScreenPixels());
+        LoadXYRange();
+    }
     resize(optWidth_ * (DocumentChannels + 1) + 12, 600);  // the design size: all channel buttons in view
     ReadPlacement();
     Updating = false;

@@ -3,6 +3,7 @@
 #include "DocumentFormats.h"
 #include "GDIutils.h"
 #include "MenuButton.h"
+#include "WaitCursor.h"
 #include "anlZoomBox.h"
 #include "anlZoomMeasure.h"
 #include "anlZoomScale.h"
@@ -123,10 +124,11 @@ FrameStyle ZoomFrame() {
 anlZoom::anlZoom(QWidget* parent) : AnalysisFrame(ZoomFrame(), parent) {
     setWindowTitle(QStringLiteral("Zoom View"));
     Updating = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    InitZoomControls();
-    LoadZoomView();
-    QApplication::restoreOverrideCursor();
+    {
+        const WaitCursor wait;
+        InitZoomControls();
+        LoadZoomView();
+    }
     Updating = false;
     resize(507, 328);
 }
