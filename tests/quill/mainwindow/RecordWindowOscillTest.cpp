@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "Document.h"
 #include "EventWait.h"
+#include "FreshProcess.h"
 #include "GDIutils.h"
 #include "ModalDialogs.h"
 #include "PictureBox.h"
@@ -115,6 +116,7 @@ protected:
         return Recording;
     }
 
+    quilltest::FreshProcess process;  // first made, last undone
     Record* Window = nullptr;
     DialogScript script;
     quilltest::ModalDeadline deadline;
