@@ -275,9 +275,9 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     };
     // Closes the next popup once it shows, first taking a picture of the screen with it.
     QString popup;
-    auto closePopup = [&popup](const char* shot) {
+    auto closePopup = [this, &popup](const char* shot) {
         popup.clear();
-        QTimer::singleShot(100, [&popup, shot] {
+        QTimer::singleShot(100, Window, [&popup, shot] {
             if (QWidget* shown = QApplication::activePopupWidget()) {
                 popup = shown->objectName();
                 if (shot) screenshots::Save(shown->window(), QLatin1String(shot));
@@ -343,6 +343,7 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     // The rate popup from its arrow, and the status strip shown.
     closePopup("user-rate-popup");
     QTest::mousePress(Window->imgRate, Qt::LeftButton);
+    QTest::mouseRelease(Window->imgRate, Qt::LeftButton);  // no button stays held for the next test
     EXPECT_EQ(popup, QStringLiteral("mnuShowRate"));
     Window->mnuStatusBar->trigger();
     EXPECT_TRUE(Window->mnuStatusBar->isChecked());
