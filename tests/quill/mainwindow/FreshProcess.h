@@ -2,7 +2,7 @@
 // converter and its description, analysis mode, the converter manager, and
 // the settings read and written on the way. A test that starts Quill or
 // loads a driver holds one, so that it runs as in a process of its own and
-// the next test finds the process as it was.
+// leaves the process to the next test as a new one would be.
 #pragma once
 
 #include "CreateSelector.h"

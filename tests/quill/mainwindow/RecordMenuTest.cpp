@@ -34,7 +34,7 @@ void StartAsAnalysis(std::int32_t graphCount = 4) {
     AnalysisMode = true;
 }
 
-// Analysis mode ends with each test, as it would with the program.
+// Each test starts in analysis mode; the next test finds it off.
 class RecordMenuTest : public ::testing::Test {
 protected:
     void TearDown() override { AnalysisMode = false; }
