@@ -169,7 +169,7 @@ TEST_F(CursorReadoutTest, NoReadoutWithoutTwoSamplesAndTheRightButtonOpensEdit) 
     EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
 
     QString popup;
-    QTimer::singleShot(50, [&popup] {
+    QTimer::singleShot(50, window.get(), [&popup] {
         if (QWidget* shown = QApplication::activePopupWidget()) {
             popup = shown->objectName();
             shown->close();

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,9 @@
 
 class DocumentWindow : public ScriptedWindow {
 protected:
-    // A file in this test's folder.
-    static QString File(const char* name) { return quilltest::TempRoot() + QLatin1Char('/') + QLatin1String(name); }
+    // A file in this test's own folder (removed when the test ends).
+    QString File(const char* name) const { return folder.filePath(QLatin1String(name)); }
+    QString Folder() const { return folder.path(); }
 
     // Code of row r in frame k of a recording with the given seed.
     static std::int16_t Code(int seed, int r, int k) {
@@ -114,4 +116,7 @@ protected:
     }
 
     QString Caption(const QString& name) const { return QStringLiteral("Quillmeter - [") + name + QLatin1Char(']'); }
+
+private:
+    QTemporaryDir folder{quilltest::TempRoot() + QStringLiteral("/test-XXXXXX")};
 };

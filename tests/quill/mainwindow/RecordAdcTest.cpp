@@ -38,7 +38,12 @@ protected:
         InitDocumentDefaults();
         ProgramSettings.GCount = 4;
     }
-    void TearDown() override { SetDriver(nullptr); }
+    // The process as a start finds it: no converter, no analysis mode.
+    void TearDown() override {
+        SetDriver(nullptr);
+        AnalysisMode = false;
+        ADCInfo = ADCInfoRec{};
+    }
 
     // The converter becomes current as the selection dialog makes it.
     void Choose(FakeADC& fake) {

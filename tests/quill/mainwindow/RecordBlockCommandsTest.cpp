@@ -384,6 +384,7 @@ TEST_F(RecordBlockCommandsTest, NextAndPreviousBlockStepFromWhereGoToBlockLeftTh
     const QRect box = window->lstBlocks->visualItemRect(entry);
     QTest::mouseClick(window->lstBlocks->viewport(), Qt::LeftButton, {}, box.center());
     QTest::mouseDClick(window->lstBlocks->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseRelease(window->lstBlocks->viewport(), Qt::LeftButton, {}, box.center());  // the click's second release
     EXPECT_EQ(Document.Header.ViewRight, placedAt(1));
 }
 

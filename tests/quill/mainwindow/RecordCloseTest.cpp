@@ -26,7 +26,7 @@ TEST_F(RecordCloseTest, SavedDocumentClosesWithoutAQuestionAndLeavesItsSettings)
     EXPECT_EQ(dialogs.Dialogs().size(), shown);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(ProgramSettings.GCount, 3);
-    EXPECT_EQ(ProgramSettings.FilePath, quilltest::TempRoot());
+    EXPECT_EQ(ProgramSettings.FilePath, Folder());
 }
 
 TEST_F(RecordCloseTest, UnsavedChangesAskAndCancelKeepsTheWindowOpen) {

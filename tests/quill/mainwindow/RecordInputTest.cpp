@@ -22,16 +22,17 @@ namespace {
 
 class RecordInputTest : public DocumentWindow {
 protected:
-    // Closes the next popup menu once it shows and notes its name.
+    // Closes the next popup menu once it shows and notes its name; the
+    // watch ends with the window.
     void ClosePopup() {
-        QTimer::singleShot(50, [this] { CloseNow(); });
+        QTimer::singleShot(50, window.get(), [this] { CloseNow(); });
     }
     void CloseNow() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popups << popup->objectName();
             popup->close();
         } else if (++tries < 100) {
-            QTimer::singleShot(20, [this] { CloseNow(); });
+            QTimer::singleShot(20, window.get(), [this] { CloseNow(); });
         }
     }
     QStringList popups;
@@ -113,12 +114,17 @@ TEST_F(RecordInputTest, MarkersChooseTheGraphAndItsChannel) {
 }
 
 TEST_F(RecordInputTest, ArrowsAndTheTimeScaleButtonDropTheirMenus) {
+    // Each press is released once its menu has closed, so that no button
+    // stays held for the next test.
     ClosePopup();
     QTest::mousePress(window->imgRate, Qt::LeftButton);
+    QTest::mouseRelease(window->imgRate, Qt::LeftButton);
     ClosePopup();
     QTest::mousePress(window->imgAllGraph, Qt::LeftButton);
+    QTest::mouseRelease(window->imgAllGraph, Qt::LeftButton);
     ClosePopup();
     QTest::mousePress(window->btnTZoom, Qt::LeftButton);
+    QTest::mouseRelease(window->btnTZoom, Qt::LeftButton);
     EXPECT_EQ(popups, (QStringList{QStringLiteral("mnuShowRate"), QStringLiteral("mnuAllGraphs"),
                                    QStringLiteral("mnuTime")}));
     // The button shows the whole caption of the coarsest scale.

@@ -34,6 +34,12 @@ void StartAsAnalysis(std::int32_t graphCount = 4) {
     AnalysisMode = true;
 }
 
+// Each test starts in analysis mode; the next test finds it off.
+class RecordMenuTest : public ::testing::Test {
+protected:
+    void TearDown() override { AnalysisMode = false; }
+};
+
 QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 void Dump(QMenu* menu, int depth, QString& out) {
@@ -86,7 +92,7 @@ QString Golden(const char* name) {
 
 }  // namespace
 
-TEST(RecordMenuTest, MenusAsLoadedMatchTheSnapshot) {
+TEST_F(RecordMenuTest, MenusAsLoadedMatchTheSnapshot) {
     QLocale::setDefault(QLocale::c());
     StartAsAnalysis();
     Record window;
@@ -94,14 +100,14 @@ TEST(RecordMenuTest, MenusAsLoadedMatchTheSnapshot) {
     EXPECT_EQ(actual, Golden("RecordMenus.golden")) << actual.toStdString();
 }
 
-TEST(RecordMenuTest, ToolbarsAsLoadedMatchTheSnapshot) {
+TEST_F(RecordMenuTest, ToolbarsAsLoadedMatchTheSnapshot) {
     StartAsAnalysis();
     Record window;
     const QString actual = ToolbarSnapshot(window);
     EXPECT_EQ(actual, Golden("RecordToolbars.golden")) << actual.toStdString();
 }
 
-TEST(RecordMenuTest, GraphCountOutsideTheRangeGivesFour) {
+TEST_F(RecordMenuTest, GraphCountOutsideTheRangeGivesFour) {
     for (std::int32_t stored : {0, 17, -3, 4}) {
         StartAsAnalysis(stored);
         Record window;
@@ -115,7 +121,7 @@ TEST(RecordMenuTest, GraphCountOutsideTheRangeGivesFour) {
     EXPECT_TRUE(window.mnuGraphCount[6]->isChecked());
 }
 
-TEST(RecordMenuTest, GraphWithoutChannelShowsMarkerButNoLabel) {
+TEST_F(RecordMenuTest, GraphWithoutChannelShowsMarkerButNoLabel) {
     StartAsAnalysis();
     Document.Graphs[0].Channel = -1;
     Document.Graphs[2].Channel = 9;
@@ -133,7 +139,7 @@ TEST(RecordMenuTest, GraphWithoutChannelShowsMarkerButNoLabel) {
     EXPECT_TRUE(window.mnuCh[10]->isEnabled());
 }
 
-TEST(RecordMenuTest, ScaleCaptionsFollowTheDecimalSeparator) {
+TEST_F(RecordMenuTest, ScaleCaptionsFollowTheDecimalSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     StartAsAnalysis();
     Record window;
@@ -143,7 +149,7 @@ TEST(RecordMenuTest, ScaleCaptionsFollowTheDecimalSeparator) {
     QLocale::setDefault(QLocale::c());
 }
 
-TEST(RecordMenuTest, LayoutStartsFromTheMetrics) {
+TEST_F(RecordMenuTest, LayoutStartsFromTheMetrics) {
     StartAsAnalysis();
     Record window;
     EXPECT_EQ(window.Layout.ScaleLeft, window.lblGAll->width() + 2);
@@ -193,7 +199,7 @@ void CheckMenu(QMenu* menu, QStringList& clashes) {
 
 }  // namespace
 
-TEST(RecordMenuTest, MnemonicsAreUniqueInTheWindowAndInEveryMenu) {
+TEST_F(RecordMenuTest, MnemonicsAreUniqueInTheWindowAndInEveryMenu) {
     StartAsAnalysis();
     Record window;
     QStringList clashes;
@@ -210,7 +216,7 @@ TEST(RecordMenuTest, MnemonicsAreUniqueInTheWindowAndInEveryMenu) {
     EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QStringLiteral(", ")).toStdString();
 }
 
-TEST(RecordMenuTest, ToolbarButtonsFollowTheirCommands) {
+TEST_F(RecordMenuTest, ToolbarButtonsFollowTheirCommands) {
     StartAsAnalysis();
     Record window;
     struct Case {

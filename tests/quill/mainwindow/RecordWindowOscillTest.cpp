@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "Document.h"
 #include "EventWait.h"
+#include "FreshProcess.h"
 #include "GDIutils.h"
 #include "ModalDialogs.h"
 #include "PictureBox.h"
@@ -117,6 +118,7 @@ protected:
         return Recording;
     }
 
+    quilltest::FreshProcess process;  // first made, last undone
     Record* Window = nullptr;
     DialogScript script;
     quilltest::ModalDeadline deadline;
@@ -282,9 +284,9 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     };
     // Closes the next popup once it shows, first taking a picture of the screen with it.
     QString popup;
-    auto closePopup = [&popup](const char* shot) {
+    auto closePopup = [this, &popup](const char* shot) {
         popup.clear();
-        QTimer::singleShot(100, [&popup, shot] {
+        QTimer::singleShot(100, Window, [&popup, shot] {
             if (QWidget* shown = QApplication::activePopupWidget()) {
                 popup = shown->objectName();
                 if (shot) screenshots::Save(shown->window(), QLatin1String(shot));
@@ -350,6 +352,7 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     // The rate popup from its arrow, and the status strip shown.
     closePopup("user-rate-popup");
     QTest::mousePress(Window->imgRate, Qt::LeftButton);
+    QTest::mouseRelease(Window->imgRate, Qt::LeftButton);  // no button stays held for the next test
     EXPECT_EQ(popup, QStringLiteral("mnuShowRate"));
     Window->mnuStatusBar->trigger();
     EXPECT_TRUE(Window->mnuStatusBar->isChecked());

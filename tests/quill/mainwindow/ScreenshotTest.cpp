@@ -3,6 +3,7 @@
 // PNG files in the build's "screenshots" folder (not compared).
 #include "DialogScript.h"
 #include "EventWait.h"
+#include "FreshProcess.h"
 #include "ModalDialogs.h"
 #include "Screenshots.h"
 #include "Record.h"
@@ -30,6 +31,7 @@ using screenshots::Save;
 TEST(ScreenshotTest, SelectionDialogThenMainWindow) {
     const QStringList missing = quilltest::MissingFiles(QStringLiteral(QUILL_BUILD_BIN_DIR), {"convsel.so", "Drivers/oscill.adc"});
     if (!missing.isEmpty()) GTEST_SKIP() << "not built: " << missing.join(QStringLiteral(", ")).toStdString();
+    quilltest::FreshProcess process;
     quilltest::ModalDeadline deadline;
     DialogScript script;
     QStringList listed;

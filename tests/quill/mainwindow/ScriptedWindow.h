@@ -43,6 +43,7 @@ protected:
     void TearDown() override {
         window.reset();
         SetDriver(nullptr);
+        ADCInfo = ADCInfoRec{};
         Recording = false;
     }
 

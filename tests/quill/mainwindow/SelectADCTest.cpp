@@ -6,6 +6,7 @@
 #include "ModalDialogs.h"
 #include "ProgramSettings.h"
 #include "EventWait.h"
+#include "FreshProcess.h"
 #include "Record.h"
 #include "TestSupport.h"
 #include "cRegistry.h"
@@ -60,6 +61,7 @@ protected:
         dialog->cmdSelect->click();
     }
 
+    quilltest::FreshProcess process;  // first made, last undone
     Record* Window = nullptr;
     DialogScript script;
     quilltest::ModalDeadline deadline;

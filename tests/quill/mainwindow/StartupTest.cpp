@@ -7,6 +7,7 @@
 #include "ModalDialogs.h"
 #include "ProgramSettings.h"
 #include "EventWait.h"
+#include "FreshProcess.h"
 #include "Record.h"
 #include "TestSupport.h"
 #include "cRegistry.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -54,11 +56,8 @@ protected:
         return options;
     }
 
-    static QString EmptyFolder() {
-        const QString folder = quilltest::TempRoot() + QStringLiteral("/nomanager");
-        QDir().mkpath(folder);
-        return folder;
-    }
+    // A program folder without a manager, this test's own.
+    QString EmptyFolder() const { return empty.path(); }
 
     static QString BinDir() {
         const QString dir = quilltest::BinDir();
@@ -88,6 +87,8 @@ protected:
         SetDriver(nullptr);
     }
 
+    quilltest::FreshProcess process;  // first made, last undone
+    QTemporaryDir empty{quilltest::TempRoot() + QStringLiteral("/nomanager-XXXXXX")};
     QWidget* Window = nullptr;
     DialogScript script;
     quilltest::ModalDeadline deadline;

@@ -8,6 +8,7 @@
 #include "DialogScript.h"
 #include "Document.h"
 #include "EventWait.h"
+#include "FreshProcess.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "PictureBox.h"
@@ -28,6 +29,7 @@ TEST(AmplifierOscill, TheMonitorShowsTheGeneratorsSine) {
     const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
     const QStringList missing = quilltest::MissingFiles(bin, {"Drivers/oscill.adc"});
     if (!missing.isEmpty()) GTEST_SKIP() << "not built: " << missing.join(", ").toStdString();
+    quilltest::FreshProcess process;
     // Five periods a second on channel 1, so that a sweep shows a few of them.
     cRegistry settings;
     const QString key = QStringLiteral("Software\\Tesk\\ADC\\VezuzovEVU\\Oscillator");

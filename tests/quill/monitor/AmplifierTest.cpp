@@ -6,6 +6,7 @@
 
 #include "DialogScript.h"
 #include "Document.h"
+#include "EventWait.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "PictureBox.h"
@@ -215,8 +216,8 @@ TEST_F(AmplifierTest, PauseStopsTheReadingsWhileTheWindowStillAnswers) {
     auto spin = [](int turns) {
         for (int i = 0; i < turns; ++i) QApplication::processEvents();
     };
-    for (int i = 0; i < 200 && adc.Reads < 20; ++i) spin(1);
-    ASSERT_GE(adc.Reads, 20) << "the monitor runs from the event loop";
+    // The monitor starts after a short delay: wait by the clock, not by turns.
+    ASSERT_TRUE(quilltest::WaitUntil([&] { return adc.Reads >= 20; }, 10000)) << "the monitor runs from the event loop";
 
     Key(a.pbGraph, Qt::Key_Pause);
     EXPECT_TRUE(a.Paused);
