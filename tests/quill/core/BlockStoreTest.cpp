@@ -494,7 +494,8 @@ TEST_F(BlockStoreTest, InsertBlockSlotDuplicatesBlockAndCache) {
 // Blocks told apart by their first channel and length.
 std::vector<std::int16_t> Shape() {
     std::vector<std::int16_t> shape;
-    for (const BlockRec& block : Document.Blocks) shape.push_back(static_cast<std::int16_t>(block.ChannelOf[0] * 100 + block.Samples));
+    for (const BlockRec& block : Document.Blocks)
+        shape.push_back(static_cast<std::int16_t>(block.ChannelOf[0] * 100 + block.Samples));
     return shape;
 }
 
