@@ -412,6 +412,88 @@ bool InsertBlockSlot(std::int16_t i) {
     return true;
 }
 
+void DeleteBlocks(std::int16_t first, std::int16_t count) {
+    if (first < 0 || count <= 0) return;
+    const auto erase = [&](auto& list) {
+        const auto size = static_cast<std::int64_t>(list.size());
+        if (first >= size) return;
+        const std::int64_t end = std::min<std::int64_t>(size, std::int64_t(first) + count);
+        list.erase(list.begin() + first, list.begin() + end);
+    };
+    erase(Document.Blocks);
+    erase(Document.Caches);
+}
+
+void SwapBlocks(std::int16_t a, std::int16_t b) {
+    if (!BlockAt(a) || !BlockAt(b) || !CacheAt(a) || !CacheAt(b)) return;
+    std::swap(Document.Caches[a], Document.Caches[b]);
+    std::swap(Document.Blocks[a], Document.Blocks[b]);
+}
+
+void ResizeBlocks(std::int16_t count) {
+    const auto n = static_cast<std::size_t>(std::max<std::int16_t>(count, 0));
+    Document.Blocks.resize(n);
+    Document.Caches.resize(n);
+}
+
+std::int16_t AppendBlockCopy(std::int16_t i) {
+    const BlockRec* block = BlockAt(i);
+    const BlockCache* cache = CacheAt(i);
+    if (!block || !cache || Document.Blocks.size() >= static_cast<std::size_t>(MaxBlocks)) return -1;
+    BlockRec copy = *block;
+    BlockCache cacheCopy = *cache;
+    Document.Blocks.push_back(std::move(copy));
+    Document.Caches.push_back(std::move(cacheCopy));
+    return static_cast<std::int16_t>(Document.Blocks.size() - 1);
+}
+
+void SetBlockTitle(std::int16_t b, const QString& title) {
+    if (BlockRec* block = BlockAt(b)) block->Title = title;
+}
+
+void SetBlockNote(std::int16_t b, const QString& note) {
+    if (BlockRec* block = BlockAt(b)) block->Note = note;
+}
+
+void AdjustRate(std::int16_t b, float rate) {
+    if (BlockCache* cache = CacheAt(b)) cache->Rate = rate;
+    if (BlockRec* block = BlockAt(b)) block->Rate = rate;
+}
+
+bool TakeLoadedBlocks() {
+    const bool cachesMade = LoadDocument.Caches.size() == LoadDocument.Blocks.size();
+    std::swap(Document.Blocks, LoadDocument.Blocks);
+    if (cachesMade) {
+        std::swap(Document.Caches, LoadDocument.Caches);
+    } else {
+        Document.Caches.assign(Document.Blocks.size(), BlockCache{});
+    }
+    return cachesMade;
+}
+
+std::int16_t AppendLoadedBlocks() {
+    const auto first = static_cast<std::int16_t>(Document.Blocks.size());
+    const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
+    Document.Blocks.resize(n);
+    Document.Caches.resize(n);
+    // Holding the loaded blocks twice would double the memory of a big import.
+    for (std::size_t k = first; k < n; ++k) {
+        Document.Blocks[k] = std::move(LoadDocument.Blocks[k - first]);
+        ReloadBlockCaches(static_cast<std::int16_t>(k));
+    }
+    LoadDocument.Blocks.clear();
+    LoadDocument.Blocks.shrink_to_fit();
+    return first;
+}
+
+void TrimPageSlots() {
+    for (BlockRec& b : Document.Blocks) {
+        for (PageRec& page : b.Pages) {
+            if (page.Data.LastSlot() > page.Count) page.Data.ResizeSlots(page.Count);
+        }
+    }
+}
+
 void CutBlockAfter(std::int16_t b, std::int32_t s) {
     BlockRec* block = BlockAt(b);
     if (!block || s > block->Samples || block->PageCount < 1) return;
@@ -636,4 +718,61 @@ QString BlockInfoText(std::int16_t i) {
     text += QStringLiteral("Samples: ") + QString::number(block->Samples) + end;
     text += end + QStringLiteral("Note:") + end + block->Note;
     return text;
+}
+
+bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, const std::vector<std::int32_t>& values,
+                           bool scaled, float scale, float offset) {
+    const BlockRec* found = BlockAt(b);
+    BlockCache* blockCache = CacheAt(b);
+    if (!found || !blockCache || channel < 0 || channel >= DocumentChannels) return false;
+    const BlockRec& block = *found;
+    ChannelCache& cache = blockCache->Channels[channel];
+    if (block.Samples != static_cast<std::int64_t>(values.size())) return false;
+    if (cache.Column < 0 || cache.Samples == 0) {
+        // A channel the block does not hold takes the scale of a fresh one.
+        cache.Scale = 1.0f;
+        cache.Offset = 0.0f;
+    }
+    if (scaled) {
+        cache.Scale = scale;
+        cache.Offset = offset;
+    }
+    cache.Pages.resize(block.Pages.size());
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < block.Pages.size(); ++p) {
+        PageCache& page = cache.Pages[p];
+        const std::int32_t count = block.Pages[p].Count;
+        const auto* first = values.data() + at;
+        const auto [lo, hi] = std::minmax_element(first, first + count);
+        const bool fits = count == 0 || (*lo >= std::numeric_limits<std::int16_t>::min() &&
+                                         *hi <= std::numeric_limits<std::int16_t>::max());
+        page.Short = {};
+        page.Wide = {};
+        if (fits) {
+            page.Short.resize(static_cast<std::size_t>(count) + 1);
+            std::copy_n(first, count, page.Short.begin() + 1);
+        } else {
+            page.Wide.resize(static_cast<std::size_t>(count) + 1);
+            std::copy_n(first, count, page.Wide.begin() + 1);
+        }
+        page.Count = count;
+        page.Summarised = 0;
+        SummarisePage(block.Pages[p], page, cache.Column);
+        at += static_cast<std::size_t>(count);
+    }
+    cache.PagesLoaded = static_cast<std::int32_t>(cache.Pages.size());
+    cache.Samples = block.Samples;
+    cache.Calculated = true;
+    cache.Revision = NextCacheRevision();
+    return true;
+}
+
+ChannelCache ReplaceChannelCache(std::int16_t b, std::int16_t channel, ChannelCache cache) {
+    BlockCache* blockCache = CacheAt(b);
+    if (!blockCache || channel < 0 || channel >= DocumentChannels) return ChannelCache{};
+    ChannelCache& target = blockCache->Channels[channel];
+    ChannelCache old = std::move(target);
+    target = std::move(cache);
+    target.Revision = NextCacheRevision();
+    return old;
 }

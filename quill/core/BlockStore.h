@@ -1,5 +1,6 @@
 // Operations on the blocks of the global Document: page growth while
 // recording, sample lookup, channel caches, cuts, packing and commits.
+// Besides the recording step, only these change the blocks and their caches.
 #pragma once
 
 #include "Document.h"
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Appends a page (a copy of the last one, emptied) to the last block and a
 // page cache to each of its loaded channel caches.
@@ -41,6 +43,33 @@ std::uint64_t NextCacheRevision();
 // Duplicates block i (and its cache) into position i + 1. False, changing
 // nothing, when there is no block i or the document holds MaxBlocks already.
 bool InsertBlockSlot(std::int16_t block);
+// Removes blocks first..first + count - 1 (those that exist) and their
+// caches; the later ones move down. The header's counts are the caller's.
+void DeleteBlocks(std::int16_t first, std::int16_t count);
+// Exchanges two blocks and their caches as they are (no page is copied);
+// nothing when either is missing.
+void SwapBlocks(std::int16_t a, std::int16_t b);
+// Gives the document count block records (new ones empty) and as many caches.
+void ResizeBlocks(std::int16_t count);
+// Appends a copy of block i and its cache; the new index, -1 (changing
+// nothing) when there is no block i or the document holds MaxBlocks already.
+// The header's counts are the caller's.
+std::int16_t AppendBlockCopy(std::int16_t block);
+void SetBlockTitle(std::int16_t block, const QString& title);
+void SetBlockNote(std::int16_t block, const QString& note);
+// The block's rate, in its record and its cache.
+void AdjustRate(std::int16_t block, float rate);
+
+// Takes the blocks read into LoadDocument in place of the document's (the
+// pages change hands, nothing is copied), with the caches made while the file
+// was read; true when they came along, else every block has an empty cache.
+bool TakeLoadedBlocks();
+// Moves LoadDocument's blocks behind the document's and loads their caches;
+// LoadDocument keeps none. The index of the first block moved.
+std::int16_t AppendLoadedBlocks();
+// Drops the slots of every page beyond its Count, as a chart file holds them.
+void TrimPageSlots();
+
 // Keeps samples 1..s.
 void CutBlockAfter(std::int16_t block, std::int32_t sample);
 // Keeps samples s..Samples, renumbered from 1; Start moves to the time of
@@ -51,6 +80,16 @@ void CutBlockBefore(std::int16_t block, std::int32_t sample);
 // full pages, the last one partly filled. False, leaving the block as it
 // was, when its pages do not hold Samples frames or a page is malformed.
 bool RepackBlockPages(BlockRec& block);
+
+// Replaces a channel's points in block b's cache: every page holds its own
+// values (16-bit where they fit), Calculated is set, the summaries and the
+// revision are renewed; scale and offset when scaled, the cache's otherwise.
+// False when the block or channel is missing or values is not one per sample.
+bool StoreCalculatedPoints(std::int16_t block, std::int16_t channel, const std::vector<std::int32_t>& values,
+                           bool scaled, float scale, float offset);
+// Puts cache in place of the channel's cache of the block with a fresh
+// revision; the cache it replaces (an empty one when the block is missing).
+ChannelCache ReplaceChannelCache(std::int16_t block, std::int16_t channel, ChannelCache cache);
 
 // Writes a channel's calculated points back into every block that has them.
 void CommitCalculatedChannel(std::int16_t channel);

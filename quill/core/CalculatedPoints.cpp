@@ -4,7 +4,6 @@
 #include "ChannelPoints.h"
 
 #include <algorithm>
-#include <limits>
 
 CalculatedPoints::CalculatedPoints(std::int16_t block, std::int16_t channel) : block_(block), channel_(channel) {
     if (block < 0 || block >= static_cast<int>(Document.Blocks.size())) return;
@@ -27,47 +26,5 @@ void CalculatedPoints::SetScale(float scale, float offset) {
 }
 
 bool CalculatedPoints::Commit() {
-    if (block_ < 0 || block_ >= static_cast<int>(Document.Blocks.size()) ||
-        block_ >= static_cast<int>(Document.Caches.size()) || channel_ < 0 || channel_ >= DocumentChannels)
-        return false;
-    const BlockRec& block = Document.Blocks[block_];
-    ChannelCache& cache = Document.Caches[block_].Channels[channel_];
-    if (block.Samples != Samples()) return false;
-    if (cache.Column < 0 || cache.Samples == 0) {
-        // A channel the block does not hold takes the scale of a fresh one.
-        cache.Scale = 1.0f;
-        cache.Offset = 0.0f;
-    }
-    if (scaled_) {
-        cache.Scale = scale_;
-        cache.Offset = offset_;
-    }
-    cache.Pages.resize(block.Pages.size());
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < block.Pages.size(); ++p) {
-        PageCache& page = cache.Pages[p];
-        const std::int32_t count = block.Pages[p].Count;
-        const auto* first = values_.data() + at;
-        const auto [lo, hi] = std::minmax_element(first, first + count);
-        const bool fits = count == 0 || (*lo >= std::numeric_limits<std::int16_t>::min() &&
-                                         *hi <= std::numeric_limits<std::int16_t>::max());
-        page.Short = {};
-        page.Wide = {};
-        if (fits) {
-            page.Short.resize(static_cast<std::size_t>(count) + 1);
-            std::copy_n(first, count, page.Short.begin() + 1);
-        } else {
-            page.Wide.resize(static_cast<std::size_t>(count) + 1);
-            std::copy_n(first, count, page.Wide.begin() + 1);
-        }
-        page.Count = count;
-        page.Summarised = 0;
-        SummarisePage(block.Pages[p], page, cache.Column);
-        at += static_cast<std::size_t>(count);
-    }
-    cache.PagesLoaded = static_cast<std::int32_t>(cache.Pages.size());
-    cache.Samples = block.Samples;
-    cache.Calculated = true;
-    cache.Revision = NextCacheRevision();
-    return true;
+    return StoreCalculatedPoints(block_, channel_, values_, scaled_, scale_, offset_);
 }

@@ -202,11 +202,7 @@ FileResult SaveChart(const QString& fileName, bool commitCalculated) {
     }
     h.ChannelCount = DocumentChannels;
     // A page keeps only the slots it fills, in memory as in the file.
-    for (BlockRec& b : Document.Blocks) {
-        for (PageRec& page : b.Pages) {
-            if (page.Data.LastSlot() > page.Count) page.Data.ResizeSlots(page.Count);
-        }
-    }
+    TrimPageSlots();
     FileResult written = WriteDocument(fileName, true);
     if (!written) {
         // The committed codes are in no file yet, and no Calculated flag

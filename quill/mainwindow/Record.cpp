@@ -1,5 +1,6 @@
 #include "Record.h"
 
+#include "BlockStore.h"
 #include "Document.h"
 #include "GDIutils.h"
 #include "IADC.h"
@@ -186,8 +187,7 @@ void Record::SelectGraph(std::int16_t g) {
 
 void Record::ResetDocument() {
     // No blocks.
-    Document.Blocks.clear();
-    Document.Caches.clear();
+    ResizeBlocks(0);
     lstBlocks->clear();
     lblBlocks->setText(QStringLiteral("Blocks: 0"));
     lblRate->setText(lblRate->property("Tag").toString());

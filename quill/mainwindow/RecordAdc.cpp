@@ -177,8 +177,7 @@ void Record::mnuAdjustRate_Click() {
     float r = old;
     dlgRate::GetCustomRate(r, false, this);
     if (r != old && r > 0) {
-        Document.Caches[block].Rate = r;
-        Document.Blocks[block].Rate = r;
+        AdjustRate(block, r);
         // The new rate is saved with the chart: closing must not lose it unasked.
         Modified = true;
         ShowValues(BlockInfoText(block));

@@ -106,8 +106,7 @@ void Record::DeleteBlock(std::int16_t n) {
         delete lstBlocks->takeItem(n);
     }
     const auto last = static_cast<std::int16_t>(header.BlockCount - 1);
-    if (n < static_cast<int>(Document.Blocks.size())) Document.Blocks.erase(Document.Blocks.begin() + n);
-    if (n < static_cast<int>(Document.Caches.size())) Document.Caches.erase(Document.Caches.begin() + n);
+    DeleteBlocks(n, 1);
     if (n < last)
         SelectBlockEntry(n);
     else if (n >= 1)
@@ -117,8 +116,7 @@ void Record::DeleteBlock(std::int16_t n) {
     header.BlockCount = last;
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     if (header.BlockCount > 0) {
-        Document.Blocks.resize(header.BlockCount);
-        Document.Caches.resize(header.BlockCount);
+        ResizeBlocks(header.BlockCount);
         std::int64_t total = 0;
         for (const BlockCache& cache : Document.Caches) total += cache.Samples;
         header.TotalSamples = static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
@@ -126,8 +124,7 @@ void Record::DeleteBlock(std::int16_t n) {
         View.UpdateTimeScroll(false);
         Draw(true);
     } else {
-        Document.Blocks.clear();
-        Document.Caches.clear();
+        ResizeBlocks(0);
         {
             const QSignalBlocker quiet(lstBlocks);
             lstBlocks->setCurrentRow(-1);

@@ -125,7 +125,7 @@ void Record::mnuBDup_Click() {
     TargetBlock = header.CurBlock;
     if (!InsertBlockSlot(TargetBlock)) return;
     TargetBlock = static_cast<std::int16_t>(TargetBlock + 1);
-    Document.Blocks[TargetBlock].Title = QStringLiteral("Copy");
+    SetBlockTitle(TargetBlock, QStringLiteral("Copy"));
     InsertBlockEntry(TargetBlock);
     // A selection in a later block moved one place with it.
     View.SelectionBlockInserted(TargetBlock);
@@ -162,8 +162,7 @@ void Record::SwapBlocks(std::int16_t n, std::int16_t direction) {
     }
     const auto m = static_cast<std::int16_t>(n + d);
     // The records change places as they are: no page is copied.
-    std::swap(Document.Caches[n], Document.Caches[m]);
-    std::swap(Document.Blocks[n], Document.Blocks[m]);
+    ::SwapBlocks(n, m);
     BlockUpdateTitle(n);
     BlockUpdateTitle(m);
     SelectBlockEntry(lstBlocks->currentRow() + d);
@@ -222,16 +221,15 @@ void Record::mnuSelAdd_Click() {
     if (!RoomForBlocks(1)) return;
     const auto n = static_cast<std::int16_t>(header.BlockCount);
     // The new block starts as a copy of the selection's block and is cut to the range.
-    Document.Blocks.push_back(Document.Blocks[Selection.Block]);
-    Document.Caches.push_back(Document.Caches[Selection.Block]);
+    if (AppendBlockCopy(Selection.Block) < 0) return;
     header.BlockCount = static_cast<std::int16_t>(n + 1);
     const std::int32_t first = std::min(Selection.SampleA, Selection.SampleB);
     const std::int32_t last = std::max(Selection.SampleA, Selection.SampleB);
     CutBlockAfter(n, last);
     // The cut moves Start to the time of the first sample kept.
     CutBlockBefore(n, first);
-    BlockRec& block = Document.Blocks[n];
-    block.Title = QStringLiteral("Selection");
+    SetBlockTitle(n, QStringLiteral("Selection"));
+    const BlockRec& block = Document.Blocks[n];
     header.TotalSamples = SumOfSamples();
     View.SetSelection(n, 1, block.Samples);
     UpdateSelectionCommands();
@@ -280,7 +278,7 @@ void Record::DeleteSelectionRange() {
         // start moves with the cut below. A full document is left as it is.
         if (!RoomForBlocks(1) || !InsertBlockSlot(b)) return;
         c = static_cast<std::int16_t>(b + 1);
-        Document.Blocks[c].Title.clear();
+        SetBlockTitle(c, QString());
         InsertBlockEntry(c);
     }
     if (first > 1) {

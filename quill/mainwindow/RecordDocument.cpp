@@ -245,13 +245,7 @@ void Record::ApplyDocument() {
         View.TakeLoadedChart();
         // The pages change hands, nothing is copied; caches made while the
         // file was read come along.
-        const bool cachesMade = LoadDocument.Caches.size() == LoadDocument.Blocks.size();
-        std::swap(Document.Blocks, LoadDocument.Blocks);
-        if (cachesMade) {
-            std::swap(Document.Caches, LoadDocument.Caches);
-        } else {
-            Document.Caches.assign(Document.Blocks.size(), BlockCache{});
-        }
+        const bool cachesMade = TakeLoadedBlocks();
         {
             const QSignalBlocker quiet(lstBlocks);
             lstBlocks->clear();
@@ -295,22 +289,15 @@ void Record::BlocksAppend() {
         LoadDocument.Caches.clear();
         return;
     }
-    const auto first = static_cast<std::int16_t>(Document.Blocks.size());
-    const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
-    Document.Blocks.resize(n);
-    Document.Caches.resize(n);
-    // The loaded blocks move over; holding them twice would double the
-    // memory of a big import.
+    // The loaded blocks move over.
+    const std::int16_t first = AppendLoadedBlocks();
+    const std::size_t n = Document.Blocks.size();
     for (std::size_t k = first; k < n; ++k) {
         const auto block = static_cast<std::int16_t>(k);
-        Document.Blocks[k] = std::move(LoadDocument.Blocks[k - first]);
-        ReloadBlockCaches(block);
         lstBlocks->addItem(BlockCaption(block, true));
         header.TotalSamples += Document.Blocks[k].Samples;
         header.BlockCount += 1;
     }
-    LoadDocument.Blocks.clear();
-    LoadDocument.Blocks.shrink_to_fit();
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     header.CurBlock = first;
     SelectBlockEntry(first);

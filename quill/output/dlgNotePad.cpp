@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "BlockListDelegate.h"
+#include "BlockStore.h"
 #include "ByteWriter.h"
 #include "DialogService.h"
 #include "Document.h"
@@ -228,10 +229,16 @@ bool dlgNotePad::StoreEntry() {
         store(Document.Header.Notes, note);
     } else if (IsBlockEntry(shown_)) {
         const auto b = static_cast<std::int16_t>(shown_ - 1);
-        BlockRec& block = Document.Blocks[b];
+        const BlockRec& block = Document.Blocks[b];
         const bool changed = block.Title != title || WithCrLf(block.Note) != note;
-        store(block.Title, title);
-        store(block.Note, note);
+        if (WithCrLf(block.Title) != title) {
+            SetBlockTitle(b, title);
+            Modified = true;
+        }
+        if (WithCrLf(block.Note) != note) {
+            SetBlockNote(b, note);
+            Modified = true;
+        }
         if (QListWidgetItem* item = lstBlocks->item(shown_)) item->setText(BlockCaption(b, true));
         if (changed && host_.BlockChanged) host_.BlockChanged(b);
     } else if (shown_ == Document.Header.BlockCount + 1) {

@@ -143,13 +143,10 @@ CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::ve
             if (outcome.NotFinite) report.NotFinite.push_back(b);
             if (outcome.Replace || outcome.Points) {
                 change([&] {
-                    ChannelCache& target = Document.Caches[b].Channels[d];
                     if (outcome.Replace) {
-                        UndoCaches[b] = std::move(target);
-                        target = std::move(*outcome.Replace);
-                        target.Revision = NextCacheRevision();
+                        UndoCaches[b] = ReplaceChannelCache(b, d, std::move(*outcome.Replace));
                     } else {
-                        UndoCaches[b] = target;
+                        UndoCaches[b] = Document.Caches[b].Channels[d];
                         if (!outcome.Points->Commit()) UndoCaches[b].reset();
                     }
                     if (UndoCaches[b]) UndoCaches[b]->Calculated = true;
@@ -170,9 +167,7 @@ bool CalcRun::UndoCalculation() {
     const std::size_t blocks = std::min(UndoCaches.size(), Document.Caches.size());
     for (std::size_t b = 0; b < blocks; ++b) {
         if (!UndoCaches[b]) continue;
-        ChannelCache& target = Document.Caches[b].Channels[UndoChannel];
-        target = std::move(*UndoCaches[b]);
-        target.Revision = NextCacheRevision();
+        ReplaceChannelCache(static_cast<std::int16_t>(b), UndoChannel, std::move(*UndoCaches[b]));
     }
     UndoCaches.clear();
     UndoChannel = -1;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -488,6 +489,124 @@ TEST_F(BlockStoreTest, InsertBlockSlotDuplicatesBlockAndCache) {
     EXPECT_EQ(Document.Blocks.size(), static_cast<std::size_t>(MaxBlocks));
     EXPECT_EQ(Document.Caches.size(), static_cast<std::size_t>(MaxBlocks));
     EXPECT_EQ(Document.Header.TotalSamples, total);
+}
+
+// Blocks told apart by their first channel and length.
+std::vector<std::int16_t> Shape() {
+    std::vector<std::int16_t> shape;
+    for (const BlockRec& block : Document.Blocks)
+        shape.push_back(static_cast<std::int16_t>(block.ChannelOf[0] * 100 + block.Samples));
+    return shape;
+}
+
+TEST_F(BlockStoreTest, DeleteAndSwapMoveBlocksWithTheirCaches) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::int16_t> shape;
+    };
+    const std::vector<Case> cases = {
+        {"delete the middle", [] { DeleteBlocks(1, 1); }, {10, 520}},
+        {"delete the first two", [] { DeleteBlocks(0, 2); }, {520}},
+        {"delete past the end", [] { DeleteBlocks(2, 5); }, {10, 230}},
+        {"delete nothing", [] { DeleteBlocks(1, 0); }, {10, 230, 520}},
+        {"delete a missing block", [] { DeleteBlocks(3, 1); }, {10, 230, 520}},
+        {"delete before the first", [] { DeleteBlocks(-1, 2); }, {10, 230, 520}},
+        {"swap", [] { SwapBlocks(0, 2); }, {520, 230, 10}},
+        {"swap with a missing block", [] { SwapBlocks(2, 3); }, {10, 230, 520}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitDocumentDefaults();
+        AppendBlock(MakeBlock({0}, {10}));
+        AppendBlock(MakeBlock({2, 3}, {30}));
+        AppendBlock(MakeBlock({5}, {20}));
+        c.act();
+        EXPECT_EQ(Shape(), c.shape);
+        // The counts are the caller's to set; the caches must still match their blocks.
+        Document.Header.BlockCount = static_cast<std::int16_t>(Document.Blocks.size());
+        SyncTotal();
+        EXPECT_TRUE(DocumentValid());
+    }
+}
+
+TEST_F(BlockStoreTest, AppendBlockCopyAndRate) {
+    AppendBlock(MakeBlock({0}, {10}));
+    const auto b = AppendBlock(MakeBlock({2, 3}, {300}));
+    AdjustRate(b, 250.0f);
+    EXPECT_EQ(Document.Blocks[b].Rate, 250.0f);
+    EXPECT_EQ(Document.Caches[b].Rate, 250.0f);
+    EXPECT_EQ(AppendBlockCopy(b), 2);
+    EXPECT_EQ(Document.Blocks[2].Pages[0].Data, Document.Blocks[1].Pages[0].Data);
+    EXPECT_EQ(Document.Caches[2].Rate, 250.0f);
+    Document.Header.BlockCount = 3;
+    SyncTotal();
+    EXPECT_TRUE(DocumentValid());
+    EXPECT_EQ(AppendBlockCopy(3), -1);
+    EXPECT_EQ(AppendBlockCopy(-1), -1);
+
+    const BlockRec small = MakeBlock({0}, {3}, true);
+    Document.Blocks.resize(MaxBlocks, small);
+    Document.Caches.resize(MaxBlocks);
+    EXPECT_EQ(AppendBlockCopy(0), -1);
+    EXPECT_EQ(Document.Blocks.size(), static_cast<std::size_t>(MaxBlocks));
+    EXPECT_EQ(Document.Caches.size(), static_cast<std::size_t>(MaxBlocks));
+}
+
+TEST_F(BlockStoreTest, LoadedBlocksChangeHandsWithOrWithoutTheirCaches) {
+    AppendBlock(MakeBlock({0}, {10}));
+    const auto load = [] {
+        ClearLoadDocument();
+        LoadDocument.Blocks.push_back(MakeBlock({4}, {PageSamples, 7}));
+        LoadDocument.Blocks.push_back(MakeBlock({1, 6}, {40}));
+    };
+
+    load();
+    EXPECT_EQ(AppendLoadedBlocks(), 1);
+    EXPECT_EQ(Shape(), (std::vector<std::int16_t>{10, static_cast<std::int16_t>(400 + PageSamples + 7), 140}));
+    EXPECT_TRUE(LoadDocument.Blocks.empty());
+    Document.Header.BlockCount = 3;
+    SyncTotal();
+    EXPECT_TRUE(DocumentValid());
+    EXPECT_TRUE(CachesEqualFreshLoad(1));
+    EXPECT_TRUE(CachesEqualFreshLoad(2));
+
+    // Caches made while the file was read come along; without them every block has an empty one.
+    load();
+    LoadDocument.Caches.resize(2);
+    LoadDocument.Caches[1].Rate = 123.0f;
+    EXPECT_TRUE(TakeLoadedBlocks());
+    EXPECT_EQ(Shape(), (std::vector<std::int16_t>{static_cast<std::int16_t>(400 + PageSamples + 7), 140}));
+    EXPECT_EQ(Document.Caches[1].Rate, 123.0f);
+
+    load();
+    LoadDocument.Caches.resize(1);
+    EXPECT_FALSE(TakeLoadedBlocks());
+    ASSERT_EQ(Document.Caches.size(), 2u);
+    EXPECT_EQ(Document.Caches[1].Rate, 0.0f);
+    EXPECT_EQ(Document.Caches[0].Channels[4].PagesLoaded, 0);
+}
+
+TEST_F(BlockStoreTest, ReplaceChannelCacheHandsBackTheOldOneWithANewRevision) {
+    const auto b = AppendBlock(MakeBlock({2}, {100}));
+    const ChannelCache loaded = Document.Caches[b].Channels[2];
+    ChannelCache other;
+    other.Samples = 5;
+    other.Revision = loaded.Revision;
+    const ChannelCache old = ReplaceChannelCache(b, 2, other);
+    EXPECT_EQ(old.Samples, 100);
+    EXPECT_EQ(old.Revision, loaded.Revision);
+    EXPECT_EQ(Document.Caches[b].Channels[2].Samples, 5);
+    // The renderer must see the points changed even when the cache put back had been shown before.
+    EXPECT_GT(Document.Caches[b].Channels[2].Revision, loaded.Revision);
+    const ChannelCache back = ReplaceChannelCache(b, 2, old);
+    EXPECT_EQ(back.Samples, 5);
+    EXPECT_TRUE(CachesEqualFreshLoad(b));
+    EXPECT_NE(Document.Caches[b].Channels[2].Revision, loaded.Revision);
+
+    EXPECT_EQ(ReplaceChannelCache(1, 2, other).Samples, 0);
+    EXPECT_EQ(ReplaceChannelCache(b, 16, other).Samples, 0);
+    EXPECT_EQ(Document.Caches[b].Channels[2].Samples, 100);
 }
 
 struct RepackCase {
