@@ -1,4 +1,5 @@
 // Recording-file writer: byte images, head completion, data-only files, failures.
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "mFile.h"
 
@@ -206,26 +207,6 @@ TEST_F(RecordingFileWriter, CreationFailureNamesTheFileAndTheSystemText) {
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// The process's file-size limit stands in for a full disk: writes beyond it
-// fail with "File too large". Restored when the guard goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
     void (*previousHandler_)(int) = SIG_DFL;
 };
 

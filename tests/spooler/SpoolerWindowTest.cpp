@@ -1,6 +1,7 @@
 // Spooler's window with a scripted converter: the converter part, channel
 // editing, the refusals of a start, numbered files, the driver's last frames,
 // a failed start, a full disk, and closing while recording.
+#include "FileSizeLimit.h"
 #include "../quill/mainwindow/ScriptedADC.h"
 #include "DialogScript.h"
 #include "RecordingLayout.h"
@@ -42,26 +43,6 @@ namespace {
 
 using namespace spooler;
 
-// The process's file-size limit stands in for a full disk: writes beyond it
-// fail with "File too large". Restored when the guard goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
     void (*previousHandler_)(int) = SIG_DFL;
 };
 
