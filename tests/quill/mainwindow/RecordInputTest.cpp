@@ -379,3 +379,18 @@ TEST_F(RecordInputTest, TheWindowOpensOverMostOfTheScreenCentred) {
     EXPECT_NEAR(placed.center().x(), area.center().x(), 1);
     EXPECT_NEAR(placed.center().y(), area.center().y(), 1);
 }
+
+TEST_F(RecordInputTest, TheBlocksListScrollsSidewaysOnlyForACaptionThatDoesNotFit) {
+    struct Case {
+        const char* caption;
+        bool scrolls;
+    } cases[] = {{"12:04:31", false}, {"Warm-up", false}, {"A caption far too long for the narrow list", true}};
+    for (const Case& c : cases) {
+        window->lstBlocks->clear();
+        window->lstBlocks->addItem(QStringLiteral("1.\tShort"));
+        window->lstBlocks->addItem(QStringLiteral("10.\t") + QLatin1String(c.caption));
+        window->lstBlocks->doItemsLayout();
+        QApplication::processEvents();
+        EXPECT_EQ(window->lstBlocks->horizontalScrollBar()->isVisible(), c.scrolls) << c.caption;
+    }
+}
