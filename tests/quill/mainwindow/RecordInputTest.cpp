@@ -8,6 +8,7 @@
 #include "EventWait.h"
 #include "MenuButton.h"
 #include "PictureBox.h"
+#include "Screenshots.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -338,6 +339,8 @@ TEST_F(RecordInputTest, TheTimeBarTakesTheKeyboardAndItsArrowsScrollTime) {
         reached = bar->hasFocus();
     }
     EXPECT_TRUE(reached);
+    bar->setFocus();
+    screenshots::Save(window.get(), QStringLiteral("main-window-time-bar-focused"));
 }
 
 TEST_F(RecordInputTest, OneWheelNotchIsOneSmallStepWhereverItTurns) {
@@ -367,6 +370,8 @@ TEST_F(RecordInputTest, OneWheelNotchIsOneSmallStepWhereverItTurns) {
         notch(c.widget);
         EXPECT_EQ(c.bar->value(), before - c.bar->singleStep()) << c.over;
     }
+    window->scScale->setValue(window->scScale->maximum());
+    screenshots::Save(window.get(), QStringLiteral("main-window-vertical-bar-at-its-end"));
 }
 
 TEST_F(RecordInputTest, TheWindowOpensOverMostOfTheScreenCentred) {
@@ -378,6 +383,9 @@ TEST_F(RecordInputTest, TheWindowOpensOverMostOfTheScreenCentred) {
     EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
     EXPECT_NEAR(placed.center().x(), area.center().x(), 1);
     EXPECT_NEAR(placed.center().y(), area.center().y(), 1);
+    fresh.show();
+    QApplication::processEvents();
+    screenshots::Save(&fresh, QStringLiteral("main-window-first-placement"));
 }
 
 TEST_F(RecordInputTest, TheBlocksListScrollsSidewaysOnlyForACaptionThatDoesNotFit) {
