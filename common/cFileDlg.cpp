@@ -2,12 +2,13 @@
 
 #include "DialogService.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
-cFileDlg::cFileDlg() { SetInitDir(QCoreApplication::applicationDirPath()); }
+// A new user's data belong in the home folder, not among the programs and
+// plug-ins beside the executable.
+cFileDlg::cFileDlg() { SetInitDir(QDir::homePath()); }
 
 void cFileDlg::SethwndOwner(QWidget* hWnd) { owner_ = hWnd; }
 QString cFileDlg::InitDir() const { return initDir_; }

@@ -18,7 +18,7 @@ inline constexpr std::int32_t OFN_CREATEPROMPT = 0x2000;
 
 class cFileDlg {
 public:
-    // Opens in the program's folder; open flags 0x1004, save flags 0x2006.
+    // Opens in the user's home folder; open flags 0x1004, save flags 0x2006.
     cFileDlg();
 
     void SethwndOwner(QWidget* hWnd);

@@ -22,6 +22,7 @@ Display::Display(QWidget* parent) : QWidget(parent) {
 }
 
 void Display::ChangeDisplay() {
+    const bool showing = showing_;
     const QString text = text_;
     const std::int16_t dot = dotCell_;
     background_ = QImage(Width, Height, QImage::Format_RGB32);
@@ -35,6 +36,9 @@ void Display::ChangeDisplay() {
     lit_ = LitColour;
     text_ = text;
     dotCell_ = dot;
+    // A reading on show stays in the new colours; a cleared display stays dark.
+    showing_ = showing;
+    if (showing_) DrawDisplay();
     update();
 }
 
@@ -52,6 +56,7 @@ void Display::SetDecimalDot(std::int16_t places) {
 }
 
 void Display::ClearDisplay() {
+    showing_ = false;
     face_ = background_;
     value_ = 0;
     update();
@@ -81,6 +86,7 @@ QString Display::FormatDisplayText(float value, int p) {
 }
 
 void Display::DrawDisplay() {
+    showing_ = true;
     face_ = background_;
     QPainter p(&face_);
     p.setPen(lit_);

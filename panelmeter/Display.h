@@ -47,6 +47,7 @@ private:
     QColor lit_;
     QImage background_;  // the unlit pattern
     QImage face_;
+    bool showing_ = false;  // lit segments are on show (not cleared since)
 };
 
 }  // namespace panelmeter

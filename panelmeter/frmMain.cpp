@@ -38,6 +38,9 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
         Channels[m]->setObjectName(QStringLiteral("ucChannel%1").arg(m));
         Channels[m]->setGeometry(0, 27 + m * MeterHeight, ClientWidth, MeterHeight);
     }
+    // A fixed size: the frame offers minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFixedHeight(16);

@@ -66,6 +66,9 @@ frmMain::~frmMain() { Unload(); }
 
 void frmMain::BuildControls() {
     setFixedSize(568, 388);
+    // A fixed size: the frame offers minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font = this->font();
 
     frADC = new QGroupBox(QStringLiteral("ADC"), this);

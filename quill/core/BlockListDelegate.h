@@ -14,4 +14,7 @@ public:
     static qreal TabStop(const QFont& font);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // As wide as the entry drawn with that tab stop, so that the list
+    // scrolls sideways only for a caption that does not fit.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -4,6 +4,7 @@
 #include "cRegistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -24,6 +25,10 @@ QString Folder() {
     const QString folder = ProgramFolder();
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
+
+// Where the file dialogs start before the user chose a file: the home
+// folder, not the program's folder with its plug-ins.
+QString DataFolder() { return QDir::homePath(); }
 
 // The icon reference of a document kind: the program file and the index of
 // the kind's icon in it.
@@ -94,14 +99,14 @@ void InitRegistry() {
             reg.SetStringValue(HKEY_CURRENT_USER, RegKey, QString(), AppTitle + QStringLiteral(" Recorder"));
             reg.SetStringValue(HKEY_CURRENT_USER, RegKey, QStringLiteral("Path"), folder);
         }
-        ProgramSettings.FilePath = folder;
+        ProgramSettings.FilePath = DataFolder();
         ProgramSettings.DefaultADC = 0;
         ProgramSettings.GCount = 4;
     }
 
     ProgramSettingsRecord& s = ProgramSettings;
     reg.GetStringValue(HKEY_CURRENT_USER, RegKey, QStringLiteral("FilePath"), s.FilePath);
-    if (s.FilePath.size() < 3) s.FilePath = folder;
+    if (s.FilePath.size() < 3) s.FilePath = DataFolder();
     ProgramFileDialog().SetInitDir(s.FilePath);
     reg.GetStringValue(HKEY_CURRENT_USER, RegKey, QStringLiteral("ADCName"), s.ADCName);
     reg.GetDWORDValue(HKEY_CURRENT_USER, RegKey, QStringLiteral("DefaultADC"), s.DefaultADC);

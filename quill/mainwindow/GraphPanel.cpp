@@ -104,14 +104,28 @@ void GraphPanel::UpdateScaleScroll() {
     view_.ScrollGuard = true;
     view_.SetViewOffset(header.ViewOffset - shift);
     if (VerticalExtent != 0) {
-        const std::int32_t value = Round16(ScaleMax * (static_cast<double>(header.ViewOffset) / VerticalExtent + 1) / 2);
-        const std::int32_t large = Round16(static_cast<double>(ScaleMax) * view_.GraphHeight / VerticalExtent);
+        // The bar's value v stands for the offset VerticalExtent x (2 v / Max - 1).
+        const auto valueOf = [this](double offset) { return Round16(ScaleMax * (offset / VerticalExtent + 1) / 2); };
+        const std::int32_t value = valueOf(header.ViewOffset);
+        // A page moves the graphs by the graph box's height, a small step by a tenth of it.
+        const std::int32_t large = Round16(static_cast<double>(ScaleMax) * view_.GraphHeight / (2.0 * VerticalExtent));
         const std::int32_t small = Round16(large / 10.0 + 0.5);
+        // The bar reaches from the graphs' top (offset 0) to where the lowest
+        // baseline's band ends at the box's bottom, and the offset shown now:
+        // every graph can be brought into view, none scrolled past.
+        const std::int32_t last = Document.Graphs[graphs - 1].Position;
+        const std::int32_t reach = std::max(0, Document.Graphs[0].Position + spread - last);
+        const std::int32_t low = std::clamp(std::min(valueOf(std::min(0, header.ViewOffset)), value), 0, ScaleMax);
+        const std::int32_t high =
+            std::clamp(std::max(valueOf(std::max(reach, header.ViewOffset)), value), low, ScaleMax);
         // A value outside the bar's range leaves the bar as it was.
         if (value >= 0 && value <= ScaleMax) ScaleValue = value;
+        ScaleLow = low;
+        ScaleHigh = high;
         if (large >= 1) ScaleLargeChange = large;
         if (small >= 1) ScaleSmallChange = small;
         if (scScale) {
+            scScale->setRange(low, high);
             if (value >= scScale->minimum() && value <= scScale->maximum()) scScale->setValue(value);
             if (large >= 1) scScale->setPageStep(large);
             if (small >= 1) scScale->setSingleStep(small);

@@ -28,6 +28,9 @@ public:
     // The vertical scroll bar (range 0..30000); without one its values are kept here.
     QScrollBar* scScale = nullptr;
     std::int32_t ScaleValue = 15000;
+    // The values the bar reaches: offsets that keep some graph in view.
+    std::int32_t ScaleLow = 15000;
+    std::int32_t ScaleHigh = 15000;
     std::int32_t ScaleLargeChange = 30000;
     std::int32_t ScaleSmallChange = 3000;
     static constexpr std::int32_t ScaleMax = 30000;

@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -83,7 +85,18 @@ void Record::Load() {
     // The client keeps 270 pixels of height and the width at which the graph
     // box, its scales and the right panel stay apart.
     Client->setMinimumSize(Layout.GraphLeft + 160 + Layout.PanelWidth, 270);
-    resize(760, 540);
+    PlaceOnScreen();
+}
+
+void Record::PlaceOnScreen() {
+    // The window keeps no placement of its own: it opens over most of the
+    // screen, centred, so that the graphs have room; never below 760 x 540.
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = where ? where->availableGeometry() : QRect(0, 0, 760, 540);
+    const QSize size = QSize(std::max(760, area.width() * 85 / 100), std::max(540, area.height() * 85 / 100))
+                           .boundedTo(area.size());
+    resize(size);
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
 
 void Record::InitGraphPanel() {
@@ -360,7 +373,8 @@ void Record::ConnectCommands() {
         imgGraph[g]->installEventFilter(this);
         lblGraph[g]->installEventFilter(this);
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph, pbScale})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{imgAllGraph, imgRate, lblRecord, pbTime, pbGraph, pbScale, scTime, scScale})
         control->installEventFilter(this);
     // The readout follows the mouse over the graphs with no button held.
     pbGraph->setMouseTracking(true);

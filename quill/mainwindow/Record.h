@@ -226,6 +226,8 @@ protected:
 
 private:
     void Load();
+    // Size and place of a window that opens: most of its screen, centred.
+    void PlaceOnScreen();
     void BuildWindow();
     void BuildMenus();
     void BuildToolbars();

@@ -340,6 +340,8 @@ void Record::BuildControls() {
     scTime = new QScrollBar(Qt::Horizontal, Client);
     scTime->setObjectName(QStringLiteral("scTime"));
     scTime->setEnabled(false);
+    // Tab and a click give it the keyboard, where the arrows scroll time.
+    scTime->setFocusPolicy(Qt::StrongFocus);
     pbTime = new PictureBox(Client);
     pbTime->setObjectName(QStringLiteral("pbTime"));
     tmrGet = new QTimer(this);

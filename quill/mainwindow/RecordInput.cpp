@@ -186,13 +186,30 @@ bool Record::InputEvent(QObject* watched, QEvent* event) {
         if (CursorMarks.Captured || CursorMarks.Shown) HideCursorValues();
         return false;
     }
-    if (type == QEvent::Wheel && watched == pbGraph) {
-        // The wheel scrolls time by the scroll bar's small step.
+    if (type == QEvent::Wheel && (watched == pbGraph || watched == scTime || watched == pbScale || watched == scScale)) {
+        // One notch is one small step of a bar wherever the wheel turns:
+        // time over the graphs and the time bar, the graphs' vertical
+        // position over the scales and their bar.
         auto* wheel = static_cast<QWheelEvent*>(event);
-        const int notches = wheel->angleDelta().y() / 120;
-        if (notches != 0 && scTime->isEnabled())
-            scTime->setValue(scTime->value() - notches * scTime->singleStep());
+        const QPoint turn = wheel->angleDelta();
+        const int notches = (turn.y() != 0 ? turn.y() : turn.x()) / 120;
+        QScrollBar* bar = watched == pbGraph || watched == scTime ? scTime : scScale;
+        if (notches != 0 && bar->isEnabled()) bar->setValue(bar->value() - notches * bar->singleStep());
         return true;
+    }
+    if (type == QEvent::KeyPress && watched == scTime) {
+        // The window's key table comes first; then Left goes back in time and
+        // Right forward (the toolkit's bar turns them round), the other keys
+        // as the bar takes them.
+        auto* press = static_cast<QKeyEvent*>(event);
+        const auto [key, shift] = KeyOf(*press);
+        if (key != 0 && FormKeyDown(key, shift)) return true;
+        if (press->modifiers() & ~Qt::KeypadModifier) return false;
+        if (press->key() == Qt::Key_Left || press->key() == Qt::Key_Right) {
+            scTime->triggerAction(press->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                               : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        }
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include "GDIutils.h"
 #include "PageRender.h"
 #include "ProgramSettings.h"
+#include "cFileDlg.h"
 #include "cMetaDC.h"
 #include "cPrint.h"
 #include "mMain.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -321,15 +323,19 @@ bool dlgPrint::SelectPrinter(QString& error) {
         request.Save = true;
         request.Owner = this;
         request.Title = cPrint::PdfPrinterName;
-        request.Folder = ProgramSettings.FilePath;
+        // Like every file dialog: in the folder of the file chosen last, which
+        // a PDF chosen here becomes.
+        cFileDlg& files = ProgramFileDialog();
+        request.Folder = files.InitDir();
         request.Filters = {{QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("*.pdf")}};
         const FileDialogAnswer answer = ShowFileDialog(request);
         if (!answer.Accepted || answer.FileName.isEmpty()) {
             printer_.reset();
             return false;
         }
-        pdfTarget_ = answer.FileName;
+        pdfTarget_ = QDir::cleanPath(QDir(request.Folder).absoluteFilePath(answer.FileName));
         const QFileInfo target(pdfTarget_);
+        files.SetInitDir(target.absolutePath());
         printer_->setOutputFormat(QPrinter::PdfFormat);
         // Finer than any printer the file goes to; the traces' envelope is made per pixel of it.
         printer_->setResolution(600);

@@ -26,9 +26,10 @@ void Touch(const QString& path) {
 
 }  // namespace
 
-TEST(cFileDlg, StartsInTheProgramFolderWithTheDefaultFlags) {
+TEST(cFileDlg, StartsInTheHomeFolderWithTheDefaultFlags) {
     cFileDlg dlg;
-    EXPECT_EQ(dlg.InitDir(), QCoreApplication::applicationDirPath());
+    ASSERT_NE(QDir::homePath(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(dlg.InitDir(), QDir::homePath());
     EXPECT_EQ(dlg.OpenFlags(), 0x1004);
     EXPECT_EQ(dlg.SaveFlags(), 0x2006);
     EXPECT_EQ(dlg.FilterIndex(), 0);

@@ -134,6 +134,15 @@ TEST_F(DisplayTest, DotClearAndNewSchemes) {
     EXPECT_EQ(display.Face().pixel(SegmentCentre(4, 1)), qRgb(68, 0, 0));
     display.SetValue(42);
     EXPECT_EQ(display.Face().pixel(SegmentCentre(4, 1)), qRgb(255, 0, 0));
+    // A reading on show keeps showing in the next scheme, its unlit segments too.
+    DisplayStyle = 1;
+    SetDisplayColors();
+    display.ChangeDisplay();
+    EXPECT_EQ(display.Face().pixel(SegmentCentre(4, 1)), qRgb(0, 255, 0));
+    EXPECT_EQ(display.Face().pixel(SegmentCentre(4, 0)), qRgb(0, 68, 0));
+    DisplayStyle = 2;
+    SetDisplayColors();
+    display.ChangeDisplay();
     // A failed reading: every middle segment, nothing else, no dot.
     display.ShowFailedReading();
     for (int i = 0; i < 6; ++i) {

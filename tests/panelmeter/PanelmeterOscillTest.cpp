@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "dlgADC.h"
 #include "frmMain.h"
+#include "mDisplay.h"
 #include "mADC.h"
 #include "ucChannel.h"
 #include "ucToolBar.h"
@@ -56,6 +57,15 @@ TEST(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + "/panelmeter-oscill.png"));
     window->ucToolBar_ButtonClick(5);
+    // The readings stay through a change of style.
+    const QString shown = window->Channels[0]->ucDisplay->DisplayText();
+    DisplayStyle = 1;
+    SetDisplayColors();
+    window->UpdateDisplay();
+    EXPECT_EQ(window->Channels[0]->ucDisplay->DisplayText(), shown);
+    EXPECT_TRUE(window->grab().save(folder + "/panelmeter-oscill-green.png"));
+    DisplayStyle = 0;
+    SetDisplayColors();
     EXPECT_TRUE(script.Dialogs().empty());
     delete window;
     SetDriver(nullptr);

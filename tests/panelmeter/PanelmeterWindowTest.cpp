@@ -289,3 +289,12 @@ TEST_F(PanelmeterWindowTest, WithoutAManagerTheWindowSaysSo) {
 }
 
 }  // namespace
+
+TEST_F(PanelmeterWindowTest, TheFixedWindowOffersNoMaximise) {
+    const Qt::WindowFlags flags = Window->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+}

@@ -551,3 +551,13 @@ TEST_F(SpoolerWindowTest, WithoutDriversTheWindowWarnsAndOffersNoConverter) {
 }
 
 }  // namespace
+
+TEST_F(SpoolerWindowTest, TheFixedWindowOffersNoMaximise) {
+    Open(Make(2));
+    const Qt::WindowFlags flags = Window->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+}

@@ -123,8 +123,7 @@ QString frmConfig::ProgramText(const QString& title) {
     text += QStringLiteral("Product version: ") + TAB +
             QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision) + CRLF;
     text += QStringLiteral("Original file name: ") + TAB +
-            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".exe") + CRLF +
-            CRLF;
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName() + CRLF + CRLF;
     text += MakerNotice + CRLF;
     return text;
 }

@@ -6,6 +6,7 @@
 #include "cRegistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ protected:
         RegUseStore((quilltest::TempRoot() + QStringLiteral("/settings%1.db").arg(++store)).toStdString());
         AppTitle = QStringLiteral("Quillmeter");
         folder = QCoreApplication::applicationDirPath();
+        home = QDir::homePath();
     }
     void TearDown() override { RegSetRootReadOnly(HKEY_CLASSES_ROOT, false); }
 
@@ -37,7 +39,8 @@ protected:
     }
 
     cRegistry reg;
-    QString folder;
+    QString folder;  // the program's
+    QString home;    // where the file dialogs start for a new user
 };
 
 }  // namespace
@@ -56,12 +59,14 @@ TEST_F(ProgramSettingsTest, FirstRunWritesOnlyMarkerAndPath) {
     reg.GetStringValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Path"), value);
     EXPECT_EQ(value, folder);
 
-    EXPECT_EQ(ProgramSettings.FilePath, folder);
+    // The data folder is the home folder, not the program's with its plug-ins.
+    ASSERT_NE(home, folder);
+    EXPECT_EQ(ProgramSettings.FilePath, home);
     EXPECT_EQ(ProgramSettings.ADCName, QString());
     EXPECT_EQ(ProgramSettings.DefaultADC, 0);
     EXPECT_EQ(ProgramSettings.GCount, 4);
     EXPECT_EQ(ProgramSettings.Cursor, 0);
-    EXPECT_EQ(ProgramFileDialog().InitDir(), folder);
+    EXPECT_EQ(ProgramFileDialog().InitDir(), home);
 }
 
 TEST_F(ProgramSettingsTest, ValuesAreNormalisedOnRead) {
@@ -89,8 +94,8 @@ TEST_F(ProgramSettingsTest, ValuesAreNormalisedOnRead) {
         EXPECT_EQ(ProgramSettings.*c.field, c.read) << c.name << " " << c.stored;
     }
 
-    // A folder shorter than 3 characters is the program's folder.
-    const std::pair<QString, QString> paths[] = {{QStringLiteral("C:"), folder},
+    // A folder shorter than 3 characters is the home folder.
+    const std::pair<QString, QString> paths[] = {{QStringLiteral("C:"), home},
                                                  {QStringLiteral("/data/runs"), QStringLiteral("/data/runs")}};
     for (const auto& [stored, read] : paths) {
         reg.DeleteKey(HKEY_CURRENT_USER, kKey);
@@ -105,7 +110,7 @@ TEST_F(ProgramSettingsTest, ValuesAreNormalisedOnRead) {
 TEST_F(ProgramSettingsTest, MissingValuesOfAnExistingVersionReadAsEmptyAndDefaults) {
     MarkSettings();
     InitRegistry();
-    EXPECT_EQ(ProgramSettings.FilePath, folder);
+    EXPECT_EQ(ProgramSettings.FilePath, home);
     EXPECT_EQ(ProgramSettings.ADCName, QString());
     EXPECT_EQ(ProgramSettings.DefaultADC, 0);
     EXPECT_EQ(ProgramSettings.GCount, 4);

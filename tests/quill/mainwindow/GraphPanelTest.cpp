@@ -73,14 +73,15 @@ TEST_F(GraphPanelTest, BandsBaselinesAndTheScrollBar) {
     for (int g = 0; g < 4; ++g) EXPECT_EQ(Document.Graphs[g].Position, 55 + 100 * g);
     EXPECT_EQ(panel.VerticalExtent, 300 + 410);
     EXPECT_EQ(bar.value(), 15000);
-    EXPECT_EQ(bar.pageStep(), 17324);
-    // No spread of baselines and no offset: the bar in the middle, a page of its whole range.
+    // A page is the graph box's height, a small step a tenth of it.
+    EXPECT_EQ(bar.pageStep(), 8662);
+    // No spread of baselines and no offset: the bar in the middle, a page of half its whole range.
     Document.Header.GraphCount = 1;
     panel.UpdateScaleScroll();
     EXPECT_EQ(panel.VerticalExtent, 410);
     EXPECT_EQ(bar.value(), 15000);
-    EXPECT_EQ(bar.pageStep(), 30000);
-    EXPECT_EQ(bar.singleStep(), 3000);
+    EXPECT_EQ(bar.pageStep(), 15000);
+    EXPECT_EQ(bar.singleStep(), 1500);
     Document.Header.GraphCount = 4;
     panel.LayoutGraphs(false);
 
@@ -201,5 +202,54 @@ TEST(GraphPanelToolbar, ButtonsRunTheirCommands) {
         const GraphPanel::ToolCommand command = GraphPanel::tbScale_ButtonClick(c.button, c.shift);
         EXPECT_EQ(command.Kind, c.kind) << c.button;
         EXPECT_EQ(command.Index, c.index) << c.button;
+    }
+}
+
+TEST_F(GraphPanelTest, TheBarReachesEveryGraphAndNoFurther) {
+    // Four bands centred at 55, 155, 255, 355 in a box 410 high; one
+    // baseline moved, then the bar's ends.
+    struct Case {
+        const char* what;
+        int graph;
+        std::int32_t zero;
+        std::int32_t lowest, highest;  // offsets at the bar's ends
+    } cases[] = {
+        {"every baseline at its band", 0, 0, 0, 0},
+        {"the last one 400 below the box", 3, 400, 0, 400},
+        {"the first one 300 above the box", 0, -300, 0, 300},
+        // The other three span less than the box: only the offset shown and 0.
+        {"the first one moved down onto the last", 0, 300, -100, 0},
+    };
+    const auto offsetAt = [this](int value) {
+        return NearestInt32(panel.VerticalExtent * (2.0 * value / GraphPanel::ScaleMax - 1));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int g = 0; g < 4; ++g) Document.Graphs[g].Zero = 0;
+        panel.LayoutGraphs(false);
+        Document.Graphs[c.graph].Zero = c.zero;
+        panel.UpdateScaleScroll();
+        EXPECT_NEAR(offsetAt(bar.minimum()), c.lowest, 1);
+        EXPECT_NEAR(offsetAt(bar.maximum()), c.highest, 1);
+        EXPECT_EQ(offsetAt(bar.value()), Document.Header.ViewOffset);
+        // Every graph can be brought into the box; at either end one is in it.
+        for (int g = 0; g < 4; ++g) {
+            const std::int32_t base = Document.Graphs[g].Position + Document.Graphs[g].Zero;
+            bool reached = false;
+            for (int v = bar.minimum(); v <= bar.maximum() && !reached; v += std::max(1, bar.singleStep() / 4))
+                reached = base - offsetAt(v) >= 0 && base - offsetAt(v) <= 410;
+            reached = reached || (base - offsetAt(bar.maximum()) >= 0 && base - offsetAt(bar.maximum()) <= 410);
+            EXPECT_TRUE(reached) << g;
+        }
+        for (int end : {bar.minimum(), bar.maximum()}) {
+            bool shown = false;
+            for (int g = 0; g < 4; ++g) {
+                const std::int32_t row = Document.Graphs[g].Position + Document.Graphs[g].Zero - offsetAt(end);
+                shown = shown || (row >= 0 && row <= 410);
+            }
+            EXPECT_TRUE(shown) << end;
+        }
+        // One page moves the graphs by the box's height.
+        EXPECT_NEAR(offsetAt(15000 + bar.pageStep()) - offsetAt(15000), 410, 1);
     }
 }

@@ -8,11 +8,13 @@
 #include "EventWait.h"
 #include "MenuButton.h"
 #include "PictureBox.h"
+#include "Screenshots.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QTest>
@@ -298,4 +300,105 @@ TEST_F(RecordInputTest, SunkenFramesSurroundTheGraphsAndTheTimeStrip) {
     EXPECT_NE(at(window->scScale, window->scScale->width() + 1, mid), face);  // right of the graphs' scroll bar
     EXPECT_NE(at(window->scTime, 10, window->scTime->height() + 1), face);    // under the time strip
     EXPECT_NE(at(window->pbTime, window->pbTime->width() + 1, 10), face);  // right of the time strip
+}
+
+TEST_F(RecordInputTest, TheTimeBarTakesTheKeyboardAndItsArrowsScrollTime) {
+    RecordBlock(5000, 5);
+    window->mnuGoTo[0]->trigger();
+    QScrollBar* bar = window->scTime;
+    ASSERT_TRUE(bar->isEnabled());
+    EXPECT_EQ(bar->focusPolicy() & Qt::StrongFocus, Qt::StrongFocus);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // A click on the bar gives it the keyboard.
+    window->lstBlocks->setFocus();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 2, bar->height() / 2));
+    EXPECT_TRUE(bar->hasFocus());
+    const int start = bar->value();
+    const double right = Document.Header.ViewRight;
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->value(), start + bar->singleStep());
+    EXPECT_GT(Document.Header.ViewRight, right);
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(bar->value(), start);
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(bar, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), start - bar->singleStep());
+    // The window's key table still comes first: Ctrl+Down moves the baseline, not time.
+    const std::int32_t zero = Document.Graphs[Document.Header.CurGraph].Zero - Document.Header.ViewOffset;
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), start);
+    EXPECT_EQ(Document.Graphs[Document.Header.CurGraph].Zero - Document.Header.ViewOffset, zero + 1);
+    // Tab reaches it from the blocks list.
+    window->lstBlocks->setFocus();
+    bool reached = false;
+    for (int i = 0; i < 20 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = bar->hasFocus();
+    }
+    EXPECT_TRUE(reached);
+    bar->setFocus();
+    screenshots::Save(window.get(), QStringLiteral("main-window-time-bar-focused"));
+}
+
+TEST_F(RecordInputTest, OneWheelNotchIsOneSmallStepWhereverItTurns) {
+    RecordBlock(5000, 5);
+    window->mnuGoTo[3]->trigger();
+    // A baseline far below the box gives the vertical bar a way to go.
+    window->Panel.MoveBaseline(2.0f * window->View.GraphHeight);
+    window->scScale->setValue(window->scScale->maximum());
+    const auto notch = [](QWidget* over) {
+        const QPointF at(over->width() / 2.0, over->height() / 2.0);
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    struct Case {
+        const char* over;
+        QWidget* widget;
+        QScrollBar* bar;
+    } cases[] = {{"graphs", window->pbGraph, window->scTime},
+                 {"time bar", window->scTime, window->scTime},
+                 {"scales", window->pbScale, window->scScale},
+                 {"vertical bar", window->scScale, window->scScale}};
+    for (const Case& c : cases) {
+        const int before = c.bar->value();
+        ASSERT_GT(c.bar->singleStep(), 0) << c.over;
+        ASSERT_GE(before - c.bar->minimum(), c.bar->singleStep()) << c.over;
+        notch(c.widget);
+        EXPECT_EQ(c.bar->value(), before - c.bar->singleStep()) << c.over;
+    }
+    window->scScale->setValue(window->scScale->maximum());
+    screenshots::Save(window.get(), QStringLiteral("main-window-vertical-bar-at-its-end"));
+}
+
+TEST_F(RecordInputTest, TheWindowOpensOverMostOfTheScreenCentred) {
+    Record fresh;
+    const QRect area = fresh.screen()->availableGeometry();
+    const QRect placed = fresh.geometry();
+    EXPECT_GE(placed.width(), std::min(area.width(), std::max(760, area.width() * 85 / 100)));
+    EXPECT_GE(placed.height(), std::min(area.height(), std::max(540, area.height() * 85 / 100)));
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_NEAR(placed.center().x(), area.center().x(), 1);
+    EXPECT_NEAR(placed.center().y(), area.center().y(), 1);
+    fresh.show();
+    QApplication::processEvents();
+    screenshots::Save(&fresh, QStringLiteral("main-window-first-placement"));
+}
+
+TEST_F(RecordInputTest, TheBlocksListScrollsSidewaysOnlyForACaptionThatDoesNotFit) {
+    struct Case {
+        const char* caption;
+        bool scrolls;
+    } cases[] = {{"12:04:31", false}, {"Warm-up", false}, {"A caption far too long for the narrow list", true}};
+    for (const Case& c : cases) {
+        window->lstBlocks->clear();
+        window->lstBlocks->addItem(QStringLiteral("1.\tShort"));
+        window->lstBlocks->addItem(QStringLiteral("10.\t") + QLatin1String(c.caption));
+        window->lstBlocks->doItemsLayout();
+        QApplication::processEvents();
+        EXPECT_EQ(window->lstBlocks->horizontalScrollBar()->isVisible(), c.scrolls) << c.caption;
+    }
 }

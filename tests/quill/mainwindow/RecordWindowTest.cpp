@@ -237,9 +237,22 @@ TEST_F(RecordWindowTest, GraphPanelCommandsRescaleAndRedraw) {
               Document.Graphs[1].Position + Document.Graphs[1].Zero);
     Button("GAlign0")->trigger();
     EXPECT_FALSE(Button("GAlign1")->isChecked());
-    // The vertical bar moves every baseline together.
+    // The vertical bar moves every baseline together, as far as brings the
+    // lowest one (moved off the box) back to its band.
+    window->Panel.MoveBaseline(window->View.GraphHeight);
+    const auto rows = [] {
+        std::vector<int> row;
+        for (int g = 0; g < Document.Header.GraphCount; ++g)
+            row.push_back(Document.Graphs[g].Position + Document.Graphs[g].Zero - Document.Header.ViewOffset);
+        return row;
+    };
+    const std::vector<int> low = rows();
+    ASSERT_GT(low[0], window->View.GraphHeight);
     window->scScale->setValue(window->scScale->maximum());
-    EXPECT_EQ(Document.Header.ViewOffset, window->Panel.VerticalExtent);
+    const std::vector<int> high = rows();
+    for (std::size_t g = 1; g < low.size(); ++g) EXPECT_EQ(high[g] - low[g], high[0] - low[0]) << g;
+    EXPECT_NEAR(high[0], Document.Graphs[Document.Header.GraphCount - 1].Position, 1);
+    Button("GAlign0")->trigger();
     // Four graphs: the new ones get bands, markers and labels.
     window->mnuGraphCount[3]->trigger();
     EXPECT_EQ(Document.Header.GraphCount, 4);

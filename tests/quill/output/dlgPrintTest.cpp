@@ -8,6 +8,8 @@
 #include "DialogScript.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
+#include "ProgramSettings.h"
+#include "cFileDlg.h"
 #include "cPrint.h"
 #include "dlgPrint.h"
 #include "dlgPrintSetup.h"
@@ -295,3 +297,26 @@ TEST_F(dlgPrintTest, LoadTakesTheSelectionAndSetupShowsTheNewPrinter) {
 
 }  // namespace
 
+
+TEST_F(dlgPrintTest, ThePdfDialogStartsInTheFolderOfTheFileChosenLast) {
+    // A chart saved elsewhere first: the PDF dialog opens there, and a PDF
+    // chosen in a third folder is where the next file dialog opens.
+    const QString saved = File(QStringLiteral("saved-here"));
+    const QString printed = File(QStringLiteral("printed-here"));
+    ASSERT_TRUE(QDir().mkpath(saved));
+    ASSERT_TRUE(QDir().mkpath(printed));
+    ProgramFileDialog().SetInitDir(QDir::homePath());
+    ProgramFileDialog().SetFilter(QStringLiteral("Chart (*.qmc)|*.qmc"));
+    dialogs.AnswerFile(saved + QStringLiteral("/run.qmc"));
+    ASSERT_TRUE(ProgramFileDialog().ShowSave());
+
+    MakeDocument(1, 50, 1000, [](int, std::int32_t) { return static_cast<std::int16_t>(0); });
+    dialogs.AnswerFile(printed + QStringLiteral("/page.pdf"));
+    dlgPrint::SetAnswer([](dlgPrint& dialog) { dialog.cmdOk->click(); });
+    dlgPrint::ShowPrint(kGraphArea);
+    const auto& shown = dialogs.Dialogs().back();
+    ASSERT_TRUE(shown.IsFileDialog);
+    EXPECT_EQ(shown.File.Folder, saved);
+    EXPECT_TRUE(QFile::exists(printed + QStringLiteral("/page.pdf")));
+    EXPECT_EQ(ProgramFileDialog().InitDir(), printed);
+}

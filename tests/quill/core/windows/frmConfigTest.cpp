@@ -3,6 +3,9 @@
 #include "Document.h"
 #include "ShellOpen.h"
 #include "frmConfig.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include "mADC.h"
 #include "mMain.h"
 #include "mSysInfo.h"
@@ -62,6 +65,10 @@ TEST_F(frmConfigTest, TabsShowTheirTextsAndCopyPutsItOnTheClipboard) {
                                          .arg(VersionMajor)
                                          .arg(VersionMinor)
                                          .arg(VersionRevision)));
+    // The program file by its own name, as it lies in the folder.
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_TRUE(window.Info.contains(QStringLiteral("Original file name: \t") + program + QStringLiteral("\r\n\r\n")))
+        << window.Info.toStdString();
     window.tabInfo->setCurrentIndex(1);
     // The system report (its free-memory figures change from call to call).
     const QString report = SystemReport();
