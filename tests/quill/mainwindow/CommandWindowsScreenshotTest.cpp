@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 
 namespace {
@@ -67,4 +68,8 @@ TEST_F(CommandWindowsScreenshotTest, EightGraphsWithChannelTitles) {
     window->Draw(false);
     QApplication::processEvents();
     screenshots::Save(window.get(), QStringLiteral("main-window-8-titled-graphs"));
+    // Scrolled so that a time label's tick lies just left of the strip.
+    window->scTime->setValue(window->scTime->value() - 94);
+    QApplication::processEvents();
+    screenshots::Save(window.get(), QStringLiteral("main-window-8-titled-graphs-scrolled"));
 }
