@@ -27,7 +27,9 @@ void ReadADCProperties() {
 }
 
 frmMain* Main(const QString& programFolder) {
-    QApplication::setApplicationDisplayName(AppTitle);
+    // The name, not a display name: the platform appends a display name to
+    // every window title, and the titles already begin with the program's name.
+    QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationVersion(QStringLiteral("2.1"));
     InitDisplay();
     CreateSelector(programFolder);

@@ -68,7 +68,9 @@ void BuildRateTable() {
 }
 
 frmMain* StartSpooler(const QString& programFolder) {
-    QApplication::setApplicationDisplayName(AppTitle);
+    // The name, not a display name: the platform appends a display name to
+    // every window title, and the titles already begin with the program's name.
+    QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(VersionMajor).arg(VersionMinor));
     InitRecordingFile();
     BuildRateTable();

@@ -1,5 +1,6 @@
 #include "dlgCursor_XY.h"
 
+#include "WindowTitle.h"
 #include "mCursor_XY.h"
 
 #include <QLabel>
@@ -20,6 +21,7 @@ dlgCursor_XY::dlgCursor_XY(const QString& caption) : cSetupDialog(caption) {
     layout->addWidget(lblMouse);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    KeepTitleWhole(this);
 
     lblMouse->setText(MouseDescription(PointerDeviceNames()));
 }

@@ -90,9 +90,21 @@ QStringList PointerDeviceNames() {
     if (!QGuiApplication::instance()) return names;
     for (const QInputDevice* device : QInputDevice::devices()) {
         const auto type = device->type();
-        if ((type == QInputDevice::DeviceType::Mouse || type == QInputDevice::DeviceType::TouchPad) &&
-            !device->name().isEmpty())
-            names << device->name();
+        if (type != QInputDevice::DeviceType::Mouse && type != QInputDevice::DeviceType::TouchPad) continue;
+        const QString name = PrintableDeviceName(device->name());
+        if (!name.isEmpty()) names << name;
     }
     return names;
+}
+
+QString PrintableDeviceName(const QString& raw) {
+    QString name;
+    name.reserve(raw.size());
+    for (const char32_t ch : raw.toUcs4()) {
+        if (QChar::isSpace(ch))
+            name += QLatin1Char(' ');
+        else if (QChar::isPrint(ch) && ch != QChar::ReplacementCharacter)
+            name += QString::fromUcs4(&ch, 1);
+    }
+    return name.simplified();
 }

@@ -44,5 +44,9 @@ QPoint ReadPointer();
 
 // The text shown for the mouse: the first pointing device of `names`, else "Unknown device!".
 QString MouseDescription(const QStringList& pointerDeviceNames);
-// The names of the pointing devices the window system reports, in its order.
+// The names of the pointing devices the window system reports, in its order,
+// printable.
 QStringList PointerDeviceNames();
+// A device name as text: without control characters, a terminating zero or
+// bytes that were no text, and without spaces at its ends.
+QString PrintableDeviceName(const QString& raw);

@@ -1,5 +1,7 @@
 #include "dlgPlover.h"
 
+#include "WindowTitle.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -60,6 +62,7 @@ dlgPlover::dlgPlover(const QString& caption, PloverSettings& settings, bool dete
     layout->addLayout(grid);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    KeepTitleWhole(this);
 
     connect(cmdOk, &QPushButton::clicked, this, [this] {
         if (ApplySettings()) accept();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -240,14 +241,49 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
         // Grey, not the highlight text colour, which vanishes on the button face.
         centred(DivisionText(graph.VoltsPerDiv), 2, graph.Position, QColor(Qt::darkGray));
     }
+    // The numbers of the grid lines, placed first so that the titles keep clear of them.
+    struct Number {
+        QString text;
+        int x = 0;
+        std::int32_t row = 0;  // baseline
+        bool zero = false;
+    };
+    std::vector<Number> numbers;
+    const std::int32_t hh = metrics.height() / 2 + 1;
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    for (std::int32_t k = 0; k <= n + 1; ++k) {
+        const double value = top - k * static_cast<double>(v);
+        const std::int32_t row = p + 40 * k - hh + metrics.ascent();
+        // A number the box would cut at its top or bottom edge is left out.
+        if (row - metrics.ascent() < 0 || row + metrics.descent() > box.height()) continue;
+        if (std::fabs(value) >= 0.00001) {
+            const QString text = TickText(value, v);
+            numbers.push_back({text, W - 12 - metrics.horizontalAdvance(text), row, false});
+        } else {
+            numbers.push_back({QStringLiteral("0"), W - 12 - boldMetrics.horizontalAdvance(QStringLiteral("0")), row, true});
+        }
+    }
+
     const std::int32_t d = markerHeight / 2 + metrics.height() - 1;
     for (int g = 0; g < graphs; ++g) {
         const GraphRec& graph = Document.Graphs[g];
         if (graph.Channel < 0 || graph.Channel >= static_cast<int>(Document.Channels.size())) continue;
         const QString& title = Document.Channels[graph.Channel].Title;
         if (title.isEmpty()) continue;
+        // A long title is shortened where a number stands beside it: the
+        // title's letters reach from its top to its descent, a number's
+        // digits from the cap height to the baseline.
+        const std::int32_t baseline = graph.Position - d + metrics.ascent();
+        int room = W;
+        for (const Number& number : numbers) {
+            if (number.row - metrics.capHeight() - 1 <= baseline + metrics.descent() &&
+                baseline - metrics.ascent() <= number.row + 1)
+                room = std::min(room, number.x - 4);
+        }
         painter.setPen(ChannelColor(graph.Channel));
-        painter.drawText(0, graph.Position - d + metrics.ascent(), title);
+        painter.drawText(0, baseline, metrics.elidedText(title, Qt::ElideRight, std::max(room, 0)));
     }
 
     // Ticks at the right edge: long ones every 40 rows with a black end.
@@ -264,25 +300,16 @@ void GraphPanel::ScaleDraw(QImage& box, const QFont& font, std::int32_t markerHe
     }
 
     // Numbers of the grid lines; the zero in bold with a coloured shadow.
-    const std::int32_t hh = metrics.height() / 2 + 1;
-    QFont bold = font;
-    bold.setBold(true);
-    for (std::int32_t k = 0; k <= n + 1; ++k) {
-        const double value = top - k * static_cast<double>(v);
-        const std::int32_t row = p + 40 * k - hh + metrics.ascent();
-        // A number the box would cut at its top or bottom edge is left out.
-        if (row - metrics.ascent() < 0 || row + metrics.descent() > box.height()) continue;
-        if (std::fabs(value) >= 0.00001) {
-            const QString text = TickText(value, v);
+    for (const Number& number : numbers) {
+        if (!number.zero) {
             painter.setPen(Qt::black);
-            painter.drawText(W - 12 - metrics.horizontalAdvance(text), row, text);
+            painter.drawText(number.x, number.row, number.text);
         } else {
             painter.setFont(bold);
-            const int width = QFontMetrics(bold).horizontalAdvance(QStringLiteral("0"));
             painter.setPen(colorC);
-            painter.drawText(W - 12 - width + 1, row + 1, QStringLiteral("0"));
+            painter.drawText(number.x + 1, number.row + 1, number.text);
             painter.setPen(Qt::black);
-            painter.drawText(W - 12 - width, row, QStringLiteral("0"));
+            painter.drawText(number.x, number.row, number.text);
             painter.setFont(font);
         }
     }

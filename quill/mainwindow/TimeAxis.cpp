@@ -78,7 +78,8 @@ void DrawTimeAxis(QImage& strip, const ChartView& view, const QFont& font) {
             painter.drawText(label.X, 8 + boldMetrics.ascent(), label.Text);
             painter.setFont(font);
             painter.setPen(Qt::black);
-        } else {
+        } else if (label.X >= 0) {
+            // A label whose tick has left the strip would show only its end.
             painter.drawText(label.X, 8 + metrics.ascent(), label.Text);
         }
     }

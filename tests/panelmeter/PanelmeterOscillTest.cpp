@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -33,6 +34,13 @@ TEST(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
     DialogScript script;
     frmMain* window = Main(bin);
     ASSERT_NE(window, nullptr);
+    // The program's name is its application name, not a display name of its
+    // own that the platform would append to every window title a second time
+    // ("Panelmeter - Oscillator — Panelmeter"); message boxes still carry it.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), AppTitle);
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(AppTitle);
     WhenShown<dlgADC>([](dlgADC* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select ADC driver");
         EXPECT_FALSE(dialog->chkFuture->isVisible());

@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,6 +108,13 @@ protected:
 TEST_F(SpoolerStreamingTest, EightGeneratorChannelsAtTenKilohertzComeBackAsRecorded) {
     constexpr float kRate = 10000;
     constexpr int kBits = 12;
+    // The program's name is its application name, not a display name of its
+    // own that the platform would append to every window title a second time
+    // ("Select ADC — Spooler"); message boxes still carry it.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), AppTitle);
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(AppTitle);
     // The converter is chosen in the reduced selection dialog.
     WhenShown<dlgADC>([](dlgADC* dialog) {
         EXPECT_FALSE(dialog->cmdAnalysis->isVisible());

@@ -2,6 +2,7 @@
 
 #include "GDIutils.h"
 #include "ProgramSettings.h"
+#include "WindowTitle.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -45,6 +46,9 @@ dlgCursor::dlgCursor(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // The room for the title goes to the options, the marks stay beside them.
+    grid->setColumnStretch(1, 1);
+    KeepTitleWhole(this);
 
     ProgramSettings.Cursor = std::abs(ProgramSettings.Cursor % 4);
     optCursor[ProgramSettings.Cursor]->setChecked(true);

@@ -1,10 +1,16 @@
 // The pointer as two channel codes: the screen centre, the direction of Y,
 // the pointer as the window system tells it, and the mouse's description.
 #include "DriverState.h"
+#include "WindowTitle.h"
+#include "dlgCursor_XY.h"
 #include "mCursor_XY.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -57,4 +63,36 @@ TEST(CursorMapping, ReadingsFollowThePointerOnThePrimaryScreen) {
 TEST(CursorMapping, TheMouseIsTheFirstPointingDeviceTheSystemNames) {
     EXPECT_EQ(MouseDescription({}), "Unknown device!");
     EXPECT_EQ(MouseDescription({"USB Optical Mouse", "Touchpad"}), "USB Optical Mouse");
+}
+
+// The window system's device names may carry a terminating zero, control
+// characters or bytes that are no text; the dialog shows the name alone.
+TEST(CursorMapping, DeviceNamesAreShownWithoutUnprintableCharacters) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Virtual core pointer") + QChar(0), "Virtual core pointer"},
+        {QStringLiteral("USB\tOptical\x01 Mouse\r\n"), "USB Optical Mouse"},
+        {QStringLiteral("Logitech M185") + QChar(0xFFFD) + QChar(0x7F), "Logitech M185"},
+        {QStringLiteral("Мышь ELAN"), "Мышь ELAN"},
+        {QString(QChar(0)), ""},
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(PrintableDeviceName(raw), shown) << raw.toStdString();
+    // Whatever this display reports comes out printable.
+    for (const QString& name : PointerDeviceNames()) {
+        EXPECT_FALSE(name.isEmpty());
+        for (QChar ch : name) EXPECT_TRUE(ch.isPrint() && ch != QChar(0xFFFD)) << name.toStdString() << " " << int(ch.unicode());
+    }
+}
+
+// The dialog is wide enough for its caption in the title bar.
+TEST(CursorMapping, TheSetupDialogHasRoomForItsCaption) {
+    dlgCursor_XY dialog(QStringLiteral("Cursor_XY Setup (v.1.0.0)"));
+    dialog.layout()->activate();
+    EXPECT_GE(dialog.width(), TitleBarWidth(dialog.windowTitle()));
+    const QLabel* mouse = dialog.findChild<QLabel*>(QStringLiteral("lblMouse"));
+    EXPECT_LE(mouse->sizeHint().width(), mouse->width());
+    // For review, in the build's "screenshots" folder.
+    const QString folder = QFileInfo(QStringLiteral(PLUGIN_PATH)).absolutePath() + QStringLiteral("/../../screenshots");
+    QDir().mkpath(folder);
+    dialog.show();
+    EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/cursor-xy-setup.png")));
 }

@@ -1,10 +1,14 @@
 // The chemiluminometer's dialog on its own: texts in both languages, the
 // port label, a stored filter that is not in the list, Cancel.
+#include "WindowTitle.h"
 #include "dlgPlover.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -25,6 +29,18 @@ TEST(dlgPlover, SpeaksEnglishOrRussian) {
     EXPECT_EQ(english.lblBlender->text(), "&Blender:");
     EXPECT_EQ(english.lblFilter->text(), "&Filter:");
     EXPECT_EQ(english.cmdOk->text(), "Ok");
+    // Wide enough in either language for the caption in the title bar.
+    for (dlgPlover* dialog : {&russian, &english}) {
+        dialog->layout()->activate();
+        EXPECT_GE(dialog->width(), TitleBarWidth(dialog->windowTitle()));
+    }
+    // For review, in the build's "screenshots" folder.
+    const QString folder = QFileInfo(QStringLiteral(PLUGIN_PATH)).absolutePath() + QStringLiteral("/../../screenshots");
+    QDir().mkpath(folder);
+    russian.show();
+    EXPECT_TRUE(russian.grab().save(folder + QStringLiteral("/plover-setup-russian.png")));
+    english.show();
+    EXPECT_TRUE(english.grab().save(folder + QStringLiteral("/plover-setup.png")));
 }
 
 TEST(dlgPlover, OkAppliesAndSavesCancelKeeps) {

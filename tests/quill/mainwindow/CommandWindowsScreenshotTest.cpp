@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 
 namespace {
@@ -52,4 +53,23 @@ TEST_F(CommandWindowsScreenshotTest, MainWindowAndCommandWindows) {
         dialog->cmdCancel->click();
     });
     window->mnuPrefToolbar->trigger();
+}
+
+// Eight graphs whose channels carry titles: each title stays clear of the
+// scale numbers beside it.
+TEST_F(CommandWindowsScreenshotTest, EightGraphsWithChannelTitles) {
+    ProgramSettings.GCount = 8;
+    OpenWindow();
+    window->resize(960, 680);
+    RecordBlock(2000, 1);
+    for (std::size_t c = 0; c < Document.Channels.size(); ++c)
+        Document.Channels[c].Title = QStringLiteral("Pressure %1").arg(c + 1);
+    window->ScaleDraw();
+    window->Draw(false);
+    QApplication::processEvents();
+    screenshots::Save(window.get(), QStringLiteral("main-window-8-titled-graphs"));
+    // Scrolled so that a time label's tick lies just left of the strip.
+    window->scTime->setValue(window->scTime->value() - 94);
+    QApplication::processEvents();
+    screenshots::Save(window.get(), QStringLiteral("main-window-8-titled-graphs-scrolled"));
 }

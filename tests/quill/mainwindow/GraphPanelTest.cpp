@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QScrollBar>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -252,4 +254,47 @@ TEST_F(GraphPanelTest, TheBarReachesEveryGraphAndNoFurther) {
         // One page moves the graphs by the box's height.
         EXPECT_NEAR(offsetAt(15000 + bar.pageStep()) - offsetAt(15000), 410, 1);
     }
+}
+
+// Long channel titles beside the scale numbers, at every phase of the grid:
+// what the titles add to the picture never touches a number, and the titles
+// are still there.
+TEST_F(GraphPanelTest, TitlesKeepClearOfTheScaleNumbers) {
+    InitTickMarks(QSize(2000, 1000));
+    InitColors();
+    Document.Header.GraphCount = 8;
+    for (int g = 0; g < 8; ++g) Document.Graphs[g].Channel = static_cast<std::int16_t>(g);
+    panel.LayoutGraphs(false);
+    Document.Header.CurGraph = 0;
+    QFont font;
+    font.setPixelSize(13);
+    const int W = 94;
+    int titleInk = 0;
+    for (std::int32_t zero = 0; zero < 40; zero += 3) {
+        Document.Graphs[0].Zero = zero;
+        for (auto& channel : Document.Channels) channel.Title.clear();
+        QImage plain(W, 410, QImage::Format_RGB32);
+        panel.ScaleDraw(plain, font, 16, 410);
+        for (auto& channel : Document.Channels) channel.Title = QStringLiteral("A rather long channel title");
+        QImage titled(W, 410, QImage::Format_RGB32);
+        panel.ScaleDraw(titled, font, 16, 410);
+        // The numbers' ink: dark pixels of the plain picture right of the division texts.
+        std::vector<bool> numbers(W * 410, false);
+        for (int y = 0; y < 410; ++y)
+            for (int x = 40; x < W - 12; ++x) numbers[y * W + x] = qGray(plain.pixel(x, y)) < 100;
+        for (int y = 0; y < 410; ++y) {
+            for (int x = 0; x < W; ++x) {
+                if (titled.pixel(x, y) == plain.pixel(x, y)) continue;
+                ++titleInk;
+                // No title pixel on or right beside a number's ink.
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || nx >= W || ny < 0 || ny >= 410) continue;
+                        ASSERT_FALSE(numbers[ny * W + nx]) << "zero " << zero << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    EXPECT_GT(titleInk, 0);
 }

@@ -95,3 +95,50 @@ TEST(TimeAxisLabels, PlacesRelativeToEachBlock) {
     EXPECT_EQ(strip.pixel(60, 5), qRgb(255, 255, 255));
     EXPECT_EQ(strip.pixel(50, 3), qRgb(255, 255, 255));
 }
+
+// A label whose tick has scrolled just past the strip's left edge would show
+// only its right end ("4" of "14"): it is left out, while the next one stays.
+TEST(TimeAxisLabels, ALabelCutAtTheLeftEdgeIsLeftOut) {
+    QLocale::setDefault(QLocale::c());
+    InitScaleSteps();
+    InitDocumentDefaults();
+    InitTickMarks(QSize(2000, 1000));
+    BlockRec block;
+    block.Rate = 10;
+    block.Samples = 100000;
+    Document.Blocks = {block};
+    BlockCache cache;
+    cache.Samples = block.Samples;
+    cache.Rate = block.Rate;
+    Document.Caches = {cache};
+    Document.Header.BlockCount = 1;
+    ChartView view;
+    view.GraphWidth = 500;
+    view.UpdateTimeScroll(false);
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    for (int left : {3, 10}) {
+        // Column 1400 + left at window x 0: the label of column 1400 starts `left` pixels outside.
+        view.ScrollTo(1400 + left + 500);
+        view.ComputeViewWindow(0, 500);
+        const std::vector<TimeAxis::Label> labels = TimeAxis::Labels(view);
+        ASSERT_FALSE(labels.empty());
+        ASSERT_EQ(labels[0].X, -left);
+        ASSERT_GT(metrics.horizontalAdvance(labels[0].Text), left + 2) << labels[0].Text.toStdString();
+        QImage strip(500, 30, QImage::Format_RGB32);
+        TimeAxis::DrawTimeAxis(strip, view, font);
+        // No ink in the text rows (below the ticks) up to where the next label begins.
+        int ink = 0;
+        for (int y = 8; y < strip.height(); ++y)
+            for (int x = 0; x < labels[1].X; ++x)
+                if (strip.pixel(x, y) != qRgb(255, 255, 255)) ++ink;
+        EXPECT_EQ(ink, 0) << left;
+        // The next label is drawn.
+        int next = 0;
+        for (int y = 8; y < strip.height(); ++y)
+            for (int x = labels[1].X; x < labels[1].X + metrics.horizontalAdvance(labels[1].Text); ++x)
+                if (strip.pixel(x, y) != qRgb(255, 255, 255)) ++next;
+        EXPECT_GT(next, 0) << left;
+    }
+}

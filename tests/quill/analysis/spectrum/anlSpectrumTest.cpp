@@ -313,3 +313,21 @@ TEST_F(anlSpectrumTest, Picture) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/anlSpectrum-small.png")));
 }
+
+// 100 Hz data: the spectrum ends at 50 Hz, one pixel per bin, and the
+// frequency scale goes on across the plot's whole width.
+TEST_F(anlSpectrumTest, PictureOfHundredHertzData) {
+    ClearDocument();
+    Document.Graphs[0].Channel = 0;
+    AddBlock({0}, 300, [](std::int16_t, std::int32_t k) {
+        return static_cast<std::int16_t>(std::lround(5000 * std::sin(2 * std::numbers::pi * 10 * (k - 1) / 100.0)));
+    }, 1000, 0, 100);
+    const QString folder = QStringLiteral(QUILL_BUILD_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    anlSpectrum w(nullptr, [this] { ++appends; });
+    w.resize(720, 520);
+    Show(w);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Data.FFTSize, 256);
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/anlSpectrum-100Hz.png")));
+}

@@ -2,8 +2,10 @@
 // storing the choice and loading its mark, Cancel and Esc.
 #include "GDIutils.h"
 #include "ProgramSettings.h"
+#include "WindowTitle.h"
 #include "dlgCursor.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -35,4 +37,8 @@ TEST(dlgCursorTest, StoredStyleIsBroughtIntoRangeAndOkStoresTheChoice) {
     EXPECT_EQ(ProgramSettings.Cursor, 3);
     EXPECT_EQ(CursorMark->toImage(), LoadProgramBitmap(1003).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Waveform Cursor"));
+    // Wide enough for the caption in the title bar; the options show whole.
+    dialog.layout()->activate();
+    EXPECT_GE(dialog.width(), TitleBarWidth(dialog.windowTitle()));
+    for (const QRadioButton* option : dialog.optCursor) EXPECT_GE(option->width(), option->sizeHint().width());
 }
