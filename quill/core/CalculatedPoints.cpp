@@ -13,6 +13,12 @@ CalculatedPoints::CalculatedPoints(std::int16_t block, std::int16_t channel) : b
     points.Read(1, std::min(points.Samples(), Samples()), values_.data());
 }
 
+CalculatedPoints::CalculatedPoints(std::int16_t block, std::int16_t channel, AllWritten)
+    : block_(block), channel_(channel) {
+    if (block < 0 || block >= static_cast<int>(Document.Blocks.size())) return;
+    values_.resize(static_cast<std::size_t>(std::max(Document.Blocks[block].Samples, 0)));
+}
+
 void CalculatedPoints::Write(std::int32_t first, std::int32_t count, const std::int32_t* y) {
     if (first < 1 || first > Samples() || count <= 0) return;
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, std::int64_t(Samples()) - first + 1));
@@ -53,12 +59,15 @@ bool CalculatedPoints::Commit() {
                                          *hi <= std::numeric_limits<std::int16_t>::max());
         page.Short = {};
         page.Wide = {};
+        // Slot 0 (unused) and the values, without clearing the page first.
         if (fits) {
-            page.Short.resize(static_cast<std::size_t>(count) + 1);
-            std::copy_n(first, count, page.Short.begin() + 1);
+            page.Short.reserve(static_cast<std::size_t>(count) + 1);
+            page.Short.push_back(0);
+            page.Short.insert(page.Short.end(), first, first + count);
         } else {
-            page.Wide.resize(static_cast<std::size_t>(count) + 1);
-            std::copy_n(first, count, page.Wide.begin() + 1);
+            page.Wide.reserve(static_cast<std::size_t>(count) + 1);
+            page.Wide.push_back(0);
+            page.Wide.insert(page.Wide.end(), first, first + count);
         }
         page.Count = count;
         page.Summarised = 0;
