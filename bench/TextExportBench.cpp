@@ -28,10 +28,11 @@ constexpr int Channels = 16;
 std::int64_t Rows = 1'000'000;
 QString Folder;
 
-// A ramp per channel at 3276.7 codes per volt and 10 kHz (the "Time, ms" column).
+// A ramp per channel at 3276.7 codes per volt and 10 kHz (the "Time, ms"
+// column): every 16-bit code occurs, each channel's table is made whole.
 void MakeExportBlock() {
     MakeBenchBlock(Channels, Rows, 10000.0f,
-                   [](int c, std::int64_t s) { return static_cast<std::int16_t>((s * 7 + c * 100) % 65536 - 32768); });
+                   [](int c, std::int64_t s) { return static_cast<std::int16_t>((s + c * 100) % 65536 - 32768); });
     Document.Blocks[0].Scale.assign(Channels, 3276.7f);
     Document.Blocks[0].Start = 45000.5;
     ReloadBlockCaches(0);
