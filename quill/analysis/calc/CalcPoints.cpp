@@ -74,7 +74,8 @@ private:
 double NearestCode(double x) {
     constexpr double Big = 4503599627370496.0;  // 2^52
     if (!(std::fabs(x) < Big)) return std::nearbyint(x);
-    return x >= 0 ? (x + Big) - Big : (x - Big) + Big;
+    const double big = std::copysign(Big, x);
+    return (x + big) - big;
 }
 
 }  // namespace
