@@ -1,6 +1,7 @@
 // Text export: cell and time formats, the dialog's checks, golden texts of
 // every mode in two locales, the clipboard, and files written only on Ok.
 #include "TestFiles.h"
+#include "Ansi.h"
 #include "BlockStore.h"
 #include "DialogScript.h"
 #include "DocFile.h"
@@ -321,6 +322,26 @@ TEST_F(TextExportDialog, ClipboardHoldsExactlyTheBlockText) {
     ASSERT_TRUE(dlgExport::CopySelection());
     // 16384 codes at 3276.7 codes per volt (a float scale).
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Time,s\tCh1,V\r\n0.0\t5.00015267");
+}
+
+TEST_F(TextExportDialog, ADecimalSeparatorBeyondAsciiGoesThroughTheCodePage) {
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    const QString point = arabic.decimalPoint();
+    ASSERT_EQ(ExportFormat::AsciiDecimalPoint(arabic), 0) << point.toStdString();
+    QLocale::setDefault(arabic);
+    Selection.Present = 1;
+    Selection.Block = 0;
+    Selection.SampleA = 4;
+    Selection.SampleB = 5;
+    AnswerOk("1", [](dlgExport& d) {
+        d.chkInfo->setChecked(false);
+        d.chkCh[2]->setChecked(false);
+        d.chkCh[5]->setChecked(false);
+    });
+    ASSERT_TRUE(dlgExport::CopySelection());
+    const QString expected = "Time,s\tCh1,V\r\n0" + point + "0\t5" + point + "00015267\r\n0" + point + "02\t0" + point +
+                             "00030519";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), FromAnsi(ToAnsi(expected)).toStdString());
 }
 
 TEST_F(TextExportDialog, ReductionPicksEveryKthSample) {
