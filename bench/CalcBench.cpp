@@ -3,6 +3,10 @@
 // averages at N = 10 and 1000 (goal: flat in N, within 2x of arithmetic),
 // against a copy of the same arrays; and a whole recomputed channel as the
 // user waits for it (values read, evaluated, re-quantised into the cache).
+// The run over a 16-channel block of 10^6 samples ('Ch(d) = Ch(d) + Ch(d+1)'
+// for every channel) is measured against the evaluator alone on the same
+// operands in the same run: goal >= 0.25 of the evaluator's rate.
+#include "BenchBlock.h"
 #include "BlockStore.h"
 #include "CalcCatalogue.h"
 #include "CalcRun.h"
@@ -19,10 +23,10 @@ namespace {
 
 constexpr std::int32_t Samples = 10'000'000;
 
-std::vector<float> Values(unsigned seed) {
+std::vector<float> Values(unsigned seed, std::int32_t n = Samples) {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<float> uniform(-5, 5);
-    std::vector<float> v(Samples + 1);
+    std::vector<float> v(static_cast<std::size_t>(n) + 1);
     v[0] = 1000;
     for (std::size_t i = 1; i < v.size(); ++i) v[i] = uniform(generator);
     return v;
@@ -104,8 +108,60 @@ void BM_RunFormulaOnABlock(benchmark::State& state) {
     Document.Caches.clear();
 }
 
+constexpr int RunChannels = 16;
+constexpr std::int32_t RunSamples = 1'000'000;
+
+// 'Ch(d) = Ch(d) + Ch(d+1)' for d = 1..16 (Ch16 takes Ch1), evaluator only,
+// on operands already in place. Every other pass subtracts in reverse order,
+// which undoes the pass before, so values stay in range however long it runs.
+void BM_EvaluatorAlone16Channels(benchmark::State& state) {
+    std::vector<std::vector<float>> ch;
+    for (int c = 0; c < RunChannels; ++c) {
+        ch.push_back(Values(static_cast<unsigned>(c + 1), RunSamples));
+    }
+    ChannelFormula plus, minus;
+    plus.Func = QStringLiteral("+");
+    minus.Func = QStringLiteral("-");
+    bool forward = true;
+    for (auto _ : state) {
+        for (int i = 0; i < RunChannels; ++i) {
+            const int d = forward ? i : RunChannels - 1 - i;
+            if (!EvaluateFormula(forward ? plus : minus, ch[(d + 1) % RunChannels], ch[d]))
+                state.SkipWithError("refused");
+        }
+        forward = !forward;
+        benchmark::DoNotOptimize(ch[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * RunChannels * RunSamples);
+}
+
+// The same formulas through the run, as the user waits for them: values
+// read from the cache, evaluated, re-quantised and committed, undo kept.
+void BM_RunFormula16Channels(benchmark::State& state) {
+    MakeBenchBlock(RunChannels, RunSamples, 1000.0f, [](int c, std::int64_t s) {
+        return static_cast<std::int16_t>((s * (c + 3) + c * 977) % 20000 - 10000);
+    });
+    const BlockCache original = Document.Caches[0];
+    CalcCatalogue catalogue;
+    CalcRun run(catalogue);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Document.Caches[0] = original;
+        state.ResumeTiming();
+        for (std::int16_t d = 0; d < RunChannels; ++d) {
+            const ChannelFormula f{QStringLiteral("+"), d, static_cast<std::int16_t>((d + 1) % RunChannels), 1, 0, 0, {}};
+            if (!run.RunFormula(f, {true}).NotFinite.empty()) state.SkipWithError("not finite");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * RunChannels * RunSamples);
+    Document.Blocks.clear();
+    Document.Caches.clear();
+}
+
 }  // namespace
 
+BENCHMARK(BM_EvaluatorAlone16Channels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunFormula16Channels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Multiply)->Unit(benchmark::kMillisecond);

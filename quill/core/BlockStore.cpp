@@ -748,12 +748,15 @@ bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, const std::vect
                                          *hi <= std::numeric_limits<std::int16_t>::max());
         page.Short = {};
         page.Wide = {};
+        // Slot 0 (unused) and the values, without clearing the page first.
         if (fits) {
-            page.Short.resize(static_cast<std::size_t>(count) + 1);
-            std::copy_n(first, count, page.Short.begin() + 1);
+            page.Short.reserve(static_cast<std::size_t>(count) + 1);
+            page.Short.push_back(0);
+            page.Short.insert(page.Short.end(), first, first + count);
         } else {
-            page.Wide.resize(static_cast<std::size_t>(count) + 1);
-            std::copy_n(first, count, page.Wide.begin() + 1);
+            page.Wide.reserve(static_cast<std::size_t>(count) + 1);
+            page.Wide.push_back(0);
+            page.Wide.insert(page.Wide.end(), first, first + count);
         }
         page.Count = count;
         page.Summarised = 0;

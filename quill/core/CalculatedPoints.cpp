@@ -12,6 +12,12 @@ CalculatedPoints::CalculatedPoints(std::int16_t block, std::int16_t channel) : b
     points.Read(1, std::min(points.Samples(), Samples()), values_.data());
 }
 
+CalculatedPoints::CalculatedPoints(std::int16_t block, std::int16_t channel, AllWritten)
+    : block_(block), channel_(channel) {
+    if (block < 0 || block >= static_cast<int>(Document.Blocks.size())) return;
+    values_.resize(static_cast<std::size_t>(std::max(Document.Blocks[block].Samples, 0)));
+}
+
 void CalculatedPoints::Write(std::int32_t first, std::int32_t count, const std::int32_t* y) {
     if (first < 1 || first > Samples() || count <= 0) return;
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, std::int64_t(Samples()) - first + 1));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Document.h"
+#include "PageData.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,10 @@ public:
     // Starts from the channel's current points in block b of the global
     // Document (0 where the block lacks the channel); Samples() is the block's.
     CalculatedPoints(std::int16_t block, std::int16_t channel);
+    // For a writer that sets every point before Commit: the current points
+    // are neither read nor the values cleared first.
+    struct AllWritten {};
+    CalculatedPoints(std::int16_t block, std::int16_t channel, AllWritten);
 
     std::int32_t Samples() const { return static_cast<std::int32_t>(values_.size()); }
     std::int32_t Y(std::int32_t sample) const { return values_[sample - 1]; }
@@ -29,7 +34,7 @@ public:
 private:
     std::int16_t block_;
     std::int16_t channel_;
-    std::vector<std::int32_t> values_;
+    std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>> values_;
     bool scaled_ = false;
     float scale_ = 0;
     float offset_ = 0;

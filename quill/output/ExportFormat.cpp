@@ -3,57 +3,97 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
-#include <string>
 
 namespace {
 
 // The value with at most `decimals` decimals, trailing zeros dropped down to
-// `keep` decimals, the locale's decimal separator and no grouping. As format
+// `keep` decimals, `point` as the decimal separator and no grouping. As format
 // masks do, the value is first taken to 15 significant digits and then
-// rounded half away from zero on that decimal text.
-QString Fixed(double value, int decimals, int keep, const QLocale& locale) {
-    if (!std::isfinite(value)) return QString::number(value);
-    std::string digits = "0";
-    int point = 1;  // digits before the decimal point
+// rounded half away from zero on that decimal text. The bytes go to out (at
+// least ExportFormat::CellBytes); their count, 0 for a value that is not finite.
+int FixedBytes(double value, int decimals, int keep, char point, char* out) {
+    if (!std::isfinite(value)) return 0;
+    // Digits with the decimal point after `whole` of them; room for a float's
+    // range of wholes, the decimals and a carry.
+    char digits[ExportFormat::CellBytes];
+    int size = 1;
+    int whole = 1;
+    digits[0] = '0';
     if (value != 0) {
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                          std::chars_format::scientific, 14);
-        const std::string text(buffer, result.ptr);  // d.ddddddddddddddde+XX
-        const auto e = text.find('e');
-        digits = text.substr(0, 1) + text.substr(2, e - 2);
-        point = std::stoi(text.substr(e + 1)) + 1;
-        if (point <= 0) {
-            digits.insert(0, static_cast<std::size_t>(-point), '0');
-            point = 0;
+        char text[32];
+        const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14);
+        const char* e = std::find(text, result.ptr, 'e');  // d.ddddddddddddddde+XX
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+        whole = exponent + 1;
+        size = 0;
+        if (whole <= 0) {
+            std::memset(digits, '0', static_cast<std::size_t>(-whole));
+            size = -whole;
+            whole = 0;
         }
+        digits[size++] = text[0];
+        for (const char* d = text + 2; d < e; ++d) digits[size++] = *d;
     }
-    if (static_cast<int>(digits.size()) < point) digits.append(point - digits.size(), '0');
-    const std::size_t kept = static_cast<std::size_t>(point + decimals);
-    const bool roundUp = digits.size() > kept && digits[kept] >= '5';
-    digits.resize(std::max(digits.size(), kept), '0');
-    digits.resize(kept);
+    const int kept = whole + decimals;
+    if (kept + 2 > ExportFormat::CellBytes) return 0;
+    const bool roundUp = size > kept && digits[kept] >= '5';
+    if (size < kept) std::memset(digits + size, '0', static_cast<std::size_t>(kept - size));
+    size = kept;
+    char* first = digits;
     if (roundUp) {
-        std::size_t i = digits.size();
+        int i = size;
         while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
         if (i == 0) {
-            digits.insert(digits.begin(), '1');
-            ++point;
+            // All nines: one more whole digit in front.
+            std::memmove(digits + 1, digits, static_cast<std::size_t>(size));
+            digits[0] = '1';
+            ++size;
+            ++whole;
         } else {
             ++digits[i - 1];
         }
     }
-    std::string whole = digits.substr(0, point);
-    std::string fraction = digits.substr(point);
-    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
-    if (whole.empty()) whole = "0";
-    while (static_cast<int>(fraction.size()) > keep && fraction.back() == '0') fraction.pop_back();
-    const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
-    QString out = QString::fromLatin1((value < 0 && !zero) ? "-" : "") + QString::fromStdString(whole);
-    if (!fraction.empty()) out += locale.decimalPoint() + QString::fromStdString(fraction);
+    int wholeFrom = 0;
+    while (wholeFrom < whole - 1 && first[wholeFrom] == '0') ++wholeFrom;
+    int fractionEnd = size;
+    while (fractionEnd - whole > keep && first[fractionEnd - 1] == '0') --fractionEnd;
+    bool zero = whole == 0 || (whole - wholeFrom == 1 && first[wholeFrom] == '0');
+    for (int i = whole; zero && i < fractionEnd; ++i) zero = first[i] == '0';
+    char* o = out;
+    if (value < 0 && !zero) *o++ = '-';
+    if (whole == 0) {
+        *o++ = '0';
+    } else {
+        std::memcpy(o, first + wholeFrom, static_cast<std::size_t>(whole - wholeFrom));
+        o += whole - wholeFrom;
+    }
+    if (fractionEnd > whole) {
+        *o++ = point;
+        std::memcpy(o, first + whole, static_cast<std::size_t>(fractionEnd - whole));
+        o += fractionEnd - whole;
+    }
+    return static_cast<int>(o - out);
+}
+
+// Cell bytes made with '.' as the separator, in the locale's separator.
+QString CellText(const char* bytes, int n, const QLocale& locale) {
+    QString out = QString::fromLatin1(bytes, n);
+    if (ExportFormat::AsciiDecimalPoint(locale) != '.') {
+        const qsizetype at = out.indexOf(QLatin1Char('.'));
+        if (at >= 0) out.replace(at, 1, locale.decimalPoint());
+    }
     return out;
+}
+
+QString Fixed(double value, int decimals, int keep, const QLocale& locale) {
+    if (!std::isfinite(value)) return QString::number(value);
+    char bytes[ExportFormat::CellBytes];
+    return CellText(bytes, FixedBytes(value, decimals, keep, '.', bytes), locale);
 }
 
 // The locale's time separator, from its short time format.
@@ -92,6 +132,20 @@ namespace ExportFormat {
 
 QString ValueCell(double value, const QLocale& locale) { return Fixed(value, 8, 1, locale); }
 
+int ValueCellBytes(double value, char point, char* out) { return FixedBytes(value, 8, 1, point, out); }
+
+int TimeCellBytes(float rowRate, std::int32_t row, char point, char* out) {
+    if (rowRate <= 10.0f) return 0;
+    if (rowRate <= 100.0f) return FixedBytes(static_cast<double>(row) / rowRate, 3, 1, point, out);
+    if (rowRate <= 1000.0f) return FixedBytes(row * (1000.0 / rowRate), 0, 0, point, out);
+    return FixedBytes(1000.0 / rowRate * row, 4, 1, point, out);
+}
+
+char AsciiDecimalPoint(const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode()) : 0;
+}
+
 QString TimeHeading(float rowRate) {
     if (rowRate <= 10.0f) return QStringLiteral("Time");
     if (rowRate <= 100.0f) return QStringLiteral("Time,s");
@@ -112,9 +166,10 @@ QString TimeCell(float rowRate, std::int32_t row, const QLocale& locale) {
         if (tenths.startsWith(QLatin1Char('0'))) tenths.remove(0, 1);
         return Clock(s, false, locale) + tenths;
     }
-    if (rowRate <= 100.0f) return Fixed(static_cast<double>(row) / rowRate, 3, 1, locale);
-    if (rowRate <= 1000.0f) return Fixed(row * (1000.0 / rowRate), 0, 0, locale);
-    return Fixed(1000.0 / rowRate * row, 4, 1, locale);
+    char bytes[CellBytes];
+    const int n = TimeCellBytes(rowRate, row, '.', bytes);
+    if (n == 0) return QString::number(1000.0 / rowRate * row);  // a rate that is not a number
+    return CellText(bytes, n, locale);
 }
 
 QString GeneralDate(double start, const QLocale& locale) {

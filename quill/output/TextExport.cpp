@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,6 @@ namespace {
 
 const QString kTab = QStringLiteral("\t");
 const QString kLineEnd = QStringLiteral("\r\n");
-const QString kNoData = QStringLiteral("-");
 
 // The ANSI bytes of a text; plain ASCII (every number cell) skips the code page.
 void AppendAnsi(std::string& out, const QString& text) {
@@ -32,27 +33,81 @@ void AppendAnsi(std::string& out, const QString& text) {
     for (const QChar c : text) out.push_back(static_cast<char>(c.unicode()));
 }
 
-// Cell bytes of one channel's codes, made once per distinct code: the same
-// text ValueCell gives, in the ANSI code page (short enough to need no heap).
-class CellTable {
+// The text of a row being made: cells are written through a raw pointer,
+// with room made before each one.
+class RowBytes {
 public:
-    CellTable(float scale, float offset, const QLocale& locale) : scale_(scale), offset_(offset), locale_(&locale) {}
-    void Append(std::int32_t y, std::string& out) {
-        if (y < -32768 || y > 32767) {
-            AppendAnsi(out, ExportFormat::ValueCell(double(y) / scale_ + offset_, *locale_));
-            return;
+    char* Begin() { return bytes_.data(); }
+    // o, moved into a larger buffer when fewer than n bytes are left after it.
+    char* Room(char* o, std::size_t n) {
+        const auto at = static_cast<std::size_t>(o - bytes_.data());
+        if (at + n > bytes_.size()) {
+            bytes_.resize(std::max(2 * bytes_.size(), at + n + 65536));
+            o = bytes_.data() + at;
         }
-        if (cells_.empty()) cells_.resize(65536);
-        std::string& cell = cells_[static_cast<std::size_t>(y + 32768)];
-        if (cell.empty()) AppendAnsi(cell, ExportFormat::ValueCell(double(y) / scale_ + offset_, *locale_));
-        out += cell;
+        return o;
+    }
+    static char* Put(char* o, const std::string& text) {
+        std::memcpy(o, text.data(), text.size());
+        return o + text.size();
     }
 
 private:
+    std::vector<char> bytes_;
+};
+
+// Cell bytes of one channel's codes, made once per distinct 16-bit code: the
+// same text ValueCell gives, in the ANSI code page, in one flat table of
+// Slot bytes per code. Longer cells are made each time they occur.
+class CellTable {
+public:
+    static constexpr int Slot = 16;
+    CellTable(float scale, float offset, const QLocale& locale, char point)
+        : scale_(scale), offset_(offset), locale_(&locale), point_(point) {}
+
+    // Writes the cell of code y at o (room for ExportFormat::CellBytes); the end.
+    char* Put(std::int32_t y, char* o) {
+        if (y < -32768 || y > 32767) return o + Make(y, o);
+        if (!cells_) {
+            cells_ = std::make_unique_for_overwrite<char[]>(std::size_t{65536} * Slot);
+            lengths_.assign(65536, 0);
+        }
+        const auto i = static_cast<std::size_t>(y + 32768);
+        char* cell = cells_.get() + i * Slot;
+        std::uint8_t& length = lengths_[i];
+        if (length == 0) {
+            char bytes[ExportFormat::CellBytes];
+            const int n = Make(y, bytes);
+            length = n <= Slot ? static_cast<std::uint8_t>(n) : Long;
+            if (length != Long) std::memcpy(cell, bytes, Slot);
+        }
+        if (length == Long) return o + Make(y, o);
+        std::memcpy(o, cell, Slot);  // the whole slot: one fixed-size copy
+        return o + length;
+    }
+
+private:
+    static constexpr std::uint8_t Long = 0xff;
+
+    // The cell's bytes at o; their count.
+    int Make(std::int32_t y, char* o) const {
+        const double value = double(y) / scale_ + offset_;
+        const int n = point_ ? ExportFormat::ValueCellBytes(value, point_, o) : 0;
+        if (n > 0) return n;
+        std::string text;
+        AppendAnsi(text, ExportFormat::ValueCell(value, *locale_));
+        // Far shorter than CellBytes: a float scale and offset keep values below 10^55.
+        const auto size = std::min(text.size(), static_cast<std::size_t>(ExportFormat::CellBytes));
+        std::memcpy(o, text.data(), size);
+        return static_cast<int>(size);
+    }
+
     float scale_;
     float offset_;
     const QLocale* locale_;
-    std::vector<std::string> cells_;
+    char point_;
+    std::unique_ptr<char[]> cells_;
+    std::vector<std::uint8_t> lengths_;
 };
 
 // Rows made and written per step: a bounded buffer whatever the block's size.
@@ -100,19 +155,18 @@ bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)
     if (job.WithHeading) head += heading + kLineEnd;
     if (!write(ToAnsi(head))) return false;
 
+    const char point = ExportFormat::AsciiDecimalPoint(locale);
     std::vector<ChannelPoints> points;
     std::vector<CellTable> tables;
     points.reserve(channels.size());
     tables.reserve(channels.size());
     for (std::int16_t c : channels) {
         points.emplace_back(job.Block, c);
-        tables.emplace_back(points.back().Scale(), points.back().Offset(), locale);
+        tables.emplace_back(points.back().Scale(), points.back().Offset(), locale, point);
     }
-    const std::string tab = "\t";
-    const std::string lineEnd = "\r\n";
-    const std::string noData = "-";
     std::vector<std::vector<std::int32_t>> values(channels.size());
-    std::string text;
+    RowBytes text;
+    std::string slow;
     // The dialog's bar counts one step per column: the steps are spread over the rows.
     const std::int64_t columns = static_cast<std::int64_t>(channels.size()) + (job.WithTime ? 1 : 0);
     std::int64_t reported = 0;
@@ -123,6 +177,7 @@ bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)
                          : blockText + QStringLiteral(" - Time"));
         }
     };
+    constexpr std::size_t CellRoom = ExportFormat::CellBytes + 4;  // a cell and the separators around it
     for (std::int64_t row = 0; row < rows; row += kRowsPerStep) {
         if (cancelled && cancelled()) return false;
         report(row * columns / rows + 1);
@@ -138,25 +193,39 @@ bool WriteExportText(ExportJob& job, const std::function<bool(const QByteArray&)
                 for (std::int32_t r = 0; r < n; ++r) v[r] = points[i].Y(static_cast<std::int32_t>(firstSample + std::int64_t(r) * reduction));
             }
         }
-        text.clear();
+        char* o = text.Begin();
         for (std::int32_t r = 0; r < n; ++r) {
-            if (row + r > 0) text += lineEnd;
+            o = text.Room(o, CellRoom);
+            if (row + r > 0) {
+                *o++ = '\r';
+                *o++ = '\n';
+            }
             if (job.WithTime) {
-                AppendAnsi(text, ExportFormat::TimeCell(job.RowRate, static_cast<std::int32_t>(row + r), locale));
-                text += tab;
+                const auto at = static_cast<std::int32_t>(row + r);
+                const int bytes = point ? ExportFormat::TimeCellBytes(job.RowRate, at, point, o) : 0;
+                if (bytes > 0) {
+                    o += bytes;
+                } else {
+                    slow.clear();
+                    AppendAnsi(slow, ExportFormat::TimeCell(job.RowRate, at, locale));
+                    o = RowBytes::Put(text.Room(o, slow.size() + 1), slow);
+                }
+                *o++ = '\t';
             }
             const std::int64_t sample = firstSample + std::int64_t(r) * reduction;
             for (std::size_t i = 0; i < channels.size(); ++i) {
-                if (i > 0) text += tab;
+                o = text.Room(o, CellRoom);
+                if (i > 0) *o++ = '\t';
                 // A sample the cache lacks shows "-".
                 if (sample > points[i].Samples()) {
-                    text += noData;
+                    *o++ = '-';
                 } else {
-                    tables[i].Append(values[i][r], text);
+                    o = tables[i].Put(values[i][r], o);
                 }
             }
         }
-        if (!write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())))) return false;
+        const auto size = static_cast<qsizetype>(o - text.Begin());
+        if (!write(QByteArray::fromRawData(text.Begin(), size))) return false;
     }
     report(columns);
     return true;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 // The block holds points of the channel.
 bool ChannelHasPoints(std::int16_t block, std::int16_t channel);
@@ -16,6 +17,10 @@ bool ChannelHasPoints(std::int16_t block, std::int16_t channel);
 // out[1], out[2], ... := y / Scale + Offset of every point in order, as far
 // as out reaches; the number of values written.
 std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::span<float> out);
+// The same for two channels of the block at once (the counts written to
+// each): one pass over the block's frames serves both.
+std::pair<std::int64_t, std::int64_t> ReadChannelValues(std::int16_t block, std::int16_t first, std::span<float> firstOut,
+                                                        std::int16_t second, std::span<float> secondOut);
 
 struct CodeSummary {
     double Sum = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -74,11 +75,20 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t
         return outcome;
     }
     const std::int32_t n = std::max(Document.Blocks[b].Samples, 0);
-    SourceValues.assign(static_cast<std::size_t>(n) + 1, 0.0f);
-    ResultValues.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    // Every element is written below: the arrays kept from the last block are not cleared first.
+    SourceValues.resize(static_cast<std::size_t>(n) + 1);
+    ResultValues.resize(static_cast<std::size_t>(n) + 1);
     SourceValues[0] = ResultValues[0] = block.Rate;
-    ReadChannelValues(b, f.SrcCh, SourceValues);
-    if (TakesDestination(f.Func)) ReadChannelValues(b, f.DstCh, ResultValues);
+    std::int64_t source = 0;
+    std::int64_t result = 0;
+    if (TakesDestination(f.Func)) {
+        std::tie(source, result) = ReadChannelValues(b, f.SrcCh, SourceValues, f.DstCh, ResultValues);
+    } else {
+        source = ReadChannelValues(b, f.SrcCh, SourceValues);
+    }
+    // Points a channel lacks read 0.
+    std::fill(SourceValues.begin() + 1 + source, SourceValues.end(), 0.0f);
+    std::fill(ResultValues.begin() + 1 + result, ResultValues.end(), 0.0f);
 
     if (n < 1 || !EvaluateFormula(f, SourceValues, ResultValues)) {
         // A refused function still leaves the source's copy in a destination the block lacked.
@@ -104,7 +114,7 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t
     // A span too small for a float scale reads as constant.
     if (!std::isfinite(scale) || scale == 0) scale = 1000.0f;
     const auto offset = static_cast<float>((static_cast<double>(max) + min) / 2);
-    CalculatedPoints points(b, f.DstCh);
+    CalculatedPoints points(b, f.DstCh, CalculatedPoints::AllWritten{});
     WriteCalculatedPoints(points, ResultValues, scale, offset);
     outcome.Points = std::move(points);
     return outcome;

@@ -1,6 +1,7 @@
 // Text export: cell and time formats, the dialog's checks, golden texts of
 // every mode in two locales, the clipboard, and files written only on Ok.
 #include "TestFiles.h"
+#include "Ansi.h"
 #include "BlockStore.h"
 #include "DialogScript.h"
 #include "DocFile.h"
@@ -29,7 +30,13 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -75,6 +82,96 @@ TEST(ExportCells, TimeBandsByRowRate) {
     const QLocale de(QLocale::German, QLocale::Germany);
     EXPECT_EQ(ExportFormat::TimeCell(2.0f, 7201, de).toStdString(), "1:00:00,5");
     EXPECT_EQ(ExportFormat::TimeCell(50.0f, 1, de).toStdString(), "0,02");
+}
+
+// The cell text worked out on whole strings: 15 significant digits, then
+// rounded half away from zero to `decimals`, zeros dropped down to `keep`.
+std::string PlainFixed(double value, int decimals, int keep) {
+    if (!std::isfinite(value)) return QString::number(value).toStdString();
+    std::string digits = "0";
+    int point = 1;
+    if (value != 0) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+        const std::string text = buffer;
+        const auto e = text.find('e');
+        digits = text.substr(0, 1) + text.substr(2, e - 2);
+        point = std::stoi(text.substr(e + 1)) + 1;
+        if (point <= 0) {
+            digits.insert(0, static_cast<std::size_t>(-point), '0');
+            point = 0;
+        }
+    }
+    if (static_cast<int>(digits.size()) < point) digits.append(point - digits.size(), '0');
+    const std::size_t kept = static_cast<std::size_t>(point + decimals);
+    const bool roundUp = digits.size() > kept && digits[kept] >= '5';
+    digits.resize(kept, '0');
+    if (roundUp) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            ++point;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    std::string whole = digits.substr(0, point), fraction = digits.substr(point);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.empty()) whole = "0";
+    while (static_cast<int>(fraction.size()) > keep && fraction.back() == '0') fraction.pop_back();
+    const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+    return ((value < 0 && !zero) ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+TEST(ExportCells, ByteCellsMatchTheTextWorkedOutOnStrings) {
+    const QLocale c = QLocale::c();
+    std::mt19937_64 random(7);
+    std::vector<double> values = {0.0, -0.0, 1e-9, 4.9999999e-9, 5e-9, -5e-9, 0.999999995, 9.999999995, 99999999.999999996,
+                                  1e15, 123456789012345678.0, 3.4e38f, 1e300, -1e-300, 5e-324, 0.125, 2.5, -1234.5678901234567};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_int_distribution<int>(-12, 20)(random));
+        values.push_back(std::uniform_real_distribution<double>(-1, 1)(random) * magnitude);
+        // Codes over float scales, as the export makes them.
+        const auto code = std::uniform_int_distribution<int>(-32768, 32767)(random);
+        const float scale = std::uniform_real_distribution<float>(0.001f, 40000.0f)(random);
+        values.push_back(code / static_cast<double>(scale) + static_cast<double>(static_cast<float>(code % 7) / 3));
+    }
+    char bytes[ExportFormat::CellBytes];
+    for (const double v : values) {
+        const std::string expected = PlainFixed(v, 8, 1);
+        ASSERT_EQ(std::string(bytes, ExportFormat::ValueCellBytes(v, '.', bytes)), expected) << v;
+        ASSERT_EQ(ExportFormat::ValueCell(v, c).toStdString(), expected) << v;
+    }
+    struct Band {
+        float rate;
+        int decimals, keep;
+        std::function<double(std::int32_t)> value;
+    };
+    const Band bands[] = {
+        {11, 3, 1, [](std::int32_t r) { return r / 11.0; }},
+        {48, 3, 1, [](std::int32_t r) { return r / 48.0; }},
+        {100, 3, 1, [](std::int32_t r) { return r / 100.0; }},
+        {400, 0, 0, [](std::int32_t r) { return r * (1000.0 / 400); }},
+        {999.9f, 0, 0, [](std::int32_t r) { return r * (1000.0 / double(999.9f)); }},
+        {3000, 4, 1, [](std::int32_t r) { return 1000.0 / 3000 * r; }},
+        {10000, 4, 1, [](std::int32_t r) { return 1000.0 / 10000 * r; }},
+        {44100, 4, 1, [](std::int32_t r) { return 1000.0 / 44100 * r; }},
+        {1e6f, 4, 1, [](std::int32_t r) { return 1000.0 / 1e6 * r; }},
+    };
+    for (const Band& b : bands) {
+        for (std::int32_t r = 0; r < 3000000; r += r < 20000 ? 1 : 997) {
+            const std::string expected = PlainFixed(b.value(r), b.decimals, b.keep);
+            ASSERT_EQ(std::string(bytes, ExportFormat::TimeCellBytes(b.rate, r, '.', bytes)), expected) << b.rate << " " << r;
+        }
+        EXPECT_EQ(ExportFormat::TimeCellBytes(b.rate, 2147483647, ',', bytes) > 0, true);
+    }
+    // The clock bands and values that are not finite have no bytes.
+    EXPECT_EQ(ExportFormat::TimeCellBytes(10.0f, 5, '.', bytes), 0);
+    EXPECT_EQ(ExportFormat::ValueCellBytes(std::nan(""), '.', bytes), 0);
+    EXPECT_EQ(ExportFormat::ValueCell(-std::numeric_limits<double>::infinity(), c), QString::number(-std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(ExportFormat::AsciiDecimalPoint(QLocale(QLocale::German, QLocale::Germany)), ',');
+    EXPECT_EQ(ExportFormat::AsciiDecimalPoint(c), '.');
 }
 
 TEST(ExportCells, ReductionText) {
@@ -225,6 +322,26 @@ TEST_F(TextExportDialog, ClipboardHoldsExactlyTheBlockText) {
     ASSERT_TRUE(dlgExport::CopySelection());
     // 16384 codes at 3276.7 codes per volt (a float scale).
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Time,s\tCh1,V\r\n0.0\t5.00015267");
+}
+
+TEST_F(TextExportDialog, ADecimalSeparatorBeyondAsciiGoesThroughTheCodePage) {
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    const QString point = arabic.decimalPoint();
+    ASSERT_EQ(ExportFormat::AsciiDecimalPoint(arabic), 0) << point.toStdString();
+    QLocale::setDefault(arabic);
+    Selection.Present = 1;
+    Selection.Block = 0;
+    Selection.SampleA = 4;
+    Selection.SampleB = 5;
+    AnswerOk("1", [](dlgExport& d) {
+        d.chkInfo->setChecked(false);
+        d.chkCh[2]->setChecked(false);
+        d.chkCh[5]->setChecked(false);
+    });
+    ASSERT_TRUE(dlgExport::CopySelection());
+    const QString expected = "Time,s\tCh1,V\r\n0" + point + "0\t5" + point + "00015267\r\n0" + point + "02\t0" + point +
+                             "00030519";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), FromAnsi(ToAnsi(expected)).toStdString());
 }
 
 TEST_F(TextExportDialog, ReductionPicksEveryKthSample) {

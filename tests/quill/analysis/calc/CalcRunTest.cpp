@@ -3,6 +3,8 @@
 // the undo of the last calculation.
 #include "CalcDocument.h"
 #include "CalcRun.h"
+#include "CalculatedPoints.h"
+#include "EvaluateFormula.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,60 @@ TEST_F(CalcRunTest, OperatorOnTwoChannelsAcrossPages) {
     }
     const double code = (top - bottom) / 64000;  // one code of the re-quantised result
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(r[i], a[i] - b[i], code) << i;
+}
+
+// The codes, scale and offset a recomputed channel must get, worked out the
+// plain way: every value read one by one, evaluated, re-quantised.
+struct Requantised {
+    float Scale = 0, Offset = 0;
+    std::vector<std::int32_t> Codes;
+};
+Requantised Reference(const ChannelFormula& f, std::int16_t b) {
+    const std::int32_t n = Document.Blocks[b].Samples;
+    const auto read = [n](std::int16_t b, std::int16_t ch) {
+        std::vector<float> v(static_cast<std::size_t>(n) + 1, 0.0f);
+        v[0] = Document.Caches[b].Rate;
+        const ChannelPoints points(b, ch);
+        for (std::int32_t s = 1; s <= std::min(n, points.Samples()); ++s)
+            v[s] = static_cast<float>(points.Y(s) / static_cast<double>(points.Scale()) + points.Offset());
+        return v;
+    };
+    std::vector<float> a = read(b, f.SrcCh), r = read(b, f.DstCh);
+    EXPECT_TRUE(EvaluateFormula(f, a, r));
+    const auto [lo, hi] = std::minmax_element(r.begin() + 1, r.end());
+    Requantised q;
+    q.Scale = static_cast<float>(64000.0 / (static_cast<double>(*hi) - *lo));
+    q.Offset = static_cast<float>((static_cast<double>(*hi) + *lo) / 2);
+    for (std::int32_t s = 1; s <= n; ++s)
+        q.Codes.push_back(static_cast<std::int32_t>(std::nearbyint((static_cast<double>(r[s]) - q.Offset) * q.Scale)));
+    return q;
+}
+
+TEST_F(CalcRunTest, ChainedOperatorsGiveExactlyTheReferenceCodes) {
+    // Three pages of block columns; channel 3 holds its own values beyond 16
+    // bits, channel 2 only its first two pages.
+    AddBlock({0, 1, 2}, 2 * PageSamples + 7000, Ramp, 3276.7f, 0.25f);
+    CalculatedPoints wide(0, 2);
+    for (std::int32_t s = 1; s <= wide.Samples(); ++s) wide.Set(s, (s * 7919) % 200001 - 100000);
+    wide.SetScale(1234.5f, -3.0f);
+    ASSERT_TRUE(wide.Commit());
+    ASSERT_FALSE(Cache(0, 2).Pages[0].Wide.empty());
+    Cache(0, 1).PagesLoaded = 2;
+    ASSERT_EQ(ChannelPoints(0, 1).Samples(), 2 * PageSamples);
+    struct Case {
+        const char* text;
+        std::int16_t dst;
+    };
+    // Block columns, a column with a missing page, then calculated 16- and 32-bit points as operands.
+    for (const Case k : {Case{"Ch1 + Ch2", 0}, Case{"Ch2 * Ch1", 1}, Case{"Ch3 - Ch1", 2}, Case{"Ch1 / Ch3", 0},
+                         Case{"Ch2 ^ Ch2", 1}}) {
+        const ChannelFormula f = Formula(k.text, k.dst);
+        const Requantised expected = Reference(f, 0);
+        Run(k.text, k.dst);
+        EXPECT_EQ(Cache(0, k.dst).Scale, expected.Scale) << k.text;
+        EXPECT_EQ(Cache(0, k.dst).Offset, expected.Offset) << k.text;
+        ASSERT_EQ(Codes(0, k.dst), expected.Codes) << k.text;
+    }
 }
 
 TEST_F(CalcRunTest, OperatorIntoAMissingChannelCopiesTheSource) {
