@@ -163,7 +163,8 @@ void XYWindowDrag(benchmark::State& state) {
 BENCHMARK(XYDragRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(XYWindowDrag)->Unit(benchmark::kMillisecond);
 BENCHMARK(XYPictureCopyBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(XYCurveRedraw)->Unit(benchmark::kMillisecond);
+// The curve is drawn on several threads: the wait is the wall time, the work all threads' CPU time.
+BENCHMARK(XYCurveRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(XYLoadChannels)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
