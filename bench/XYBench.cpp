@@ -1,4 +1,4 @@
-// What a user of the X-Y view waits for over a block of 10^6 samples: one
+// What a user of the X-Y view waits for over a block of 10^7 samples: one
 // step of dragging the zero lines (the drawn curve moved, grid, zero lines
 // and scales drawn anew), the same step through the window (mouse event and
 // repaint of the graph box), the full drawing of the curve that follows a
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::int32_t kSamples = 1000000;
+constexpr std::int32_t kSamples = 10000000;
 constexpr int kBoxWidth = 1800;  // the box of a window maximized on a 1920 x 1080 screen
 constexpr int kBoxHeight = 860;
 
@@ -163,7 +163,8 @@ void XYWindowDrag(benchmark::State& state) {
 BENCHMARK(XYDragRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(XYWindowDrag)->Unit(benchmark::kMillisecond);
 BENCHMARK(XYPictureCopyBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(XYCurveRedraw)->Unit(benchmark::kMillisecond);
+// The curve is drawn on several threads: the wait is the wall time, the work all threads' CPU time.
+BENCHMARK(XYCurveRedraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(XYLoadChannels)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include "GDIutils.h"
 #include "WaitCursor.h"
 #include "anlXYGraphBox.h"
+#include "anlXYLoad.h"
 #include "anlXYScale.h"
 #include "anlXYStatistics.h"
 
@@ -237,8 +238,24 @@ void anlXY::optX_Click(int index) { ChooseChannel(false, index); }
 void anlXY::optY_Click(int index) { ChooseChannel(true, index); }
 
 void anlXY::ChooseChannel(bool isY, int index) {
-    (isY ? Data.ChannelY : Data.ChannelX).Channel = static_cast<std::int16_t>(index);
-    Data.LoadXYChannel(isY);
+    std::array<QRadioButton*, 16>& buttons = isY ? optY : optX;
+    XYChannel& axis = isY ? Data.ChannelY : Data.ChannelX;
+    if (loading_) {
+        // One load at a time: the buttons go back to the channels being read.
+        if (axis.Channel >= 0) buttons[static_cast<std::size_t>(axis.Channel)]->setChecked(true);
+        return;
+    }
+    axis.Channel = static_cast<std::int16_t>(index);
+    loading_ = true;
+    const bool loaded = LoadXYChannelWithProgress(Data, isY, this);
+    loading_ = false;
+    if (!loaded) {
+        // Cancelled: the axis has no channel, and no button shows one.
+        QButtonGroup* group = buttons[static_cast<std::size_t>(index)]->group();
+        group->setExclusive(false);
+        buttons[static_cast<std::size_t>(index)]->setChecked(false);
+        group->setExclusive(true);
+    }
     if (Updating) return;
     DrawXYPlot();
     ComputeXYStatistics();
@@ -305,7 +322,7 @@ void anlXY::paintEvent(QPaintEvent* event) {
 }
 
 void anlXY::DrawXYPlot(bool reuseCurve) {
-    if (Updating) return;
+    if (Updating || loading_) return;
     plot_.DrawXYPlot(Data, graphFont_, reuseCurve);
     pbGraph->update();
 }

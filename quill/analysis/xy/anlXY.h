@@ -88,6 +88,7 @@ private:
     void pbGraph_MouseUp();
 
     anlXYPlot plot_;
+    bool loading_ = false;  // a channel is being read: no drawing, no other choice
     QFont graphFont_;
     QString statText_;
     QRect graphEdge_;  // the sunken edge around the graph box

@@ -46,7 +46,7 @@ bool anlXYData::Drawable() const {
     return ChannelX.Channel >= 0 && ChannelY.Channel >= 0 && ChannelX.CodeScale != 0 && ChannelY.CodeScale != 0;
 }
 
-void anlXYData::LoadXYChannel(bool isY) {
+bool anlXYData::LoadXYChannel(bool isY, const std::atomic<bool>* cancel, std::atomic<std::int64_t>* loaded) {
     XYChannel& axis = isY ? ChannelY : ChannelX;
     const XYChannel& other = isY ? ChannelX : ChannelY;
     std::int32_t XYPoint::*coordinate = isY ? &XYPoint::y : &XYPoint::x;
@@ -58,7 +58,7 @@ void anlXYData::LoadXYChannel(bool isY) {
         axis = other;
         axis.Channel = channel;
         for (XYPoint& point : XYPoints) point.*coordinate = point.*otherCoordinate;
-        return;
+        return true;
     }
 
     axis.CodeScale = 0;
@@ -86,7 +86,13 @@ void anlXYData::LoadXYChannel(bool isY) {
                 axis.MinCode = std::min(axis.MinCode, c);
             }
             k += got;
+            if (loaded) *loaded = k;
             if (got < want) break;
+            if (cancel && *cancel) {
+                axis = XYChannel{};
+                for (XYPoint& point : XYPoints) point.*coordinate = 0;
+                return false;
+            }
         }
         if (k > 0) axis.MeanCode = sum / k;
     }
@@ -97,4 +103,5 @@ void anlXYData::LoadXYChannel(bool isY) {
         axis.MinCode = 0;
     }
     if (axis.CodeScale < 0) std::swap(axis.MaxCode, axis.MinCode);
+    return true;
 }

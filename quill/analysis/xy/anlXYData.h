@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,8 +71,11 @@ public:
     // and both channels unset.
     void LoadXYRange();
     // Loads the chosen channel of one axis (isY: the vertical one); a
-    // channel already on the other axis is copied from it.
-    void LoadXYChannel(bool isY);
+    // channel already on the other axis is copied from it. `loaded` counts
+    // the samples read so far; when `cancel` is set the axis is left unset
+    // (no channel, codes 0) and the result is false.
+    bool LoadXYChannel(bool isY, const std::atomic<bool>* cancel = nullptr,
+                       std::atomic<std::int64_t>* loaded = nullptr);
     // The channel has points in the analysed block.
     bool ChannelHasData(std::int16_t channel) const;
     // Both axes have a channel with a usable scale, so the curve can be drawn.

@@ -8,7 +8,15 @@
 #include <QPen>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -66,41 +74,105 @@ bool ClipSegment(const QRectF& box, double& ax, double& ay, double& bx, double& 
 
 QPoint Pixel(double x, double y) { return {static_cast<int>(std::lrint(x)), static_cast<int>(std::lrint(y))}; }
 
-// One-pixel black lines straight into a layer's pixels: a million short
-// segments cost a fraction of what the painter's general stroker takes.
+// The pixel of a position inside the layer, rounded as Pixel() rounds.
+inline int Round(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<int>(std::lrint(v));
+#endif
+}
+
+// One-pixel lines straight into a mask of the layer's pixels, a byte each:
+// ten million short segments cost a fraction of what the painter's general
+// stroker takes, and the mask of a dense curve stays in the processor's
+// cache where the layer would not. Several inks may draw into one mask at
+// once: they only ever write ones.
 class CurveInk {
 public:
-    explicit CurveInk(QImage& layer)
-        : bits_(reinterpret_cast<quint32*>(layer.bits())),
-          stride_(layer.bytesPerLine() / 4),
-          width_(layer.width()),
-          height_(layer.height()),
+    // Segments that span at most this many pixels either way are drawn from a
+    // table of their pixels instead of being walked.
+    static constexpr int Reach = 7;
+    static constexpr int Side = 2 * Reach + 1;
+
+    // Every short line as the offsets of its pixels from its start, padded
+    // to a fixed count with its end pixel, so that drawing one takes no
+    // branch on its length.
+    static constexpr int ShapePixels = Reach + 1;
+    struct Shapes {
+        std::array<std::array<std::int32_t, ShapePixels>, Side * Side> Offsets{};
+    };
+
+    // The pixels the line walk sets from (0, 0) to each end within reach, in
+    // a mask that wide.
+    static Shapes MakeShapes(std::int32_t stride) {
+        Shapes shapes;
+        for (int dy = -Reach; dy <= Reach; ++dy) {
+            for (int dx = -Reach; dx <= Reach; ++dx) {
+                auto& offsets = shapes.Offsets[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
+                std::size_t count = 0;
+                Walk(QPoint(0, 0), QPoint(dx, dy),
+                     [&](int x, int y) { offsets[count++] = y * stride + x; });
+                for (std::size_t i = count; i < offsets.size(); ++i) offsets[i] = offsets[count - 1];
+            }
+        }
+        return shapes;
+    }
+
+    CurveInk(std::uint8_t* mask, int width, int height, const Shapes& shapes)
+        : bits_(mask),
+          width_(width),
+          height_(height),
           // Centres of the border pixels, pulled in so that rounding stays inside.
-          box_(QPointF(-0.49, -0.49), QPointF(width_ - 0.51, height_ - 0.51)) {}
+          box_(QPointF(-0.49, -0.49), QPointF(width_ - 0.51, height_ - 0.51)),
+          left_(box_.left()),
+          right_(box_.right()),
+          top_(box_.top()),
+          bottom_(box_.bottom()),
+          shapes_(shapes) {}
+
+    // The same test as the box's own, so that both paths agree on every point.
+    bool Inside(double x, double y) const { return !(x < left_ || x > right_ || y < top_ || y > bottom_); }
 
     // The segment between two box positions, cut to the layer.
     void Segment(double ax, double ay, double bx, double by) {
-        if (!box_.contains(ax, ay) || !box_.contains(bx, by)) {
+        if (!Inside(ax, ay) || !Inside(bx, by)) {
             if (!ClipSegment(box_, ax, ay, bx, by)) return;
         }
-        Line(Pixel(ax, ay), Pixel(bx, by));
+        Walk(Pixel(ax, ay), Pixel(bx, by), [this](int x, int y) { Set(x, y); });
     }
     void Point(double x, double y) {
-        if (box_.contains(x, y)) Set(Pixel(x, y).x(), Pixel(x, y).y());
+        if (Inside(x, y)) Set(Pixel(x, y).x(), Pixel(x, y).y());
+    }
+    // The segment between the pixels of two points inside the box: the same
+    // pixels as Segment sets for them.
+    void InsideSegment(int ax, int ay, int bx, int by) {
+        const int dx = bx - ax, dy = by - ay;
+        if (static_cast<unsigned>(dx + Reach) < static_cast<unsigned>(Side) &&
+            static_cast<unsigned>(dy + Reach) < static_cast<unsigned>(Side)) {
+            const auto& offsets = shapes_.Offsets[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
+            std::uint8_t* start = bits_ + static_cast<std::ptrdiff_t>(ay) * width_ + ax;
+            for (const std::int32_t offset : offsets) Ink(start + offset);
+        } else {
+            Walk(QPoint(ax, ay), QPoint(bx, by), [this](int x, int y) { Set(x, y); });
+        }
     }
 
 private:
+    static void Ink(std::uint8_t* pixel) { std::atomic_ref<std::uint8_t>(*pixel).store(1, std::memory_order_relaxed); }
     void Set(int x, int y) {
         if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) && static_cast<unsigned>(y) < static_cast<unsigned>(height_))
-            bits_[static_cast<std::ptrdiff_t>(y) * stride_ + x] = 0xFF000000u;
+            Ink(bits_ + static_cast<std::ptrdiff_t>(y) * width_ + x);
     }
-    void Line(QPoint a, QPoint b) {
+    // Every pixel of the line from a to b, both ends included.
+    template <typename Visit>
+    static void Walk(QPoint a, QPoint b, Visit visit) {
         int x = a.x(), y = a.y();
         const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
         const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
         int error = dx + dy;
         for (;;) {
-            Set(x, y);
+            visit(x, y);
             if (x == b.x() && y == b.y()) return;
             const int twice = 2 * error;
             if (twice >= dy) {
@@ -114,12 +186,44 @@ private:
         }
     }
 
-    quint32* bits_;
-    std::ptrdiff_t stride_;
+    std::uint8_t* bits_;
     int width_;
     int height_;
     QRectF box_;
+    double left_, right_, top_, bottom_;
+    const Shapes& shapes_;
 };
+
+// Draws the point `first` (when it is the first one) and the segments that
+// end at points first + 1 .. last - 1.
+void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::int32_t last, const XYMapping& map,
+               double originX) {
+    double px = 0, py = 0;
+    int pixelX = 0, pixelY = 0;
+    bool inside = false;
+    for (std::int32_t k = first; k < last; ++k) {
+        const double x = map.XScale * points[k].x + originX;
+        const double y = map.YScale * points[k].y + map.YOrigin;
+        const bool wasInside = inside;
+        const int previousX = pixelX, previousY = pixelY;
+        inside = ink.Inside(x, y);
+        if (inside) {
+            pixelX = Round(x);
+            pixelY = Round(y);
+        }
+        if (k == 0) {
+            ink.Point(x, y);
+        } else if (k > first) {
+            if (inside && wasInside) {
+                ink.InsideSegment(previousX, previousY, pixelX, pixelY);
+            } else {
+                ink.Segment(px, py, x, y);
+            }
+        }
+        px = x;
+        py = y;
+    }
+}
 
 }  // namespace
 
@@ -146,7 +250,6 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
     const XYView& view = data.View;
     if (curve_.size() != QSize(view.PlotWidth, view.PlotHeight))
         curve_ = QImage(view.PlotWidth, view.PlotHeight, QImage::Format_ARGB32_Premultiplied);
-    curve_.fill(Qt::transparent);
     curveKey_ = KeyOf(data);
     curveShiftX_ = view.AxisX.BaselineShift;
     curveShiftY_ = view.AxisY.BaselineShift;
@@ -154,22 +257,35 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
     ++curveRenders_;
 
     const XYMapping map = MapXY(data);
-    CurveInk ink(curve_);
+    const int width = view.PlotWidth, height = view.PlotHeight;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const CurveInk::Shapes shapes = CurveInk::MakeShapes(width);
     // The layer starts at the plot's left edge.
     const double originX = map.XOrigin - view.LeftMargin;
     const std::int32_t n = view.PointCount;
-    double px = 0, py = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        const XYPoint& point = data.XYPoints[static_cast<std::size_t>(k)];
-        const double x = map.XScale * point.x + originX;
-        const double y = map.YScale * point.y + map.YOrigin;
-        if (k == 0) {
-            ink.Point(x, y);
-        } else {
-            ink.Segment(px, py, x, y);
-        }
-        px = x;
-        py = y;
+    const XYPoint* points = data.XYPoints.data();
+    // Long curves are cut into runs drawn side by side; each run starts at the
+    // last point of the run before, so that no segment is left out.
+    constexpr std::int32_t RunPoints = 1 << 20;
+    const auto runs = static_cast<std::int32_t>(std::clamp<long>(
+        std::min<long>(std::thread::hardware_concurrency(), 8), 1, std::max<long>((n + RunPoints - 1) / RunPoints, 1)));
+    std::vector<std::thread> helpers;
+    for (std::int32_t r = 1; r < runs; ++r) {
+        const std::int32_t first = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * r / runs) - 1;
+        const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (r + 1) / runs);
+        helpers.emplace_back([&, first, last] {
+            CurveInk ink(mask.data(), width, height, shapes);
+            InkPoints(ink, points, first, last, map, originX);
+        });
+    }
+    CurveInk ink(mask.data(), width, height, shapes);
+    InkPoints(ink, points, 0, static_cast<std::int32_t>(static_cast<std::int64_t>(n) / runs), map, originX);
+    for (std::thread& helper : helpers) helper.join();
+
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* inked = mask.data() + static_cast<std::ptrdiff_t>(y) * width;
+        auto* line = reinterpret_cast<quint32*>(curve_.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = inked[x] ? 0xFF000000u : 0u;
     }
 }
 

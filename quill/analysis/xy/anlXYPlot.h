@@ -27,6 +27,8 @@ public:
 
     // The box's picture.
     const QImage& Picture() const { return picture_; }
+    // The curve layer as last drawn: plot-sized, transparent but for the curve.
+    const QImage& CurveLayer() const { return curve_; }
     // Times the curve layer was drawn from the points.
     std::uint64_t CurveRenders() const { return curveRenders_; }
 

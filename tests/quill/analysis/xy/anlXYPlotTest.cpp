@@ -8,6 +8,10 @@
 
 #include <QFont>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,4 +160,153 @@ TEST_F(anlXYPlotTest, NoCurveWithoutAScale) {
     plot.DrawXYPlot(data, font);
     EXPECT_EQ(plot.CurveRenders(), 0u);
     EXPECT_NE(At(234 + 40, 100 - 40), Black);
+}
+
+namespace {
+
+// The curve as drawing every segment makes it: each segment cut to the
+// centres of the border pixels, its ends rounded, and every pixel of the
+// line walk between them inked.
+QImage EverySegment(const anlXYData& data) {
+    const XYView& view = data.View;
+    QImage layer(view.PlotWidth, view.PlotHeight, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    const QRectF box(QPointF(-0.49, -0.49), QPointF(view.PlotWidth - 0.51, view.PlotHeight - 0.51));
+    auto ink = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < layer.width() && y < layer.height()) layer.setPixel(x, y, 0xFF000000u);
+    };
+    auto line = [&](double ax, double ay, double bx, double by) {
+        int x = static_cast<int>(std::lrint(ax)), y = static_cast<int>(std::lrint(ay));
+        const int ex = static_cast<int>(std::lrint(bx)), ey = static_cast<int>(std::lrint(by));
+        const int dx = std::abs(ex - x), dy = -std::abs(ey - y), sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
+        for (int error = dx + dy;;) {
+            ink(x, y);
+            if (x == ex && y == ey) return;
+            const int twice = 2 * error;
+            if (twice >= dy) error += dy, x += sx;
+            if (twice <= dx) error += dx, y += sy;
+        }
+    };
+    const XYMapping map = MapXY(data);
+    double px = 0, py = 0;
+    for (std::int32_t k = 0; k < view.PointCount; ++k) {
+        const XYPoint& point = data.XYPoints[static_cast<std::size_t>(k)];
+        double ax = px, ay = py, bx = map.XScale * point.x + map.XOrigin - view.LeftMargin;
+        double by = map.YScale * point.y + map.YOrigin;
+        px = bx;
+        py = by;
+        if (k == 0) {
+            if (box.contains(bx, by)) line(bx, by, bx, by);
+            continue;
+        }
+        // Liang-Barsky against the box.
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
+        bool misses = false;
+        for (int i = 0; i < 4 && !misses; ++i) {
+            if (p[i] == 0) {
+                misses = q[i] < 0;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            (p[i] < 0 ? t0 : t1) = p[i] < 0 ? std::max(t0, t) : std::min(t1, t);
+            misses = t0 > t1;
+        }
+        if (misses) continue;
+        if (box.contains(ax, ay) && box.contains(bx, by)) {
+            line(ax, ay, bx, by);
+        } else {
+            line(ax + t0 * dx, ay + t0 * dy, ax + t1 * dx, ay + t1 * dy);
+        }
+    }
+    return layer;
+}
+
+}  // namespace
+
+TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
+    // A noisy walk of long and short steps that runs out of the plot and
+    // back, with jumps far outside and repeated points; 80 codes per volt at
+    // 1 V per division puts every odd code on a half pixel.
+    std::mt19937 random(11);
+    auto makeWalk = [&random](int count) {
+        std::vector<XYPoint> walk;
+        std::int32_t x = 0, y = 0;
+        for (int k = 0; k < count; ++k) {
+            const int kind = static_cast<int>(random() % 100);
+            if (kind < 70) {
+                x += static_cast<std::int32_t>(random() % 7) - 3;
+                y += static_cast<std::int32_t>(random() % 7) - 3;
+            } else if (kind < 95) {
+                x += static_cast<std::int32_t>(random() % 81) - 40;
+                y += static_cast<std::int32_t>(random() % 81) - 40;
+            } else if (kind < 98) {
+                x = static_cast<std::int32_t>(random() % 2001) - 1000;
+                y = static_cast<std::int32_t>(random() % 2001) - 1000;
+            } else {
+                walk.push_back({kind % 2 ? 2000000000 : -2000000000, y});
+            }
+            x = std::clamp(x, -1200, 1200);
+            y = std::clamp(y, -1200, 1200);
+            walk.push_back({x, y});
+        }
+        return walk;
+    };
+    const std::vector<XYPoint> walk = makeWalk(30000);
+    // Long enough that the drawing is shared out in runs: one point but for
+    // a corner of a small triangle wherever a run may begin, so that a segment
+    // left out where two runs meet shows.
+    std::vector<XYPoint> longWalk(3000000, XYPoint{-4500, -2400});
+    int corner = 0;
+    for (int runs = 2; runs <= 8; ++runs) {
+        for (int r = 1; r < runs; ++r, ++corner) {
+            const std::size_t start = longWalk.size() * static_cast<std::size_t>(r) / static_cast<std::size_t>(runs);
+            const std::int32_t x = -4000 + 250 * (corner % 4), y = -2300 + 160 * corner;
+            longWalk[start - 1] = {x, y};
+            longWalk[start] = {x + 1000, y};
+            longWalk[start + 1] = {x + 1000, y + 1000};
+        }
+    }
+
+    struct Case {
+        const std::vector<XYPoint>* Points;
+        float ScaleX, ScaleY;
+        int StepX, StepY;    // divisions changed from 5 V
+        int ShiftX, ShiftY;  // baselines
+    };
+    const Case cases[] = {
+        {&walk, 80, 80, 2, 2, 0, 0},       // 1 V: half pixels
+        {&walk, 80, -80, 3, 1, 17, -9},    // an inverted axis, moved zero lines
+        {&walk, 1000, 1000, 6, 6, 0, 0},   // zoomed in: long segments
+        {&walk, 1000, 333, -2, 0, -50, 40},
+        {&walk, 3.5f, 7.25f, 0, 4, 3, 3},  // zoomed out: most segments within a pixel
+        {&longWalk, 1000, 1000, 2, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        Points(*c.Points);
+        data.ChannelX.CodeScale = c.ScaleX;
+        data.ChannelY.CodeScale = c.ScaleY;
+        data.View.AxisX = XYAxisView{};
+        data.View.AxisY = XYAxisView{};
+        ChangeDivision(data.View.AxisX, c.StepX);
+        ChangeDivision(data.View.AxisY, c.StepY);
+        data.View.AxisX.BaselineShift = c.ShiftX;
+        data.View.AxisY.BaselineShift = c.ShiftY;
+        plot.DrawXYPlot(data, font);
+        const QImage expected = EverySegment(data);
+        const QImage& drawn = plot.CurveLayer();
+        ASSERT_EQ(drawn.size(), expected.size());
+        int inked = 0, differing = 0;
+        for (int py = 0; py < expected.height(); ++py) {
+            for (int px = 0; px < expected.width(); ++px) {
+                inked += expected.pixel(px, py) != 0;
+                differing += drawn.pixel(px, py) != expected.pixel(px, py);
+            }
+        }
+        EXPECT_GT(inked, 500);
+        EXPECT_EQ(differing, 0);
+    }
 }

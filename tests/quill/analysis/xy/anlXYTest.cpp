@@ -6,6 +6,7 @@
 #include "XYDocument.h"
 #include "anlXY.h"
 #include "anlXYGraphBox.h"
+#include "anlXYLoad.h"
 #include "anlXYScale.h"
 
 #include "Formats.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
@@ -160,6 +162,52 @@ TEST_F(anlXYTest, ChannelChoicesRecomputeTheStatistics) {
     // A disabled channel cannot be chosen.
     QTest::mouseClick(w.optX[2], Qt::LeftButton);
     EXPECT_EQ(w.Data.ChannelX.Channel, 1);
+}
+
+TEST_F(anlXYTest, LoadingAChannelShowsProgressAndCancelLeavesTheAxisUnset) {
+    // Three pages a channel, so that a cancel comes before the last one.
+    const std::int16_t b = AddBlock({0, 1}, 3 * PageSamples, Wave);
+    Document.Header.CurBlock = b;
+    SetXYLoadProgressDelay(0);
+    int shown = 0;
+    bool press = false;
+    SetXYLoadProgressHook([&](QProgressDialog& progress) {
+        ++shown;
+        EXPECT_EQ(progress.minimumDuration(), 0);
+        if (press) progress.cancel();
+    });
+    {
+        anlXY w;
+        w.show();
+        EXPECT_EQ(shown, 2);  // both axes at opening
+        ASSERT_EQ(w.Data.ChannelX.Channel, 0);
+        const std::uint64_t renders = w.Plot().CurveRenders();
+
+        press = true;
+        QTest::mouseClick(w.optY[1], Qt::LeftButton);
+        EXPECT_EQ(shown, 3);
+        EXPECT_EQ(w.Data.ChannelY.Channel, -1);
+        EXPECT_FALSE(w.Data.Drawable());
+        for (QRadioButton* button : w.optY) EXPECT_FALSE(button->isChecked());
+        EXPECT_TRUE(w.optX[0]->isChecked());
+        EXPECT_EQ(w.Data.XYPoints[PageSamples / 2].y, 0);
+        EXPECT_EQ(w.Data.XYPoints[PageSamples / 2].x, Wave(0, PageSamples / 2 + 1));
+        // No curve and no statistics without the Y channel.
+        EXPECT_EQ(w.Plot().CurveRenders(), renders);
+        EXPECT_TRUE(w.StatText().isEmpty());
+
+        // Choosing again loads it in full.
+        press = false;
+        QTest::mouseClick(w.optY[1], Qt::LeftButton);
+        EXPECT_EQ(shown, 4);
+        EXPECT_EQ(w.Data.ChannelY.Channel, 1);
+        EXPECT_TRUE(w.optY[1]->isChecked());
+        EXPECT_EQ(w.Data.XYPoints[3 * PageSamples - 1].y, Wave(1, 3 * PageSamples));
+        EXPECT_NEAR(FirstLine(w).section(QLatin1Char('\t'), 1).toDouble(), 0, 1e-2);
+        EXPECT_EQ(w.Plot().CurveRenders(), renders + 1);
+    }
+    SetXYLoadProgressHook({});
+    SetXYLoadProgressDelay(500);
 }
 
 TEST_F(anlXYTest, ScaleToolbarsActOnTheirOwnAxis) {
