@@ -720,7 +720,7 @@ QString BlockInfoText(std::int16_t i) {
     return text;
 }
 
-bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, const std::vector<std::int32_t>& values,
+bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, std::span<const std::int32_t> values,
                            bool scaled, float scale, float offset) {
     const BlockRec* found = BlockAt(b);
     BlockCache* blockCache = CacheAt(b);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Appends a page (a copy of the last one, emptied) to the last block and a
@@ -85,7 +86,7 @@ bool RepackBlockPages(BlockRec& block);
 // values (16-bit where they fit), Calculated is set, the summaries and the
 // revision are renewed; scale and offset when scaled, the cache's otherwise.
 // False when the block or channel is missing or values is not one per sample.
-bool StoreCalculatedPoints(std::int16_t block, std::int16_t channel, const std::vector<std::int32_t>& values,
+bool StoreCalculatedPoints(std::int16_t block, std::int16_t channel, std::span<const std::int32_t> values,
                            bool scaled, float scale, float offset);
 // Puts cache in place of the channel's cache of the block with a fresh
 // revision; the cache it replaces (an empty one when the block is missing).

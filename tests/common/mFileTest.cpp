@@ -207,9 +207,6 @@ TEST_F(RecordingFileWriter, CreationFailureNamesTheFileAndTheSystemText) {
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
 // A write the system refuses stops the file at the last whole poll, and the
 // writer says why and how much the file holds.
 TEST_F(RecordingFileWriter, AFailedWriteKeepsWholePollsAndTellsWhy) {

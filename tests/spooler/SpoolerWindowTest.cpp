@@ -43,9 +43,6 @@ namespace {
 
 using namespace spooler;
 
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
 class SpoolerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
