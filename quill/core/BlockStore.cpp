@@ -7,11 +7,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <utility>
 
 std::uint64_t NextCacheRevision() {
     static std::atomic<std::uint64_t> revision{0};
@@ -116,6 +118,34 @@ void DropOwnValues(PageCache& page) {
     page.Summarised = 0;
 }
 
+// Lowest and highest code of every column over `frames` frames of W codes;
+// W fixed so that the loops over a frame's codes become a few vector ops.
+template <int W>
+void FrameExtremes(const std::int16_t* frame, std::int32_t frames, std::int16_t* lo, std::int16_t* hi) {
+    std::int16_t l[W];
+    std::int16_t h[W];
+    for (int c = 0; c < W; ++c) l[c] = h[c] = frame[c];
+    for (std::int32_t k = 1; k < frames; ++k) {
+        frame += W;
+        for (int c = 0; c < W; ++c) {
+            l[c] = std::min(l[c], frame[c]);
+            h[c] = std::max(h[c], frame[c]);
+        }
+    }
+    std::copy_n(l, W, lo);
+    std::copy_n(h, W, hi);
+}
+
+using FrameExtremesFunction = void (*)(const std::int16_t*, std::int32_t, std::int16_t*, std::int16_t*);
+
+template <int... W>
+constexpr std::array<FrameExtremesFunction, sizeof...(W) + 1> FrameExtremesTable(std::integer_sequence<int, W...>) {
+    return {nullptr, &FrameExtremes<W + 1>...};
+}
+
+// FrameExtremes of pages 1..16 columns wide.
+constexpr auto kFrameExtremes = FrameExtremesTable(std::make_integer_sequence<int, DocumentChannels>());
+
 // Extremes of the runs from the one that holds point `from` on, every column
 // of a page at once: one pass over the frames serves all its channels.
 void SummariseColumns(const PageRec& page, const std::vector<std::pair<int, PageCache*>>& columns) {
@@ -130,25 +160,42 @@ void SummariseColumns(const PageRec& page, const std::vector<std::pair<int, Page
         r0 = std::min(r0, std::min(cache->Summarised, count) / SummaryRun);
     }
     const int width = page.Data.Columns();
-    std::int16_t lo[DocumentChannels];
-    std::int16_t hi[DocumentChannels];
     const std::size_t n = columns.size();
-    for (std::int32_t r = r0; r < runs1; ++r) {
-        const std::int32_t s = r * SummaryRun + 1;
-        const std::int32_t e = std::min(s + SummaryRun - 1, count);
-        const std::int16_t* frame = page.Data.Frame(s);
-        for (std::size_t i = 0; i < n; ++i) lo[i] = hi[i] = frame[columns[i].first];
-        for (std::int32_t k = s + 1; k <= e; ++k) {
-            frame += width;
+    const bool inFrame = std::all_of(columns.begin(), columns.end(), [width](const auto& c) { return c.first < width; });
+    if (inFrame && width >= 1 && width < static_cast<int>(kFrameExtremes.size())) {
+        // Every column of the frames, then the ones asked for.
+        const FrameExtremesFunction extremes = kFrameExtremes[width];
+        std::int16_t lo[DocumentChannels];
+        std::int16_t hi[DocumentChannels];
+        for (std::int32_t r = r0; r < runs1; ++r) {
+            const std::int32_t s = r * SummaryRun + 1;
+            const std::int32_t e = std::min(s + SummaryRun - 1, count);
+            extremes(page.Data.Frame(s), e - s + 1, lo, hi);
             for (std::size_t i = 0; i < n; ++i) {
-                const std::int16_t y = frame[columns[i].first];
-                lo[i] = std::min(lo[i], y);
-                hi[i] = std::max(hi[i], y);
+                columns[i].second->Runs[2 * r] = lo[columns[i].first];
+                columns[i].second->Runs[2 * r + 1] = hi[columns[i].first];
             }
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            columns[i].second->Runs[2 * r] = lo[i];
-            columns[i].second->Runs[2 * r + 1] = hi[i];
+    } else {
+        std::int16_t lo[DocumentChannels];
+        std::int16_t hi[DocumentChannels];
+        for (std::int32_t r = r0; r < runs1; ++r) {
+            const std::int32_t s = r * SummaryRun + 1;
+            const std::int32_t e = std::min(s + SummaryRun - 1, count);
+            const std::int16_t* frame = page.Data.Frame(s);
+            for (std::size_t i = 0; i < n; ++i) lo[i] = hi[i] = frame[columns[i].first];
+            for (std::int32_t k = s + 1; k <= e; ++k) {
+                frame += width;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::int16_t y = frame[columns[i].first];
+                    lo[i] = std::min(lo[i], y);
+                    hi[i] = std::max(hi[i], y);
+                }
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                columns[i].second->Runs[2 * r] = lo[i];
+                columns[i].second->Runs[2 * r + 1] = hi[i];
+            }
         }
     }
     constexpr std::int32_t perRun2 = SummaryRun2 / SummaryRun;

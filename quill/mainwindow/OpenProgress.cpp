@@ -27,12 +27,18 @@ std::function<void(QProgressDialog&)>& Hook() {
     return hook;
 }
 
+std::function<void()>& WorkerHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 void SetOpenProgressDelay(int milliseconds) { Delay() = milliseconds; }
 void SetOpenProgressHook(std::function<void(QProgressDialog&)> hook) { Hook() = std::move(hook); }
+void SetOpenWorkerHook(std::function<void()> hook) { WorkerHook() = std::move(hook); }
 
-bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
+bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent, LoadPurpose purpose) {
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::atomic<qint64> bytes{0};
@@ -43,7 +49,9 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
     bool read = false;
     // The worker has the document to itself until it is done; the window
     // thread only watches the counters.
+    const std::function<void()> workerHook = WorkerHook();
     std::thread worker([&] {
+        if (workerHook) workerHook();
         try {
             read = ReadDocumentFile(FileName, document, message, &cancel, &bytes);
             if (read) {
@@ -59,8 +67,8 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
     });
 
     const double size = std::max<qint64>(QFileInfo(FileName).size(), 1);
-    QProgressDialog progress(QStringLiteral("Opening ") + QFileInfo(FileName).fileName(), QStringLiteral("Cancel"), 0,
-                             1000, parent);
+    const QString doing = purpose == LoadPurpose::Append ? QStringLiteral("Appending ") : QStringLiteral("Opening ");
+    QProgressDialog progress(doing + QFileInfo(FileName).fileName(), QStringLiteral("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(AppTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);

@@ -151,7 +151,8 @@ void Record::mnuAppend_Click() {
     const QString type = FileType(name);
     bool read = false;
     if (type == QLatin1String("qmc")) {
-        read = LoadDocumentFile(name);
+        // Read and cached by the workers as Open does; Cancel appends nothing.
+        read = LoadDocumentWithProgress(name, this, LoadPurpose::Append);
     } else if (IsImport(type)) {
         read = Import(type, name, this);
     } else {
@@ -297,6 +298,8 @@ void Record::BlocksAppend() {
     }
     const auto first = static_cast<std::int16_t>(Document.Blocks.size());
     const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
+    // Caches made by the workers while the file was read come along.
+    const bool cachesMade = LoadDocument.Caches.size() == LoadDocument.Blocks.size();
     Document.Blocks.resize(n);
     Document.Caches.resize(n);
     // The loaded blocks move over; holding them twice would double the
@@ -304,13 +307,19 @@ void Record::BlocksAppend() {
     for (std::size_t k = first; k < n; ++k) {
         const auto block = static_cast<std::int16_t>(k);
         Document.Blocks[k] = std::move(LoadDocument.Blocks[k - first]);
-        ReloadBlockCaches(block);
+        if (cachesMade) {
+            Document.Caches[k] = std::move(LoadDocument.Caches[k - first]);
+        } else {
+            ReloadBlockCaches(block);
+        }
         lstBlocks->addItem(BlockCaption(block, true));
         header.TotalSamples += Document.Blocks[k].Samples;
         header.BlockCount += 1;
     }
     LoadDocument.Blocks.clear();
     LoadDocument.Blocks.shrink_to_fit();
+    LoadDocument.Caches.clear();
+    LoadDocument.Caches.shrink_to_fit();
     lblBlocks->setText(QStringLiteral("Blocks: %1").arg(header.BlockCount));
     header.CurBlock = first;
     SelectBlockEntry(first);
