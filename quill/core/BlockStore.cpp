@@ -6,6 +6,10 @@
 
 #include <QStringList>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -118,22 +122,80 @@ void DropOwnValues(PageCache& page) {
     page.Summarised = 0;
 }
 
-// Lowest and highest code of every column over `frames` frames of W codes;
-// W fixed so that the loops over a frame's codes become a few vector ops.
+// Lowest and highest code of every column over `frames` frames of W codes
+// (frames >= 1), one code at a time.
 template <int W>
-void FrameExtremes(const std::int16_t* frame, std::int32_t frames, std::int16_t* lo, std::int16_t* hi) {
-    std::int16_t l[W];
-    std::int16_t h[W];
-    for (int c = 0; c < W; ++c) l[c] = h[c] = frame[c];
+void FrameExtremesScalar(const std::int16_t* frame, std::int32_t frames, std::int16_t* lo, std::int16_t* hi) {
+    for (int c = 0; c < W; ++c) lo[c] = hi[c] = frame[c];
     for (std::int32_t k = 1; k < frames; ++k) {
         frame += W;
         for (int c = 0; c < W; ++c) {
-            l[c] = std::min(l[c], frame[c]);
-            h[c] = std::max(h[c], frame[c]);
+            lo[c] = std::min(lo[c], frame[c]);
+            hi[c] = std::max(hi[c], frame[c]);
         }
     }
-    std::copy_n(l, W, lo);
-    std::copy_n(h, W, hi);
+}
+
+// The same, eight codes at a time where the width allows: a frame of 8..16
+// codes is two (possibly overlapping) vectors, one of 1, 2 or 4 codes shares
+// a vector with the frames after it.
+template <int W>
+void FrameExtremes(const std::int16_t* frame, std::int32_t frames, std::int16_t* lo, std::int16_t* hi) {
+#if defined(__SSE2__)
+    const auto load = [](const std::int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const auto store = [](std::int16_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
+    if constexpr (W >= 8) {
+        __m128i l0 = load(frame), h0 = l0;
+        __m128i l1 = load(frame + W - 8), h1 = l1;
+        for (std::int32_t k = 1; k < frames; ++k) {
+            frame += W;
+            const __m128i a = load(frame);
+            const __m128i b = load(frame + W - 8);
+            l0 = _mm_min_epi16(l0, a);
+            h0 = _mm_max_epi16(h0, a);
+            l1 = _mm_min_epi16(l1, b);
+            h1 = _mm_max_epi16(h1, b);
+        }
+        // Lanes both vectors hold are the same column: equal either way.
+        store(lo + W - 8, l1);
+        store(hi + W - 8, h1);
+        store(lo, l0);
+        store(hi, h0);
+        return;
+    } else if constexpr (8 % W == 0) {
+        constexpr std::int32_t perVector = 8 / W;
+        if (frames >= 2 * perVector) {
+            __m128i l = load(frame), h = l;
+            std::int32_t k = perVector;
+            for (; k + perVector <= frames; k += perVector) {
+                const __m128i v = load(frame + k * W);
+                l = _mm_min_epi16(l, v);
+                h = _mm_max_epi16(h, v);
+            }
+            alignas(16) std::int16_t ls[8];
+            alignas(16) std::int16_t hs[8];
+            store(ls, l);
+            store(hs, h);
+            for (int c = 0; c < W; ++c) {
+                lo[c] = ls[c];
+                hi[c] = hs[c];
+                for (std::int32_t j = 1; j < perVector; ++j) {
+                    lo[c] = std::min(lo[c], ls[j * W + c]);
+                    hi[c] = std::max(hi[c], hs[j * W + c]);
+                }
+            }
+            // The frames left over, one by one.
+            for (; k < frames; ++k) {
+                for (int c = 0; c < W; ++c) {
+                    lo[c] = std::min(lo[c], frame[k * W + c]);
+                    hi[c] = std::max(hi[c], frame[k * W + c]);
+                }
+            }
+            return;
+        }
+    }
+#endif
+    FrameExtremesScalar<W>(frame, frames, lo, hi);
 }
 
 using FrameExtremesFunction = void (*)(const std::int16_t*, std::int32_t, std::int16_t*, std::int16_t*);
