@@ -592,7 +592,8 @@ void CutBlockBefore(std::int16_t b, std::int32_t s) {
     cache->Samples = block->Samples;
 }
 
-bool RepackBlockPages(BlockRec& block) {
+bool RepackBlockPages(BlockRec& block, bool* moved) {
+    if (moved) *moved = false;
     if (block.PageCount < 0 || static_cast<std::size_t>(block.PageCount) != block.Pages.size()) return false;
     std::int64_t sum = 0;
     for (const PageRec& page : block.Pages) {
@@ -615,6 +616,7 @@ bool RepackBlockPages(BlockRec& block) {
     // Every frame, in order, into fresh pages sized to the frames left to
     // place; each source page is freed once read, so a file of many
     // near-empty pages never costs more than its frames plus one page.
+    if (moved) *moved = true;
     const std::size_t frameBytes = sizeof(std::int16_t) * block.Columns;
     std::vector<PageRec> pages;
     pages.reserve(static_cast<std::size_t>((block.Samples + PageSamples - 1) / PageSamples));

@@ -42,8 +42,6 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent, LoadPurp
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::atomic<qint64> bytes{0};
-    std::atomic<std::int64_t> pages{0};
-    std::atomic<std::int64_t> pageTotal{0};
     DocumentRec document;
     QString message;
     bool read = false;
@@ -53,11 +51,7 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent, LoadPurp
     std::thread worker([&] {
         if (workerHook) workerHook();
         try {
-            read = ReadDocumentFile(FileName, document, message, &cancel, &bytes);
-            if (read) {
-                pageTotal = PagesToSummarise(document);
-                read = BuildDocumentCaches(document, &cancel, &pages);
-            }
+            read = ReadDocumentWithCaches(FileName, document, message, &cancel, &bytes);
         } catch (const std::bad_alloc&) {
             document = DocumentRec{};
             read = false;
@@ -83,10 +77,8 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent, LoadPurp
         QTimer timer;
         timer.setInterval(15);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            // Reading is most of the wait; the summaries are the rest.
-            const std::int64_t total = pageTotal;
-            const double share = 0.85 * bytes / size + (total > 0 ? 0.15 * pages / total : 0.0);
-            progress.setValue(static_cast<int>(1000 * std::min(share, 1.0)));
+            // The summaries keep pace with the read: the bytes read are the progress.
+            progress.setValue(static_cast<int>(1000 * std::min(bytes / size, 1.0)));
             if (progress.wasCanceled()) cancel = true;
             if (done) loop.quit();
         });
