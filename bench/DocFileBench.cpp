@@ -31,8 +31,10 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -48,6 +50,13 @@ QString Folder;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Processor time of every thread of the process so far, user and system.
+double ProcessSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // One block of 16 channels holding `samples` frames of a ramp, drawn in 16 graphs.
 void MakeChart(std::int64_t samples) {
@@ -121,9 +130,11 @@ void PlainWrite(const QString& path, std::int64_t bytes) {
 }
 
 // The whole cold file into memory allocated for it, as a load must: the
-// pages' first touch is part of the cost. Its wall time in seconds.
-double PlainRead(const QString& path, std::int64_t bytes) {
+// pages' first touch is part of the cost. Its wall time in seconds; the
+// processor time it took is added to *cpu.
+double PlainRead(const QString& path, std::int64_t bytes, double* cpu = nullptr) {
     DropFilePages(path);
+    const double cpuStart = ProcessSeconds();
     const auto start = Clock::now();
     std::unique_ptr<char[]> memory(new char[static_cast<std::size_t>(bytes)]);
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
@@ -134,7 +145,10 @@ double PlainRead(const QString& path, std::int64_t bytes) {
     }
     ::close(fd);
     benchmark::DoNotOptimize(memory.get());
-    return Seconds(start);
+    const double wall = Seconds(start);
+    memory.reset();
+    if (cpu) *cpu += ProcessSeconds() - cpuStart;
+    return wall;
 }
 
 // Bytes the allocator has handed out and not taken back, every thread's.
@@ -201,9 +215,18 @@ Record& Window() {
     return *window;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Open or Append of the cold chart in the main window, from the command to
-// the graphs drawn, against a plain read of the same cold file before each;
-// the bytes the document and the window took on per sample read.
+// the graphs drawn, against plain reads of the same cold file just before
+// and just after (the machine is shared: each round's ratio is taken against
+// its own baseline, and the median round reported); the bytes the document
+// and the window took on per sample read.
 void OpenInWindow(benchmark::State& state, bool append) {
     const QString chart = ChartFile();
     if (chart.isEmpty()) {
@@ -217,6 +240,9 @@ void OpenInWindow(benchmark::State& state, bool append) {
     const std::int64_t bytes = QFileInfo(chart).size();
     double openSeconds = 0;
     double plainSeconds = 0;
+    std::vector<double> ratios;
+    double openCpu = 0;
+    double plainCpu = 0;
     double perSample = 0;
     double documentPerSample = 0;
     for (auto _ : state) {
@@ -227,21 +253,27 @@ void OpenInWindow(benchmark::State& state, bool append) {
         if (append) window.mnuOpen->trigger();
         QApplication::processEvents();
         const std::int32_t samplesBefore = Document.Header.TotalSamples;
-        plainSeconds += PlainRead(chart, bytes);
+        const double before = PlainRead(chart, bytes, &plainCpu);
         DropFilePages(chart);
         const std::int64_t heapBefore = HeapInUse();
+        const double cpuStart = ProcessSeconds();
         const auto start = Clock::now();
         (append ? window.mnuAppend : window.mnuOpen)->trigger();
         QApplication::processEvents();
         const double t = Seconds(start);
+        openCpu += ProcessSeconds() - cpuStart;
         state.SetIterationTime(t);
+        const std::int64_t heapAfter = HeapInUse();
+        const double after = PlainRead(chart, bytes, &plainCpu);
         openSeconds += t;
+        plainSeconds += (before + after) / 2;
+        ratios.push_back(t / ((before + after) / 2));
         if (dialogs.Messages > 0 || Document.Header.TotalSamples != samplesBefore + SamplesPerChannel) {
             state.SkipWithError("the chart was not read");
             break;
         }
         const std::int64_t samples = SamplesPerChannel * 16;
-        perSample = double(HeapInUse() - heapBefore) / double(samples);
+        perSample = double(heapAfter - heapBefore) / double(samples);
         documentPerSample = DocumentBytesPerSample(Document);
     }
     Modified = false;
@@ -251,7 +283,10 @@ void OpenInWindow(benchmark::State& state, bool append) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * n));
     state.counters["file_MB"] = bytes / 1e6;
     state.counters["plain_read_MB/s"] = bytes * n / plainSeconds / 1e6;
-    state.counters[append ? "append/plain_time" : "open/plain_time"] = openSeconds / plainSeconds;
+    state.counters[append ? "append/plain_time" : "open/plain_time"] = Median(ratios);
+    state.counters[append ? "append/plain_total" : "open/plain_total"] = openSeconds / plainSeconds;
+    // Processor time, every thread's, against the plain reads' (two a round).
+    state.counters[append ? "append/plain_cpu" : "open/plain_cpu"] = openCpu / (plainCpu / 2);
     // Everything the open added: pages, caches, summaries, the renderer's
     // columns and the allocator's own share.
     state.counters["bytes_per_sample"] = perSample;
@@ -337,8 +372,8 @@ void ExportText(benchmark::State& state) {
 BENCHMARK(SaveChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 // Cold reads wait on the disk: wall time is what the user waits.
 BENCHMARK(LoadChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(OpenChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(AppendChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(OpenChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(AppendChart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(ExportText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
