@@ -6,12 +6,18 @@
 
 #include <QStringList>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <utility>
 
 std::uint64_t NextCacheRevision() {
     static std::atomic<std::uint64_t> revision{0};
@@ -116,6 +122,92 @@ void DropOwnValues(PageCache& page) {
     page.Summarised = 0;
 }
 
+// Lowest and highest code of every column over `frames` frames of W codes
+// (frames >= 1), one code at a time.
+template <int W>
+void FrameExtremesScalar(const std::int16_t* frame, std::int32_t frames, std::int16_t* lo, std::int16_t* hi) {
+    for (int c = 0; c < W; ++c) lo[c] = hi[c] = frame[c];
+    for (std::int32_t k = 1; k < frames; ++k) {
+        frame += W;
+        for (int c = 0; c < W; ++c) {
+            lo[c] = std::min(lo[c], frame[c]);
+            hi[c] = std::max(hi[c], frame[c]);
+        }
+    }
+}
+
+// The same, eight codes at a time where the width allows: a frame of 8..16
+// codes is two (possibly overlapping) vectors, one of 1, 2 or 4 codes shares
+// a vector with the frames after it.
+template <int W>
+void FrameExtremes(const std::int16_t* frame, std::int32_t frames, std::int16_t* lo, std::int16_t* hi) {
+#if defined(__SSE2__)
+    const auto load = [](const std::int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const auto store = [](std::int16_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
+    if constexpr (W >= 8) {
+        __m128i l0 = load(frame), h0 = l0;
+        __m128i l1 = load(frame + W - 8), h1 = l1;
+        for (std::int32_t k = 1; k < frames; ++k) {
+            frame += W;
+            const __m128i a = load(frame);
+            const __m128i b = load(frame + W - 8);
+            l0 = _mm_min_epi16(l0, a);
+            h0 = _mm_max_epi16(h0, a);
+            l1 = _mm_min_epi16(l1, b);
+            h1 = _mm_max_epi16(h1, b);
+        }
+        // Lanes both vectors hold are the same column: equal either way.
+        store(lo + W - 8, l1);
+        store(hi + W - 8, h1);
+        store(lo, l0);
+        store(hi, h0);
+        return;
+    } else if constexpr (8 % W == 0) {
+        constexpr std::int32_t perVector = 8 / W;
+        if (frames >= 2 * perVector) {
+            __m128i l = load(frame), h = l;
+            std::int32_t k = perVector;
+            for (; k + perVector <= frames; k += perVector) {
+                const __m128i v = load(frame + k * W);
+                l = _mm_min_epi16(l, v);
+                h = _mm_max_epi16(h, v);
+            }
+            alignas(16) std::int16_t ls[8];
+            alignas(16) std::int16_t hs[8];
+            store(ls, l);
+            store(hs, h);
+            for (int c = 0; c < W; ++c) {
+                lo[c] = ls[c];
+                hi[c] = hs[c];
+                for (std::int32_t j = 1; j < perVector; ++j) {
+                    lo[c] = std::min(lo[c], ls[j * W + c]);
+                    hi[c] = std::max(hi[c], hs[j * W + c]);
+                }
+            }
+            // The frames left over, one by one.
+            for (; k < frames; ++k) {
+                for (int c = 0; c < W; ++c) {
+                    lo[c] = std::min(lo[c], frame[k * W + c]);
+                    hi[c] = std::max(hi[c], frame[k * W + c]);
+                }
+            }
+            return;
+        }
+    }
+#endif
+    FrameExtremesScalar<W>(frame, frames, lo, hi);
+}
+
+using FrameExtremesFunction = void (*)(const std::int16_t*, std::int32_t, std::int16_t*, std::int16_t*);
+
+template <int... W>
+constexpr std::array<FrameExtremesFunction, sizeof...(W) + 1> FrameExtremesTable(std::integer_sequence<int, W...>) {
+    return {nullptr, &FrameExtremes<W + 1>...};
+}
+
+// FrameExtremes of pages 1..16 columns wide.
+constexpr auto kFrameExtremes = FrameExtremesTable(std::make_integer_sequence<int, DocumentChannels>());
+
 // Extremes of the runs from the one that holds point `from` on, every column
 // of a page at once: one pass over the frames serves all its channels.
 void SummariseColumns(const PageRec& page, const std::vector<std::pair<int, PageCache*>>& columns) {
@@ -130,25 +222,42 @@ void SummariseColumns(const PageRec& page, const std::vector<std::pair<int, Page
         r0 = std::min(r0, std::min(cache->Summarised, count) / SummaryRun);
     }
     const int width = page.Data.Columns();
-    std::int16_t lo[DocumentChannels];
-    std::int16_t hi[DocumentChannels];
     const std::size_t n = columns.size();
-    for (std::int32_t r = r0; r < runs1; ++r) {
-        const std::int32_t s = r * SummaryRun + 1;
-        const std::int32_t e = std::min(s + SummaryRun - 1, count);
-        const std::int16_t* frame = page.Data.Frame(s);
-        for (std::size_t i = 0; i < n; ++i) lo[i] = hi[i] = frame[columns[i].first];
-        for (std::int32_t k = s + 1; k <= e; ++k) {
-            frame += width;
+    const bool inFrame = std::all_of(columns.begin(), columns.end(), [width](const auto& c) { return c.first < width; });
+    if (inFrame && width >= 1 && width < static_cast<int>(kFrameExtremes.size())) {
+        // Every column of the frames, then the ones asked for.
+        const FrameExtremesFunction extremes = kFrameExtremes[width];
+        std::int16_t lo[DocumentChannels];
+        std::int16_t hi[DocumentChannels];
+        for (std::int32_t r = r0; r < runs1; ++r) {
+            const std::int32_t s = r * SummaryRun + 1;
+            const std::int32_t e = std::min(s + SummaryRun - 1, count);
+            extremes(page.Data.Frame(s), e - s + 1, lo, hi);
             for (std::size_t i = 0; i < n; ++i) {
-                const std::int16_t y = frame[columns[i].first];
-                lo[i] = std::min(lo[i], y);
-                hi[i] = std::max(hi[i], y);
+                columns[i].second->Runs[2 * r] = lo[columns[i].first];
+                columns[i].second->Runs[2 * r + 1] = hi[columns[i].first];
             }
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            columns[i].second->Runs[2 * r] = lo[i];
-            columns[i].second->Runs[2 * r + 1] = hi[i];
+    } else {
+        std::int16_t lo[DocumentChannels];
+        std::int16_t hi[DocumentChannels];
+        for (std::int32_t r = r0; r < runs1; ++r) {
+            const std::int32_t s = r * SummaryRun + 1;
+            const std::int32_t e = std::min(s + SummaryRun - 1, count);
+            const std::int16_t* frame = page.Data.Frame(s);
+            for (std::size_t i = 0; i < n; ++i) lo[i] = hi[i] = frame[columns[i].first];
+            for (std::int32_t k = s + 1; k <= e; ++k) {
+                frame += width;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::int16_t y = frame[columns[i].first];
+                    lo[i] = std::min(lo[i], y);
+                    hi[i] = std::max(hi[i], y);
+                }
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                columns[i].second->Runs[2 * r] = lo[i];
+                columns[i].second->Runs[2 * r + 1] = hi[i];
+            }
         }
     }
     constexpr std::int32_t perRun2 = SummaryRun2 / SummaryRun;
@@ -474,15 +583,23 @@ bool TakeLoadedBlocks() {
 std::int16_t AppendLoadedBlocks() {
     const auto first = static_cast<std::int16_t>(Document.Blocks.size());
     const std::size_t n = Document.Blocks.size() + LoadDocument.Blocks.size();
+    // Caches made by the workers while the file was read come along.
+    const bool cachesMade = LoadDocument.Caches.size() == LoadDocument.Blocks.size();
     Document.Blocks.resize(n);
     Document.Caches.resize(n);
     // Holding the loaded blocks twice would double the memory of a big import.
     for (std::size_t k = first; k < n; ++k) {
         Document.Blocks[k] = std::move(LoadDocument.Blocks[k - first]);
-        ReloadBlockCaches(static_cast<std::int16_t>(k));
+        if (cachesMade) {
+            Document.Caches[k] = std::move(LoadDocument.Caches[k - first]);
+        } else {
+            ReloadBlockCaches(static_cast<std::int16_t>(k));
+        }
     }
     LoadDocument.Blocks.clear();
     LoadDocument.Blocks.shrink_to_fit();
+    LoadDocument.Caches.clear();
+    LoadDocument.Caches.shrink_to_fit();
     return first;
 }
 
@@ -565,7 +682,8 @@ void CutBlockBefore(std::int16_t b, std::int32_t s) {
     cache->Samples = block->Samples;
 }
 
-bool RepackBlockPages(BlockRec& block) {
+bool RepackBlockPages(BlockRec& block, bool* moved) {
+    if (moved) *moved = false;
     if (block.PageCount < 0 || static_cast<std::size_t>(block.PageCount) != block.Pages.size()) return false;
     std::int64_t sum = 0;
     for (const PageRec& page : block.Pages) {
@@ -588,6 +706,7 @@ bool RepackBlockPages(BlockRec& block) {
     // Every frame, in order, into fresh pages sized to the frames left to
     // place; each source page is freed once read, so a file of many
     // near-empty pages never costs more than its frames plus one page.
+    if (moved) *moved = true;
     const std::size_t frameBytes = sizeof(std::int16_t) * block.Columns;
     std::vector<PageRec> pages;
     pages.reserve(static_cast<std::size_t>((block.Samples + PageSamples - 1) / PageSamples));

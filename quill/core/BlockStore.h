@@ -80,7 +80,8 @@ void CutBlockBefore(std::int16_t block, std::int32_t sample);
 // Packs the pages of a block read from a file: every frame, in order, into
 // full pages, the last one partly filled. False, leaving the block as it
 // was, when its pages do not hold Samples frames or a page is malformed.
-bool RepackBlockPages(BlockRec& block);
+// *moved (when given) tells whether frames went into new pages.
+bool RepackBlockPages(BlockRec& block, bool* moved = nullptr);
 
 // Replaces a channel's points in block b's cache: every page holds its own
 // values (16-bit where they fit), Calculated is set, the summaries and the

@@ -1,8 +1,13 @@
 #include "CacheBuilder.h"
 
 #include "BlockStore.h"
+#include "DocFile.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -12,12 +17,13 @@ namespace {
 // between the workers, large enough to keep the hand-out cheap.
 constexpr std::int32_t kPagesPerTask = 8;
 
-// The cache of one block as a full reload leaves it, summaries still to make.
-void PrepareBlockCache(const BlockRec& block, BlockCache& cache) {
+// The caches of a block before any of its pages is read: every page's
+// summaries still to make, each page's count set as the page comes in.
+void PrepareChannels(const BlockRec& block, BlockCache& cache) {
     cache = BlockCache{};
     cache.Samples = block.Samples;
     cache.Rate = block.Rate;
-    const std::int32_t pages = std::min<std::int32_t>(block.PageCount, block.Pages.size());
+    const auto pages = std::min<std::size_t>(std::max(block.PageCount, 0), block.Pages.size());
     for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) {
         ChannelCache& channel = cache.Channels[ch];
         channel.Revision = NextCacheRevision();
@@ -27,14 +33,140 @@ void PrepareBlockCache(const BlockRec& block, BlockCache& cache) {
         channel.Scale = block.Scale[channel.Column];
         channel.Offset = block.Offset[channel.Column];
         channel.Pages.resize(pages);
-        for (std::int32_t p = 0; p < pages; ++p) {
-            const PageRec& page = block.Pages[p];
-            channel.Pages[p].Count = std::min({page.Count, page.Data.LastSlot(), PageSamples});
-        }
-        channel.PagesLoaded = pages;
+        channel.PagesLoaded = static_cast<std::int32_t>(pages);
         channel.Samples = block.Samples;
     }
 }
+
+// The cache of one block as a full reload leaves it, summaries still to make.
+void PrepareBlockCache(const BlockRec& block, BlockCache& cache) {
+    PrepareChannels(block, cache);
+    for (ChannelCache& channel : cache.Channels) {
+        if (channel.Column < 0) continue;
+        for (std::size_t p = 0; p < channel.Pages.size(); ++p) {
+            const PageRec& page = block.Pages[p];
+            channel.Pages[p].Count = std::min({page.Count, page.Data.LastSlot(), PageSamples});
+        }
+    }
+}
+
+// Summarises each page on the workers as the reader hands it over. The
+// reader only writes pages not handed over yet, and waits for the workers
+// before it packs a block (packing may move its frames).
+class PipelinedCaches : public PageReadObserver {
+public:
+    PipelinedCaches(DocumentRec& document, const std::atomic<bool>* cancel, std::atomic<std::int64_t>* pagesDone)
+        : document_(document), cancel_(cancel), pagesDone_(pagesDone) {
+        const unsigned threads = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    }
+    ~PipelinedCaches() override { Stop(); }
+    PipelinedCaches(const PipelinedCaches&) = delete;
+    PipelinedCaches& operator=(const PipelinedCaches&) = delete;
+
+    void PageRead(std::size_t block, std::int32_t page) override {
+        if (document_.Caches.size() != document_.Blocks.size()) document_.Caches.assign(document_.Blocks.size(), BlockCache{});
+        const BlockRec& b = document_.Blocks[block];
+        BlockCache& cache = document_.Caches[block];
+        if (page == 0) PrepareChannels(b, cache);
+        const PageRec& read = b.Pages[page];
+        const std::int32_t count = std::min({read.Count, read.Data.LastSlot(), PageSamples});
+        for (ChannelCache& channel : cache.Channels) {
+            if (channel.Column >= 0) channel.Pages[page].Count = count;
+        }
+        Hand({block, page, page + 1});
+    }
+
+    void BeforePack(std::size_t) override { WaitIdle(); }
+
+    void BlockRead(std::size_t block, bool moved) override {
+        if (document_.Caches.size() != document_.Blocks.size()) document_.Caches.assign(document_.Blocks.size(), BlockCache{});
+        const BlockRec& b = document_.Blocks[block];
+        if (!moved && !b.Pages.empty()) return;
+        // New pages (or none): the block's caches from the start.
+        PrepareBlockCache(b, document_.Caches[block]);
+        const auto pages = static_cast<std::int32_t>(b.Pages.size());
+        for (std::int32_t p = 0; p < pages; p += kPagesPerTask) Hand({block, p, std::min(p + kPagesPerTask, pages)});
+    }
+
+    void ReadFailed() override { Stop(); }
+
+    // True once every page handed over is summarised; false when a worker
+    // ran out of memory or the read was cancelled.
+    bool Finish() {
+        WaitIdle();
+        Stop();
+        return !failed_ && !(cancel_ && cancel_->load());
+    }
+
+private:
+    struct Task {
+        std::size_t block;
+        std::int32_t first;
+        std::int32_t end;
+    };
+
+    void Hand(const Task& task) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(task);
+            ++pending_;
+        }
+        wake_.notify_one();
+    }
+
+    void WaitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            pending_ -= tasks_.size();
+            tasks_.clear();
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_) {
+            if (worker.joinable()) worker.join();
+        }
+        workers_.clear();
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;
+            const Task task = tasks_.front();
+            tasks_.pop_front();
+            lock.unlock();
+            if (!(cancel_ && cancel_->load(std::memory_order_relaxed)) && !failed_) {
+                try {
+                    SummariseBlockCaches(document_.Blocks[task.block], document_.Caches[task.block], task.first, task.end);
+                    if (pagesDone_) *pagesDone_ += task.end - task.first;
+                } catch (const std::bad_alloc&) {
+                    failed_ = true;
+                }
+            }
+            lock.lock();
+            if (--pending_ == 0) idle_.notify_all();
+        }
+    }
+
+    DocumentRec& document_;
+    const std::atomic<bool>* cancel_;
+    std::atomic<std::int64_t>* pagesDone_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Task> tasks_;
+    std::size_t pending_ = 0;
+    bool stopping_ = false;
+    std::atomic<bool> failed_{false};
+};
 
 }  // namespace
 
@@ -78,4 +210,18 @@ bool BuildDocumentCaches(DocumentRec& document, const std::atomic<bool>* cancel,
         return false;
     }
     return true;
+}
+
+bool ReadDocumentWithCaches(const QString& FileName, DocumentRec& document, QString& message,
+                            const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead,
+                            std::atomic<std::int64_t>* pagesDone) {
+    PipelinedCaches caches(document, cancel, pagesDone);
+    if (!ReadDocumentFile(FileName, document, message, cancel, bytesRead, &caches)) return false;
+    // Blocks without pages have had no page to prepare their caches.
+    if (document.Caches.size() != document.Blocks.size()) document.Caches.assign(document.Blocks.size(), BlockCache{});
+    if (caches.Finish()) return true;
+    const bool cancelled = cancel && cancel->load();
+    document = DocumentRec{};
+    message = cancelled ? QString() : QStringLiteral("Not enough memory to load the file!");
+    return false;
 }

@@ -5,6 +5,8 @@
 
 #include "Document.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 
@@ -14,3 +16,11 @@
 bool BuildDocumentCaches(DocumentRec& document, const std::atomic<bool>* cancel = nullptr,
                          std::atomic<std::int64_t>* pagesDone = nullptr);
 std::int64_t PagesToSummarise(const DocumentRec& document);
+
+// Reads a chart or setting file as ReadDocumentFile does and makes the caches
+// as BuildDocumentCaches does, each page summarised on a worker while the
+// pages after it are read. False, with no caches, as ReadDocumentFile fails,
+// once cancel is set, or without the memory for the caches.
+bool ReadDocumentWithCaches(const QString& FileName, DocumentRec& document, QString& message,
+                            const std::atomic<bool>* cancel = nullptr, std::atomic<qint64>* bytesRead = nullptr,
+                            std::atomic<std::int64_t>* pagesDone = nullptr);

@@ -228,17 +228,20 @@ bool ReadTag(ByteReader& in, Tag4& tag) { return in.Bytes(tag.data(), 4); }
 thread_local const std::atomic<bool>* tCancel = nullptr;
 thread_local std::atomic<qint64>* tBytesRead = nullptr;
 thread_local bool tCancelled = false;
+thread_local PageReadObserver* tObserver = nullptr;
 
 class ReadControl {
 public:
-    ReadControl(const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead) {
+    ReadControl(const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead, PageReadObserver* observer) {
         tCancel = cancel;
         tBytesRead = bytesRead;
+        tObserver = observer;
         tCancelled = false;
     }
     ~ReadControl() {
         tCancel = nullptr;
         tBytesRead = nullptr;
+        tObserver = nullptr;
     }
     ReadControl(const ReadControl&) = delete;
     ReadControl& operator=(const ReadControl&) = delete;
@@ -305,7 +308,7 @@ bool ReadPage(ByteReader& in, PageRec& page, int columns) {
 }
 
 // A block image, checked field by field before anything is allocated.
-bool ReadBlock(ByteReader& in, BlockRec& b) {
+bool ReadBlock(ByteReader& in, BlockRec& b, std::size_t index) {
     if (!ReadTag(in, b.Tag) || !in.I32(b.Samples) || !in.F32(b.Rate) || !in.U8(b.Bits) || !in.Bytes(b.Gap.data(), b.Gap.size()) ||
         !in.Text(b.ADCName) || !in.Text(b.Title) || !in.Text(b.Note) || !in.F64(b.Start) ||
         !in.Bytes(b.Reserved.data(), b.Reserved.size()) || !in.I16(b.Columns) || !in.Bytes(b.Gap2.data(), b.Gap2.size())) {
@@ -345,15 +348,19 @@ bool ReadBlock(ByteReader& in, BlockRec& b) {
     if (!in.Need(qint64(b.PageCount) * smallestPage)) return false;
     b.Pages.resize(b.PageCount);
     qint64 samples = 0;
-    for (PageRec& page : b.Pages) {
+    for (std::int32_t p = 0; p < b.PageCount; ++p) {
         if (!KeepReading(in)) return false;
-        if (!ReadPage(in, page, columns)) return false;
-        samples += page.Count;
+        if (!ReadPage(in, b.Pages[p], columns)) return false;
+        samples += b.Pages[p].Count;
+        if (tObserver) tObserver->PageRead(index, p);
     }
     if (samples != b.Samples) return Refuse(in, "block Samples differ from the sum of its page Counts");
     // Packed as each block is read, so the pages of a damaged or sparse block
     // never pile up beside the next block's.
-    if (!RepackBlockPages(b)) return Refuse(in, "block pages cannot be packed");
+    if (tObserver) tObserver->BeforePack(index);
+    bool moved = false;
+    if (!RepackBlockPages(b, &moved)) return Refuse(in, "block pages cannot be packed");
+    if (tObserver) tObserver->BlockRead(index, moved);
     return true;
 }
 
@@ -396,9 +403,9 @@ bool ReadDocument(ByteReader& in, DocumentRec& doc, LoadFailure& failure) {
         if (!in.Need(qint64(h.BlockCount) * smallestBlock)) return false;
         doc.Blocks.resize(h.BlockCount);
         qint64 total = 0;
-        for (BlockRec& b : doc.Blocks) {
-            if (!ReadBlock(in, b)) return false;
-            total += b.Samples;
+        for (std::size_t b = 0; b < doc.Blocks.size(); ++b) {
+            if (!ReadBlock(in, doc.Blocks[b], b)) return false;
+            total += doc.Blocks[b].Samples;
         }
         if (total != h.TotalSamples) return Refuse(in, "TotalSamples differ from the blocks' Samples");
     }
@@ -447,11 +454,13 @@ bool ReadInto(QIODevice& device, DocumentRec& doc, QString& message) {
         if (ReadDocument(in, doc, failure)) return true;
     } catch (const std::bad_alloc&) {
         // What was read so far goes; the open document never was touched.
+        if (tObserver) tObserver->ReadFailed();
         doc = DocumentRec{};
         qCWarning(lcDocFile, "out of memory at byte %lld", static_cast<long long>(in.Position()));
         message = QStringLiteral("Not enough memory to load the file!");
         return false;
     }
+    if (tObserver) tObserver->ReadFailed();
     doc = DocumentRec{};
     if (ReadCancelled()) {
         message.clear();
@@ -480,7 +489,7 @@ bool LoadDocumentStream(QIODevice& device) {
 }
 
 bool ReadDocumentFile(const QString& FileName, DocumentRec& document, QString& message,
-                      const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead) {
+                      const std::atomic<bool>* cancel, std::atomic<qint64>* bytesRead, PageReadObserver* observer) {
     document = DocumentRec{};
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -488,7 +497,7 @@ bool ReadDocumentFile(const QString& FileName, DocumentRec& document, QString& m
         message = QStringLiteral("Bad file format!\r\n") + file.errorString();
         return false;
     }
-    const ReadControl control(cancel, bytesRead);
+    const ReadControl control(cancel, bytesRead, observer);
     return ReadInto(file, document, message);
 }
 

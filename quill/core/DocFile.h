@@ -44,12 +44,28 @@ bool LoadDocumentFile(const QString& FileName);
 // header; reports its failures as LoadDocumentFile does.
 bool LoadDocumentStream(QIODevice& device);
 
+// Told, on the reading thread, of each block page of the document being read
+// as soon as it is in memory, so that work on it can start meanwhile.
+class PageReadObserver {
+public:
+    virtual ~PageReadObserver() = default;
+    // Page `page` of block `block` is read; it stays as it is until BeforePack.
+    virtual void PageRead(std::size_t block, std::int32_t page) = 0;
+    // The block's pages are packed next: nothing may use them until BlockRead.
+    virtual void BeforePack(std::size_t block) = 0;
+    // The block is complete; moved when packing put its frames into new pages.
+    virtual void BlockRead(std::size_t block, bool moved) = 0;
+    // The read failed or was cancelled: everything read is dropped next.
+    virtual void ReadFailed() = 0;
+};
+
 struct DocumentRec;
 // The reader without any window, safe on a worker thread: true with the
 // document in `document`; false with the text LoadDocumentFile would show in
 // `message` (empty when cancel was set). bytesRead follows the read.
 bool ReadDocumentFile(const QString& FileName, DocumentRec& document, QString& message,
-                      const std::atomic<bool>* cancel = nullptr, std::atomic<qint64>* bytesRead = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::atomic<qint64>* bytesRead = nullptr,
+                      PageReadObserver* observer = nullptr);
 
 // The text export that the "txt" branch hands the file name to (the export
 // dialog's SaveAll): true when the user confirmed and the file was written.

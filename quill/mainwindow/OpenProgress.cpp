@@ -27,29 +27,31 @@ std::function<void(QProgressDialog&)>& Hook() {
     return hook;
 }
 
+std::function<void()>& WorkerHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 void SetOpenProgressDelay(int milliseconds) { Delay() = milliseconds; }
 void SetOpenProgressHook(std::function<void(QProgressDialog&)> hook) { Hook() = std::move(hook); }
+void SetOpenWorkerHook(std::function<void()> hook) { WorkerHook() = std::move(hook); }
 
-bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
+bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent, LoadPurpose purpose) {
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::atomic<qint64> bytes{0};
-    std::atomic<std::int64_t> pages{0};
-    std::atomic<std::int64_t> pageTotal{0};
     DocumentRec document;
     QString message;
     bool read = false;
     // The worker has the document to itself until it is done; the window
     // thread only watches the counters.
+    const std::function<void()> workerHook = WorkerHook();
     std::thread worker([&] {
+        if (workerHook) workerHook();
         try {
-            read = ReadDocumentFile(FileName, document, message, &cancel, &bytes);
-            if (read) {
-                pageTotal = PagesToSummarise(document);
-                read = BuildDocumentCaches(document, &cancel, &pages);
-            }
+            read = ReadDocumentWithCaches(FileName, document, message, &cancel, &bytes);
         } catch (const std::bad_alloc&) {
             document = DocumentRec{};
             read = false;
@@ -59,8 +61,8 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
     });
 
     const double size = std::max<qint64>(QFileInfo(FileName).size(), 1);
-    QProgressDialog progress(QStringLiteral("Opening ") + QFileInfo(FileName).fileName(), QStringLiteral("Cancel"), 0,
-                             1000, parent);
+    const QString doing = purpose == LoadPurpose::Append ? QStringLiteral("Appending ") : QStringLiteral("Opening ");
+    QProgressDialog progress(doing + QFileInfo(FileName).fileName(), QStringLiteral("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(AppTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
@@ -75,10 +77,8 @@ bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent) {
         QTimer timer;
         timer.setInterval(15);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            // Reading is most of the wait; the summaries are the rest.
-            const std::int64_t total = pageTotal;
-            const double share = 0.85 * bytes / size + (total > 0 ? 0.15 * pages / total : 0.0);
-            progress.setValue(static_cast<int>(1000 * std::min(share, 1.0)));
+            // The summaries keep pace with the read: the bytes read are the progress.
+            progress.setValue(static_cast<int>(1000 * std::min(bytes / size, 1.0)));
             if (progress.wasCanceled()) cancel = true;
             if (done) loop.quit();
         });

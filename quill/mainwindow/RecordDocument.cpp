@@ -151,7 +151,8 @@ void Record::mnuAppend_Click() {
     const QString type = FileType(name);
     bool read = false;
     if (type == QLatin1String("qmc")) {
-        read = LoadDocumentFile(name);
+        // Read and cached by the workers as Open does; Cancel appends nothing.
+        read = LoadDocumentWithProgress(name, this, LoadPurpose::Append);
     } else if (IsImport(type)) {
         read = Import(type, name, this);
     } else {

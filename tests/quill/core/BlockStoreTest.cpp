@@ -353,6 +353,52 @@ TEST_F(BlockStoreTest, CachesMadeByTheWorkersEqualAReloadAndCancelLeavesNone) {
     EXPECT_TRUE(built.Caches.empty());
 }
 
+// Summaries hold the extremes of every run of 64 and 1024 points, whatever
+// the page's width (the widths take different paths) and whichever channel
+// sits in which column; the page ends exactly at its last frame.
+TEST_F(BlockStoreTest, SummariesHoldTheExtremesOfEveryRunAtEveryWidth) {
+    for (int width = 1; width <= DocumentChannels; ++width) {
+        SCOPED_TRACE(width);
+        std::vector<std::int16_t> channels;
+        for (int c = 0; c < width; ++c) channels.push_back(static_cast<std::int16_t>((c * 7 + 3) % DocumentChannels));
+        BlockRec block = MakeBlock(channels, {PageSamples, 1000, 65, 3, 1}, true);
+        // The extreme codes, one column and slot apart each time.
+        for (int k = 5; k <= PageSamples; k += 97) {
+            block.Pages[0].Data(k % width, k) = -32768;
+            block.Pages[0].Data((k + 1) % width, k + 1 <= PageSamples ? k + 1 : k) = 32767;
+        }
+        InitDocumentDefaults();
+        AppendBlock(std::move(block));
+        DocumentRec built = Document;
+        ASSERT_TRUE(BuildDocumentCaches(built));
+        for (const DocumentRec* doc : {&Document, &built}) {
+            const BlockRec& b = doc->Blocks[0];
+            for (int c = 0; c < width; ++c) {
+                const ChannelCache& cache = doc->Caches[0].Channels[channels[c]];
+                ASSERT_EQ(cache.Column, c);
+                for (std::size_t p = 0; p < b.Pages.size(); ++p) {
+                    const PageRec& page = b.Pages[p];
+                    const PageCache& points = cache.Pages[p];
+                    ASSERT_EQ(points.Summarised, page.Count);
+                    for (const auto& [run, level] : {std::pair{SummaryRun, &points.Runs}, std::pair{SummaryRun2, &points.Runs2}}) {
+                        const std::size_t runs = (page.Count + run - 1) / run;
+                        ASSERT_EQ(level->size(), 2 * runs) << "page " << p;
+                        for (std::size_t r = 0; r < runs; ++r) {
+                            std::int32_t lo = 32767, hi = -32768;
+                            for (int k = static_cast<int>(r) * run + 1; k <= std::min<int>((r + 1) * run, page.Count); ++k) {
+                                lo = std::min<std::int32_t>(lo, page.Data(c, k));
+                                hi = std::max<std::int32_t>(hi, page.Data(c, k));
+                            }
+                            ASSERT_EQ((*level)[2 * r], lo) << "page " << p << " run " << r << " of " << run;
+                            ASSERT_EQ((*level)[2 * r + 1], hi) << "page " << p << " run " << r << " of " << run;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BlockStoreTest, ReloadBlockCachesClearsChannelsTheBlockLacks) {
     const auto b = AppendBlock(MakeBlock({2, 7}, {10}));
     ChannelCache& stale = Document.Caches[b].Channels[4];

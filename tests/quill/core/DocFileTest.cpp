@@ -2,6 +2,7 @@
 // refusals (the open document untouched) and safe saving.
 #include "TestFiles.h"
 #include "BlockStore.h"
+#include "CacheBuilder.h"
 #include "CalculatedPoints.h"
 #include "DialogScript.h"
 #include "DocFile.h"
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QtEndian>
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -340,6 +343,92 @@ TEST_F(DocFiles, CutPagesComeBackPacked) {
     OpenLoaded();
     QString why;
     EXPECT_TRUE(CheckDocumentInvariants(Document, &why, InvariantCaches | InvariantPackedPages)) << why.toStdString();
+}
+
+// The caches made while a file is read equal a full reload of every block:
+// packed blocks, a block whose cut pages move when packed, one without a
+// full run; Cancel and a damaged file leave nothing, as the plain reader does.
+TEST_F(DocFiles, CachesMadeWhileReadingEqualAFullReload) {
+    std::vector<std::int16_t> cut(3 * 100), full(3 * PageSamples), tail(3 * 50), wide(16 * (2 * PageSamples + 77));
+    for (std::size_t i = 0; i < cut.size(); ++i) cut[i] = static_cast<std::int16_t>(i * 37);
+    for (std::size_t i = 0; i < full.size(); ++i) full[i] = static_cast<std::int16_t>(i * 7919);
+    for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::int16_t>(-1 - static_cast<int>(i));
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::int16_t>(i * 2654435761u >> 16);
+    std::vector<std::int16_t> sixteen;
+    for (std::int16_t c = 15; c >= 0; --c) sixteen.push_back(c);
+    BlockRec moved = MakeBlock({4, 9, 2}, {cut, full, tail});
+    BlockRec packed = MakeBlock(sixteen, {{wide.begin(), wide.begin() + 16 * PageSamples},
+                                          {wide.begin() + 16 * PageSamples, wide.begin() + 32 * PageSamples},
+                                          {wide.begin() + 32 * PageSamples, wide.end()}});
+    for (BlockRec* b : {&moved, &packed}) {
+        b->Rate = 100.0f;
+        b->Bits = 16;
+        b->Scale.assign(b->Columns, 2.0f);
+        Document.Blocks.push_back(*b);
+    }
+    Document.Header.BlockCount = static_cast<std::int16_t>(Document.Blocks.size());
+    Document.Header.TotalSamples = 7 + moved.Samples + packed.Samples;
+    Document.Caches.assign(Document.Blocks.size(), BlockCache{});
+    const QString path = dir + "/caches.qmc";
+    ASSERT_TRUE(SaveDocumentFile(path));
+
+    DocumentRec read;
+    QString message;
+    std::atomic<qint64> bytes{0};
+    std::atomic<std::int64_t> pages{0};
+    ASSERT_TRUE(ReadDocumentWithCaches(path, read, message, nullptr, &bytes, &pages));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_GT(bytes, QFileInfo(path).size() - 3 * 16 * (PageSamples + 1));  // up to the last page
+    ASSERT_EQ(read.Blocks.size(), 4u);
+    ASSERT_EQ(read.Caches.size(), 4u);
+    ASSERT_EQ(read.Blocks[2].PageCount, 2);  // packed into full pages on the way
+    EXPECT_GE(pages, PagesToSummarise(read));
+    QString why;
+    EXPECT_TRUE(CheckDocumentInvariants(read, &why, InvariantCaches | InvariantPackedPages | InvariantCachePoints))
+        << why.toStdString();
+    Document = read;
+    for (std::size_t b = 0; b < read.Blocks.size(); ++b) {
+        SCOPED_TRACE(b);
+        Document.Caches[b] = BlockCache{};
+        ReloadBlockCaches(static_cast<std::int16_t>(b));
+        const BlockCache& want = Document.Caches[b];
+        const BlockCache& got = read.Caches[b];
+        EXPECT_EQ(got.Samples, want.Samples);
+        EXPECT_EQ(got.Rate, want.Rate);
+        for (int ch = 0; ch < DocumentChannels; ++ch) {
+            const ChannelCache& x = got.Channels[ch];
+            const ChannelCache& y = want.Channels[ch];
+            ASSERT_EQ(x.Column, y.Column) << "channel " << ch;
+            EXPECT_EQ(x.Scale, y.Scale);
+            EXPECT_EQ(x.Offset, y.Offset);
+            EXPECT_EQ(x.Samples, y.Samples);
+            ASSERT_EQ(x.PagesLoaded, y.PagesLoaded);
+            for (int p = 0; p < x.PagesLoaded; ++p) {
+                EXPECT_EQ(x.Pages[p].Count, y.Pages[p].Count);
+                EXPECT_EQ(x.Pages[p].Summarised, y.Pages[p].Summarised);
+                EXPECT_EQ(x.Pages[p].Runs, y.Pages[p].Runs) << "channel " << ch << " page " << p;
+                EXPECT_EQ(x.Pages[p].Runs2, y.Pages[p].Runs2) << "channel " << ch << " page " << p;
+            }
+        }
+    }
+
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(ReadDocumentWithCaches(path, read, message, &cancel));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_TRUE(read.Blocks.empty());
+    EXPECT_TRUE(read.Caches.empty());
+
+    // Cut inside the last block's pages: the plain reader's message.
+    QByteArray bytesOfFile = ReadAll(path);
+    WriteAll(path, bytesOfFile.left(bytesOfFile.size() - 1000));
+    QString plainMessage;
+    DocumentRec plain;
+    ASSERT_FALSE(ReadDocumentFile(path, plain, plainMessage));
+    EXPECT_FALSE(ReadDocumentWithCaches(path, read, message));
+    EXPECT_EQ(message, plainMessage);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(read.Blocks.empty());
+    EXPECT_TRUE(read.Caches.empty());
 }
 
 TEST_F(DocFiles, ReaderRepairsGraphChannelsAndColours) {

@@ -16,11 +16,16 @@
 #include "MenuButton.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -341,6 +346,88 @@ TEST_F(RecordDocumentTest, CancelOfAnOpenKeepsTheDocumentAsItWas) {
     window->mnuOpen->trigger();
     EXPECT_EQ(window->DocFileName, other);
     EXPECT_TRUE(Consistent());
+}
+
+// Open and Append wait on the workers: the progress bar shows only once the
+// read has taken half a second, and its Cancel leaves the document as it was.
+TEST_F(RecordDocumentTest, OpenAndAppendShowTheirProgressAfterHalfASecondAndCancelChangesNothing) {
+    RecordBlock(3000, 2);
+    const QString other = File("other.qmc");
+    AnswerSave(other);
+    window->mnuSaveAs->trigger();
+    window->mnuNew->trigger();
+    RecordBlock(400, 7);
+    const QString chart = File("kept.qmc");
+    AnswerSave(chart);
+    window->mnuSaveAs->trigger();
+    const auto before = Images();
+
+    // Notes when the dialog first shows, then presses its Cancel.
+    struct ShowWatch : QObject {
+        QElapsedTimer sinceMade;
+        qint64 shownAfter = -1;
+        std::atomic<bool>* release = nullptr;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::Show && shownAfter < 0) {
+                shownAfter = sinceMade.elapsed();
+                auto* progress = static_cast<QProgressDialog*>(object);
+                QTimer::singleShot(0, progress, [progress] { progress->cancel(); });
+                *release = true;
+            }
+            return false;
+        }
+    };
+
+    struct Case {
+        const char* command;
+        QAction* action;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Open", window->mnuOpen, "Opening other.qmc"},
+        {"Append", window->mnuAppend, "Appending other.qmc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        // The read waits until the bar has shown (or 10 s went by).
+        std::atomic<bool> release{false};
+        SetOpenWorkerHook([&release] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!release && waited.elapsed() < 10000) QThread::msleep(5);
+        });
+        ShowWatch watch;
+        watch.release = &release;
+        QString label;
+        SetOpenProgressHook([&watch, &label](QProgressDialog& progress) {
+            watch.sinceMade.start();
+            label = progress.labelText();
+            progress.installEventFilter(&watch);
+        });
+        dialogs.AnswerFile(other);
+        c.action->trigger();
+        SetOpenProgressHook(nullptr);
+        SetOpenWorkerHook(nullptr);
+        EXPECT_EQ(label, QLatin1String(c.label));
+        EXPECT_GE(watch.shownAfter, 450);  // a coarse timer may fire a little early
+        EXPECT_TRUE(Images() == before);
+        EXPECT_TRUE(Consistent());
+        EXPECT_TRUE(ListShowsBlocks());
+        EXPECT_EQ(Document.Header.TotalSamples, 400);
+        EXPECT_EQ(window->DocFileName, chart);
+        EXPECT_FALSE(Modified);
+        EXPECT_TRUE(LoadDocument.Blocks.empty());
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+
+    // Without Cancel the file's block is appended with the workers' caches.
+    dialogs.AnswerFile(other);
+    window->mnuAppend->trigger();
+    ASSERT_EQ(Document.Header.BlockCount, 2);
+    EXPECT_EQ(Document.Header.TotalSamples, 3400);
+    EXPECT_TRUE(Consistent());
+    EXPECT_TRUE(ListShowsBlocks());
+    EXPECT_TRUE(LoadDocument.Caches.empty());
 }
 
 TEST_F(RecordDocumentTest, ImportedRecordingAndSettingFileGiveTheirDocuments) {
