@@ -77,7 +77,7 @@ inline Recording Read(const QByteArray& b) {
     const std::int64_t bytes = b.size() - r.DataOffset;
     if (bytes % (2 * n) != 0) return fail("frames do not fill whole frames");
     r.Samples.resize(std::size_t(bytes / 2));
-    std::memcpy(r.Samples.data(), b.constData() + r.DataOffset, std::size_t(bytes));
+    if (bytes > 0) std::memcpy(r.Samples.data(), b.constData() + r.DataOffset, std::size_t(bytes));
     r.Valid = true;
     return r;
 }
