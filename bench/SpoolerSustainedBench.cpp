@@ -7,9 +7,11 @@
 //   (from the start's return to the stop's call);
 // - frames_in_file: the frames the closed file holds;
 // - frames_lost: frames expected but missing, plus frames out of sequence
-//   (the driver's frame c holds (c * 16 + channel) modulo 2^15);
-// - ring_full_polls: polls that found the driver's ring full, where a real
-//   board would have overwritten frames (this driver waits instead);
+//   (the driver's frame c holds (c * 16 + channel) modulo 2^15), plus the
+//   frames a real board would have overwritten when a poll found the ring
+//   full (at least those due since the last poll beyond the ring's size;
+//   this driver waits for room instead and catches up);
+// - ring_full_polls: polls that found the driver's ring full;
 // - longest_poll_gap_ms: the longest time between two polls.
 #include "../tests/spooler/RecordingLayout.h"
 #include "DialogService.h"
@@ -138,11 +140,17 @@ void SixteenChannelsSustained(benchmark::State& state) {
     QElapsedTimer gap;
     qint64 longestGap = 0;
     std::int64_t fullPolls = 0;
+    std::int64_t overrun = 0;
     QObject::connect(&window->tmrGet, &QTimer::timeout, [&] {
-        if (gap.isValid()) longestGap = std::max(longestGap, gap.elapsed());
+        const qint64 since = gap.isValid() ? gap.elapsed() : 0;
+        longestGap = std::max(longestGap, since);
         gap.start();
         const RecordingFileRec& rec = RecordingFile();
-        if (rec.BufferFrames > 0 && rec.LastFrames >= rec.BufferFrames) ++fullPolls;
+        if (rec.BufferFrames > 0 && rec.LastFrames >= rec.BufferFrames) {
+            ++fullPolls;
+            // At least the frames due since the last poll beyond what the ring holds.
+            overrun += std::max<std::int64_t>(0, std::int64_t(double(since) * double(rate) / 1000.0) - rec.BufferFrames);
+        }
     });
 
     qint64 recorded = 0;
@@ -189,7 +197,7 @@ void SixteenChannelsSustained(benchmark::State& state) {
     state.counters["rate_hz"] = rate;
     state.counters["frames_expected"] = double(expected);
     state.counters["frames_in_file"] = double(inFile);
-    state.counters["frames_lost"] = double(std::max<std::int64_t>(0, expected - inFile) + outOfSequence);
+    state.counters["frames_lost"] = double(std::max<std::int64_t>(0, expected - inFile) + outOfSequence + overrun);
     state.counters["ring_full_polls"] = double(fullPolls);
     state.counters["longest_poll_gap_ms"] = double(longestGap);
     QFile::remove(file);
