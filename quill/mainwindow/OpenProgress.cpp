@@ -4,16 +4,14 @@
 #include "DialogService.h"
 #include "DocFile.h"
 #include "Document.h"
+#include "WorkerProgress.h"
 #include "mMain.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -39,57 +37,33 @@ void SetOpenProgressHook(std::function<void(QProgressDialog&)> hook) { Hook() = 
 void SetOpenWorkerHook(std::function<void()> hook) { WorkerHook() = std::move(hook); }
 
 bool LoadDocumentWithProgress(const QString& FileName, QWidget* parent, LoadPurpose purpose) {
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
     std::atomic<qint64> bytes{0};
     DocumentRec document;
     QString message;
     bool read = false;
-    // The worker has the document to itself until it is done; the window
-    // thread only watches the counters.
     const std::function<void()> workerHook = WorkerHook();
-    std::thread worker([&] {
-        if (workerHook) workerHook();
-        try {
-            read = ReadDocumentWithCaches(FileName, document, message, &cancel, &bytes);
-        } catch (const std::bad_alloc&) {
-            document = DocumentRec{};
-            read = false;
-            message = QStringLiteral("Not enough memory to load the file!");
-        }
-        done = true;
-    });
-
     const double size = std::max<qint64>(QFileInfo(FileName).size(), 1);
-    const QString doing = purpose == LoadPurpose::Append ? QStringLiteral("Appending ") : QStringLiteral("Opening ");
-    QProgressDialog progress(doing + QFileInfo(FileName).fileName(), QStringLiteral("Cancel"), 0, 1000, parent);
-    progress.setWindowTitle(AppTitle);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(Delay());
-    progress.setValue(0);
-    QObject::connect(&progress, &QProgressDialog::canceled, [&cancel] { cancel = true; });
-    if (Hook()) Hook()(progress);
-    if (progress.wasCanceled()) cancel = true;
-    if (!done) {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setInterval(15);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            // The summaries keep pace with the read: the bytes read are the progress.
-            progress.setValue(static_cast<int>(1000 * std::min(bytes / size, 1.0)));
-            if (progress.wasCanceled()) cancel = true;
-            if (done) loop.quit();
-        });
-        timer.start();
-        if (!done) loop.exec();
-    }
-    worker.join();
-    // Closing the dialog would report a cancel of its own.
-    const bool cancelled = cancel || progress.wasCanceled();
-    progress.disconnect();
-    progress.close();
+    WorkerProgress how;
+    how.Text = (purpose == LoadPurpose::Append ? QStringLiteral("Appending ") : QStringLiteral("Opening ")) +
+               QFileInfo(FileName).fileName();
+    how.Title = AppTitle;
+    how.Parent = parent;
+    how.DelayMs = Delay();
+    how.Hook = Hook();
+    const bool cancelled = !RunWithProgress(
+        how,
+        [&](const std::atomic<bool>& cancel) {
+            if (workerHook) workerHook();
+            try {
+                read = ReadDocumentWithCaches(FileName, document, message, &cancel, &bytes);
+            } catch (const std::bad_alloc&) {
+                document = DocumentRec{};
+                read = false;
+                message = QStringLiteral("Not enough memory to load the file!");
+            }
+        },
+        // The summaries keep pace with the read: the bytes read are the progress.
+        [&] { return bytes / size; });
     if (cancelled) {
         ClearLoadDocument();
         return false;
