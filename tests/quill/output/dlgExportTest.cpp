@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "Ansi.h"
 #include "BlockStore.h"
+#include "ChartView.h"
 #include "DialogScript.h"
 #include "DocFile.h"
 #include "Document.h"
@@ -274,10 +275,7 @@ TEST_F(TextExportDialog, GoldenTextOfEveryModeInTwoLocales) {
         QLocale::setDefault(QLocale(localeName));
         InitFormats(AppTitle);
         const QString suffix = QString("-") + localeName + ".txt";
-        Selection.Present = 1;
-        Selection.Block = 0;
-        Selection.SampleA = 5;
-        Selection.SampleB = 2;
+        ChartView().SetSelection(0, 5, 2);
 
         QString all = dir + "/all.txt";
         AnswerOk();
@@ -311,9 +309,7 @@ TEST_F(TextExportDialog, GoldenTextOfEveryModeInTwoLocales) {
 }
 
 TEST_F(TextExportDialog, ClipboardHoldsExactlyTheBlockText) {
-    Selection.Present = 1;
-    Selection.Block = 0;
-    Selection.SampleA = Selection.SampleB = 4;  // equal ends: one row at time zero
+    ChartView().SetSelection(0, 4, 4);  // equal ends: one row at time zero
     AnswerOk("1", [](dlgExport& d) {
         d.chkInfo->setChecked(false);
         d.chkCh[2]->setChecked(false);
@@ -329,10 +325,7 @@ TEST_F(TextExportDialog, ADecimalSeparatorBeyondAsciiGoesThroughTheCodePage) {
     const QString point = arabic.decimalPoint();
     ASSERT_EQ(ExportFormat::AsciiDecimalPoint(arabic), 0) << point.toStdString();
     QLocale::setDefault(arabic);
-    Selection.Present = 1;
-    Selection.Block = 0;
-    Selection.SampleA = 4;
-    Selection.SampleB = 5;
+    ChartView().SetSelection(0, 4, 5);
     AnswerOk("1", [](dlgExport& d) {
         d.chkInfo->setChecked(false);
         d.chkCh[2]->setChecked(false);
@@ -478,10 +471,7 @@ TEST_F(TextExportDialog, CancelWhileExportingLeavesNoFileAndTheOldOneAsItWas) {
 }
 
 TEST_F(TextExportDialog, CancelWhileCopyingLeavesTheClipboardAsItWas) {
-    Selection.Present = 1;
-    Selection.Block = 0;
-    Selection.SampleA = 1;
-    Selection.SampleB = 3;
+    ChartView().SetSelection(0, 1, 3);
     for (const auto copy : {&dlgExport::CopyBlock, &dlgExport::CopySelection}) {
         QGuiApplication::clipboard()->setText("what the user copied before");
         // The click waits when the text is being built and is seen there.
