@@ -162,22 +162,7 @@ TEST(EgretPlugin, AStreamThatIsNotTheInstrumentsEndsTheRecording) {
     ASSERT_TRUE(adc.Test());
     adc.Enable(0);
     adc.Enable(1);
-    LoopGapWatch loop;
-    ASSERT_TRUE(adc.Start());
-    quilltest::RunFor(300);
-    QElapsedTimer stop;
-    stop.start();
-    adc->StopRecord();
-    EXPECT_LT(stop.elapsed(), 1000);
-    EXPECT_FALSE(adc.Busy());
-
-    ASSERT_TRUE(adc.Start());
-    EXPECT_TRUE(WaitUntil([&] {
-        adc.TakeFrames();
-        return !adc.Busy();
-    }, 4000)) << "the recording must end";
-    EXPECT_EQ(adc.LastError(), "COM1 does not send Egret data: recording stopped!");
-    EXPECT_LT(loop.WorstMs(), 500) << "one pass of the event loop";
+    ExpectAFloodEndsTheRecording(adc, "Egret");
 }
 
 // Lines sent while no program held the port are not recorded as new ones.

@@ -251,22 +251,7 @@ TEST(HeronPlugin, AStreamThatIsNotTheHeadsEndsTheRecording) {
     ASSERT_TRUE(adc.Test());
     adc.SetRate(10);
     adc.Enable(0);
-    LoopGapWatch loop;
-    ASSERT_TRUE(adc.Start());
-    quilltest::RunFor(300);
-    QElapsedTimer stop;
-    stop.start();
-    adc->StopRecord();
-    EXPECT_LT(stop.elapsed(), 1000);
-    EXPECT_FALSE(adc.Busy());
-
-    ASSERT_TRUE(adc.Start());
-    EXPECT_TRUE(WaitUntil([&] {
-        adc.TakeFrames();
-        return !adc.Busy();
-    }, 4000)) << "the recording must end";
-    EXPECT_EQ(adc.LastError(), "COM1 does not send Heron data: recording stopped!");
-    EXPECT_LT(loop.WorstMs(), 500) << "one pass of the event loop";
+    ExpectAFloodEndsTheRecording(adc, "Heron");
 }
 
 }  // namespace

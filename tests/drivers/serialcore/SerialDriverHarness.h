@@ -143,4 +143,27 @@ struct Adc {
     IADC* adc;
 };
 
+// A driver probed on a port a wrong device floods (FloodSimulator): the
+// program stays responsive, the recording stops at once when asked, and a
+// second of the stream ends the next recording with the reason "COM1 does
+// not send <name> data: recording stopped!".
+inline void ExpectAFloodEndsTheRecording(const Adc& adc, const QString& name) {
+    LoopGapWatch loop;
+    ASSERT_TRUE(adc.Start());
+    quilltest::RunFor(300);
+    QElapsedTimer stop;
+    stop.start();
+    adc->StopRecord();
+    EXPECT_LT(stop.elapsed(), 1000);
+    EXPECT_FALSE(adc.Busy());
+
+    ASSERT_TRUE(adc.Start());
+    EXPECT_TRUE(quilltest::WaitUntil([&] {
+        adc.TakeFrames();
+        return !adc.Busy();
+    }, 4000)) << "the recording must end";
+    EXPECT_EQ(adc.LastError(), "COM1 does not send " + name + " data: recording stopped!");
+    EXPECT_LT(loop.WorstMs(), 500) << "one pass of the event loop";
+}
+
 }  // namespace serialtest
