@@ -33,7 +33,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -41,6 +40,7 @@
 #include <memory>
 #include <random>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -63,8 +63,17 @@ std::int16_t Signal(int channel, std::int64_t sample, std::int32_t period) {
     return static_cast<std::int16_t>(code);
 }
 
-// The resident memory of the process, bytes.
+// Processor time of the calling thread, seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The resident memory of the process, bytes (memory freed before is first
+// given back, so that it is not counted as reused).
 double ResidentBytes() {
+    malloc_trim(0);
     long pages = 0, resident = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
@@ -111,7 +120,7 @@ void FullRepaint(benchmark::State& state) {
     for (auto _ : state) {
         if (cold) renderer.ForgetColumns();
         renderer.Render(true);
-        benchmark::DoNotOptimize(renderer.Offscreen.constBits());
+        benchmark::DoNotOptimize(renderer.Offscreen.Storage().constBits());
     }
     state.counters["samples_per_pixel"] = spp;
     state.counters["visible_samples"] = static_cast<double>(std::min<std::int64_t>(n, std::int64_t(kWidth) * spp)) * kChannels;
@@ -145,6 +154,11 @@ void RecordingTick(benchmark::State& state) {
     std::vector<double> ticks;
     ticks.reserve(static_cast<std::size_t>(state.max_iterations));
     const double residentBefore = ResidentBytes();
+    // What the start of a recording prepares before its first tick.
+    const double started = ThreadSeconds();
+    PrepareBlockPage(kChannels);
+    renderer.Prepare();
+    state.counters["start_ms"] = 1000 * (ThreadSeconds() - started);
     double firstTick = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,16 +166,17 @@ void RecordingTick(benchmark::State& state) {
         adc.Polls.push_back(ScriptedADC::Generated(list, kFrames, [&](int r, int k) { return Signal(r, first + k, 4000); }));
         sample += kFrames;
         state.ResumeTiming();
-        // The tick: the frames appended, the chart widened, the strip drawn.
+        // The tick: the frames appended, the chart widened, the strip drawn;
+        // its processor time, which the load of a shared machine leaves alone.
         // The block grows to its full size: ticks late in a long block and
         // those that add a page count as much as the others.
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         if (AppendAcquiredData().Appended >= 1) {
             view.GrowLastBlock();
             Document.Header.ViewRight = view.ChartWidth;
             renderer.ScrollRedraw();
         }
-        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ticks.push_back(1000 * (ThreadSeconds() - start));
         if (ticks.size() == 1) firstTick = ticks.front();
     }
     // Everything the recording keeps: pages, summaries, the renderer's columns.
@@ -236,13 +251,6 @@ struct RecordingWindow {
         QApplication::processEvents();
     }
 };
-
-// Processor time of the calling thread, seconds.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 void RecordingWindowTick(benchmark::State& state) {
     RecordingWindow w;
