@@ -263,6 +263,7 @@ void RecordingWindowTick(benchmark::State& state) {
         w.Tick();
         used += ThreadSeconds() - before;
     }
+    state.counters["samples_per_pixel"] = w.window->View.SamplesPerPixel;
     state.counters["graph_width"] = w.window->pbGraph->width();
     state.counters["graph_height"] = w.window->pbGraph->height();
     // The interface thread's processor time per poll interval of recording.
