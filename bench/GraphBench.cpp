@@ -2,8 +2,11 @@
 // 16 graphs at 1920 x 1080 over blocks of 10^4, 10^6 and 10^7 samples per
 // channel (each at the finest time scale that fills the window, so every
 // column holds data), the same repaint after the cached points changed (the
-// summaries made again from the visible samples), and one recording tick at
-// 10 kHz x 16 channels.
+// summaries made again from the visible samples), one recording tick at
+// 10 kHz x 16 channels (with the first tick and the resident memory per
+// recorded sample of a recording of 10^7 frames), and the share of a core the
+// interface thread of the main window spends recording 8 channels at 10 kHz,
+// against one repaint of its unchanged graph box.
 #include "RunBenchmarks.h"
 #include "../tests/quill/mainwindow/ScriptedADC.h"
 
@@ -12,20 +15,33 @@
 #include "BlockStore.h"
 #include "ChartView.h"
 #include "Document.h"
+#include "Formats.h"
 #include "GDIutils.h"
 #include "GraphRenderer.h"
+#include "PictureBox.h"
+#include "ProgramSettings.h"
+#include "Record.h"
 #include "Trigger.h"
 #include "mADC.h"
+#include "mMain.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
 #include <random>
+
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +61,25 @@ std::int16_t Signal(int channel, std::int64_t sample, std::int32_t period) {
     int code = static_cast<int>(600 * std::sin(phase)) + noise[(sample * 7 + channel * 977) & 0xFFFF];
     if ((sample + channel * 131) % 250000 == 0) code += 1500;
     return static_cast<std::int16_t>(code);
+}
+
+// Processor time of the calling thread, seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The resident memory of the process, bytes (memory freed before is first
+// given back, so that it is not counted as reused).
+double ResidentBytes() {
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 void Setup() {
@@ -85,7 +120,7 @@ void FullRepaint(benchmark::State& state) {
     for (auto _ : state) {
         if (cold) renderer.ForgetColumns();
         renderer.Render(true);
-        benchmark::DoNotOptimize(renderer.Offscreen.constBits());
+        benchmark::DoNotOptimize(renderer.Offscreen.Storage().constBits());
     }
     state.counters["samples_per_pixel"] = spp;
     state.counters["visible_samples"] = static_cast<double>(std::min<std::int64_t>(n, std::int64_t(kWidth) * spp)) * kChannels;
@@ -118,25 +153,38 @@ void RecordingTick(benchmark::State& state) {
     std::int64_t sample = 0;
     std::vector<double> ticks;
     ticks.reserve(static_cast<std::size_t>(state.max_iterations));
+    const double residentBefore = ResidentBytes();
+    // What the start of a recording prepares before its first tick.
+    const double started = ThreadSeconds();
+    PrepareBlockPage(kChannels);
+    renderer.Prepare();
+    state.counters["start_ms"] = 1000 * (ThreadSeconds() - started);
+    double firstTick = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::int64_t first = sample;
         adc.Polls.push_back(ScriptedADC::Generated(list, kFrames, [&](int r, int k) { return Signal(r, first + k, 4000); }));
         sample += kFrames;
         state.ResumeTiming();
-        // The tick: the frames appended, the chart widened, the strip drawn.
+        // The tick: the frames appended, the chart widened, the strip drawn;
+        // its processor time, which the load of a shared machine leaves alone.
         // The block grows to its full size: ticks late in a long block and
         // those that add a page count as much as the others.
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         if (AppendAcquiredData().Appended >= 1) {
             view.GrowLastBlock();
             Document.Header.ViewRight = view.ChartWidth;
             renderer.ScrollRedraw();
         }
-        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ticks.push_back(1000 * (ThreadSeconds() - start));
+        if (ticks.size() == 1) firstTick = ticks.front();
     }
+    // Everything the recording keeps: pages, summaries, the renderer's columns.
+    const double recorded = static_cast<double>(Document.Blocks[0].Samples) * kChannels;
+    if (recorded > 0) state.counters["resident_bytes_per_sample"] = (ResidentBytes() - residentBefore) / recorded;
     std::sort(ticks.begin(), ticks.end());
     if (!ticks.empty()) {
+        state.counters["first_ms"] = firstTick;
         state.counters["p50_ms"] = ticks[ticks.size() / 2];
         state.counters["p99_ms"] = ticks[ticks.size() * 99 / 100];
         state.counters["max_ms"] = ticks.back();
@@ -148,6 +196,92 @@ void RecordingTick(benchmark::State& state) {
     Document = DocumentRec{};
 }
 
+// The main window recording 8 channels at 10 kHz with its graph box at
+// 1920 x 1080: one iteration is one poll of its timer (20 ms of frames) with
+// the repaint it causes.
+constexpr int kWindowChannels = 8;
+
+struct RecordingWindow {
+    ScriptedADC adc{kWindowChannels};
+    std::unique_ptr<Record> window;
+    std::vector<std::int16_t> list;
+    std::int64_t sample = 0;
+
+    RecordingWindow() {
+        QLocale::setDefault(QLocale::c());
+        AppTitle = QStringLiteral("Quillmeter");
+        InitFormats(AppTitle);
+        InitGDI();
+        InitDocumentDefaults();
+        LoadDocument = DocumentRec{};
+        ProgramSettings.GCount = kWindowChannels;
+        Recording = false;
+        Trigger = TriggerSettings{};
+        adc.AddRef();
+        SetDriver(&adc);
+        AnalysisMode = false;
+        ReadADCInfo();
+        Document.Header.Rate = 10000;
+        window = std::make_unique<Record>();
+        window->show();
+        window->resize(2200, 1300);
+        QApplication::processEvents();
+        // The graph box to its full size.
+        const QSize missing = QSize(kWidth, kHeight) - window->pbGraph->size();
+        window->resize(window->size() + missing);
+        QApplication::processEvents();
+        window->cmdStart->click();
+        window->tmrGet->stop();  // the benchmark polls
+        for (int c = 0; c < kWindowChannels; ++c) list.push_back(static_cast<std::int16_t>(c));
+    }
+    ~RecordingWindow() {
+        if (Recording) window->cmdStart->click();
+        window.reset();
+        SetDriver(nullptr);
+        ADCInfo = ADCInfoRec{};
+        Document = DocumentRec{};
+    }
+    void Queue() {
+        const std::int64_t first = sample;
+        adc.Polls.push_back(ScriptedADC::Generated(list, 200, [&](int r, int k) { return Signal(r, first + k, 4000); }));
+        sample += 200;
+    }
+    void Tick() {
+        window->tmrGet_Timer();
+        QApplication::processEvents();
+    }
+};
+
+void RecordingWindowTick(benchmark::State& state) {
+    RecordingWindow w;
+    double used = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Queue();
+        state.ResumeTiming();
+        const double before = ThreadSeconds();
+        w.Tick();
+        used += ThreadSeconds() - before;
+    }
+    state.counters["samples_per_pixel"] = w.window->View.SamplesPerPixel;
+    state.counters["graph_width"] = w.window->pbGraph->width();
+    state.counters["graph_height"] = w.window->pbGraph->height();
+    // The interface thread's processor time per poll interval of recording.
+    if (state.iterations() > 0)
+        state.counters["core_share_percent"] =
+            100.0 * used / static_cast<double>(state.iterations()) / (w.window->tmrGet->interval() / 1000.0);
+}
+
+// The floor: one repaint of the unchanged graph box.
+void RecordingWindowRepaint(benchmark::State& state) {
+    RecordingWindow w;
+    for (int i = 0; i < 20; ++i) {
+        w.Queue();
+        w.Tick();
+    }
+    for (auto _ : state) w.window->pbGraph->repaint();
+}
+
 }  // namespace
 
 BENCHMARK(FullRepaint)
@@ -157,6 +291,9 @@ BENCHMARK(FullRepaint)
     ->Unit(benchmark::kMillisecond);
 // 50000 ticks of 200 frames: the block grows to 10^7 frames.
 BENCHMARK(RecordingTick)->Arg(1)->Arg(20)->Iterations(50000)->Unit(benchmark::kMicrosecond);
+// 1500 polls: 30 s of recording, the chart well past the window's width.
+BENCHMARK(RecordingWindowTick)->Iterations(1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordingWindowRepaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -88,7 +88,7 @@ void OpenBlockData(BlockRec& block, const FrameArray& data) {
     PageRec page;
     page.Tag = {'A', 'D', 'P', 't'};
     page.Count = 0;
-    page.Data.Reset(rows, PageSamples);
+    page.Data = TakeBlockPage(rows);
     for (std::int32_t c = 0; c < rows; ++c) {
         const std::int16_t ch = data(c, 0);
         const float unitScale = ADCInfo.Channels[ch].UnitScale;

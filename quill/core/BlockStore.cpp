@@ -323,6 +323,10 @@ void PrepareBlockPage() {
     if (!block.Pages.empty() && block.Pages.back().Count >= PageSamples / 2) Spare().Prepare(block.Columns);
 }
 
+void PrepareBlockPage(int columns) { Spare().Prepare(columns); }
+
+PageData TakeBlockPage(int columns) { return Spare().Take(columns); }
+
 void AddBlockPage() {
     if (Document.Blocks.empty()) return;
     const auto b = static_cast<std::int16_t>(Document.Blocks.size() - 1);
@@ -332,7 +336,7 @@ void AddBlockPage() {
     if (!block.Pages.empty()) page.Tag = block.Pages.back().Tag;
     // A new page of full size; only slot 0 (the channel numbers) is carried
     // over, slots past Count are never read.
-    page.Data = Spare().Take(block.Columns);
+    page.Data = TakeBlockPage(block.Columns);
     if (!block.Pages.empty() && block.Pages.back().Data.Columns() == block.Columns) {
         std::memcpy(page.Data.Frame(0), block.Pages.back().Data.Frame(0), sizeof(std::int16_t) * block.Columns);
     } else {

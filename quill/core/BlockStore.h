@@ -18,6 +18,13 @@ void AddBlockPage();
 // Has the next page of the recording made on another thread once the last
 // page is half full, for AddBlockPage to take.
 void PrepareBlockPage();
+// Has the first page of a recording of `columns` columns made on another
+// thread before the recording starts, for its first poll to take.
+void PrepareBlockPage(int columns);
+// A page of full size for a recording (the one made ahead when it has these
+// columns). Its codes are not zeroed: only slot 0 and the slots filled are
+// ever read.
+PageData TakeBlockPage(int columns);
 
 // Page that holds sample s (from 1) of a block: the last page when s lies
 // beyond the end, 0 for a block without pages. Binary search over the

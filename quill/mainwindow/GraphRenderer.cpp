@@ -12,6 +12,8 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
 constexpr QRgb kGridGrey = 0xFFC0C0C0u;
+// Pixel columns kept while scrolling: about this many windows' worth.
+constexpr std::int64_t kKeptWindows = 8;
 
 QRgb PictureColor(std::int32_t rgb) { return qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
@@ -125,9 +127,14 @@ void GraphRenderer::FillRect(std::int32_t x0, std::int32_t x1, QRgb color) {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, Offscreen.width());
     if (x0 >= x1) return;
-    for (int y = 0; y < Offscreen.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(Offscreen.scanLine(y));
-        std::fill(line + x0, line + x1, color);
+    // The columns in storage order: at most two runs, split where the ring wraps.
+    const std::int32_t origin = Offscreen.Origin();
+    const std::int32_t wrap = Offscreen.width() - origin;
+    QImage& picture = Offscreen.Storage();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        if (x0 < wrap) std::fill(line + origin + x0, line + origin + std::min(x1, wrap), color);
+        if (x1 > wrap) std::fill(line + std::max(x0, wrap) - wrap, line + x1 - wrap, color);
     }
 }
 
@@ -141,9 +148,16 @@ void GraphRenderer::CopyGrid(std::int32_t x, std::int32_t width, std::int32_t so
     if (width <= 0 || sourceX < 0) return;
     const QImage& grid = GridImage();
     if (sourceX + width > grid.width()) return;
-    for (int y = 0; y < Offscreen.height(); ++y) {
+    // The columns in storage order: at most two runs, split where the ring wraps.
+    const std::int32_t first = std::clamp(Offscreen.width() - Offscreen.Origin() - x, 0, width);
+    QImage& picture = Offscreen.Storage();
+    for (int y = 0; y < picture.height(); ++y) {
         const int row = static_cast<int>(((static_cast<std::int64_t>(GridPhase) + y) % 40 + 40) % 40);
-        std::memcpy(Offscreen.scanLine(y) + 4 * x, grid.constScanLine(row) + 4 * sourceX, 4 * static_cast<std::size_t>(width));
+        uchar* line = picture.scanLine(y);
+        const uchar* source = grid.constScanLine(row) + 4 * sourceX;
+        if (first > 0) std::memcpy(line + 4 * Offscreen.Stored(x), source, 4 * static_cast<std::size_t>(first));
+        if (first < width)
+            std::memcpy(line + 4 * Offscreen.Stored(x + first), source + 4 * first, 4 * static_cast<std::size_t>(width - first));
     }
 }
 
@@ -152,11 +166,10 @@ void GraphRenderer::RenderGraphs(std::int32_t shift) {
     const std::int32_t W = view_.GraphWidth;
     const std::int32_t H = view_.GraphHeight;
     if (W < 1 || H < 1) return;
-    if (Offscreen.width() != W || Offscreen.height() != H || Offscreen.format() != QImage::Format_RGB32) {
-        Offscreen = QImage(W, H, QImage::Format_RGB32);
-        Offscreen.fill(kWhite);
-        grid_ = QImage();
-    }
+    FitPicture(W, H);
+    // A full render leaves the picture straight, as the graph box and
+    // whoever reads the picture expect after a redraw.
+    if (shift == 0) Offscreen.Straighten();
     view_.Rendered();
     const std::int16_t first = view_.FirstViewBlock;
     const std::int16_t last = view_.LastViewBlock;
@@ -183,7 +196,9 @@ void GraphRenderer::RenderGraphs(std::int32_t shift) {
         }
         CopyGrid(x, width, sourceX);
         if (view.FirstPixel() == 0 && view.ViewX() >= 0 && view.ViewX() < W) {
-            for (int y = 0; y < H; ++y) reinterpret_cast<QRgb*>(Offscreen.scanLine(y))[view.ViewX()] &= kBlack;
+            QImage& picture = Offscreen.Storage();
+            const std::int32_t column = Offscreen.Stored(view.ViewX());
+            for (int y = 0; y < H; ++y) reinterpret_cast<QRgb*>(picture.scanLine(y))[column] &= kBlack;
         }
     }
     DrawCurves();
@@ -195,10 +210,13 @@ void GraphRenderer::DrawCurves() {
     const std::int32_t H = Offscreen.height();
     const std::int32_t spp = std::max(view_.SamplesPerPixel, 1);
     const std::int64_t chartLeft = static_cast<std::int64_t>(header.ViewRight) - view_.GraphWidth;
-    uchar* bits = Offscreen.bits();
-    const qsizetype stride = Offscreen.bytesPerLine();
+    uchar* bits = Offscreen.Storage().bits();
+    const qsizetype stride = Offscreen.Storage().bytesPerLine();
+    // Window column x is stored at x + origin, or x - wrap past the ring's seam.
+    const std::int32_t origin = Offscreen.Origin();
+    const std::int32_t wrap = W - origin;
     auto pixel = [&](std::int32_t x, std::int32_t y) -> QRgb& {
-        return reinterpret_cast<QRgb*>(bits + y * stride)[x];
+        return reinterpret_cast<QRgb*>(bits + y * stride)[x < wrap ? x + origin : x - wrap];
     };
     auto andSpan = [&](std::int32_t x, std::int32_t y0, std::int32_t y1, QRgb color) {
         y0 = std::max(y0, 0);
@@ -297,18 +315,30 @@ bool GraphRenderer::ScrollRedraw() {
     const ChartView::ScrollStep step = view_.ScrollFromBar(Offscreen.width() == W && Offscreen.height() == H);
     if (!step.Moved) return false;
     const std::int32_t dx = step.Shift;
-    if (dx > 0) {
-        for (int y = 0; y < H; ++y) {
-            uchar* line = Offscreen.scanLine(y);
-            std::memmove(line, line + 4 * dx, 4 * static_cast<std::size_t>(W - dx));
-        }
-    } else if (dx < 0) {
-        for (int y = 0; y < H; ++y) {
-            uchar* line = Offscreen.scanLine(y);
-            std::memmove(line + 4 * -dx, line, 4 * static_cast<std::size_t>(W + dx));
-        }
+    Offscreen.Scroll(dx);
+    // Only the strip is drawn from here on: the columns scrolled far out of
+    // the window are dropped now and then (made again if ever shown), so that
+    // they do not grow with the recording.
+    scrolled_ += std::abs(static_cast<std::int64_t>(dx));
+    if (scrolled_ > kKeptWindows * static_cast<std::int64_t>(std::max(W, 1))) {
+        summary_.Clear();
+        scrolled_ = 0;
     }
     RenderGraphs(dx);
     view_.FinishScroll(dx);
     return true;
+}
+
+void GraphRenderer::FitPicture(std::int32_t width, std::int32_t height) {
+    if (Offscreen.width() != width || Offscreen.height() != height || Offscreen.format() != QImage::Format_RGB32) {
+        Offscreen = QImage(width, height, QImage::Format_RGB32);
+        Offscreen.fill(kWhite);
+        grid_ = QImage();
+    }
+}
+
+void GraphRenderer::Prepare() {
+    if (view_.GraphWidth < 1 || view_.GraphHeight < 1) return;
+    FitPicture(view_.GraphWidth, view_.GraphHeight);
+    GridImage();
 }

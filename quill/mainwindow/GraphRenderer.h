@@ -1,14 +1,14 @@
 // Renders the graphs of the main window into a persistent off-screen picture:
 // the grid and block boundaries of every visible block and each graph's curve
-// from its channel caches, combined by AND; a scroll shifts the picture and
-// renders only the uncovered strip. It only reads the document; the view's
-// position, visible window and selection marks are the chart view's to set.
+// from its channel caches, combined by AND; a scroll turns the picture's ring
+// (no pixel moves) and renders only the uncovered strip. It only reads the
+// document; the view's position, visible window and selection marks are the
+// chart view's to set.
 #pragma once
 
 #include "ChartView.h"
 #include "CurveSummary.h"
-
-#include <QImage>
+#include "RingImage.h"
 
 #include <cstdint>
 
@@ -17,8 +17,9 @@ public:
     explicit GraphRenderer(ChartView& view) : view_(view) {}
 
     // The off-screen picture (RGB32, GraphWidth x GraphHeight); its content
-    // always equals the last render.
-    QImage Offscreen;
+    // always equals the last render. Scrolls leave it turned; a full render
+    // leaves it straight (origin 0).
+    RingImage Offscreen;
     // Source row of the grid for window row 0 (written by the scale drawing),
     // so that the grid's lines meet the scale's ticks.
     std::int32_t GridPhase = 41;
@@ -42,6 +43,10 @@ public:
     // the view places its visible window and selection marks anew. False when
     // the view did not move (nothing to show anew).
     bool ScrollRedraw();
+    // Makes what the first render needs and would otherwise pay for (the
+    // picture at the view's size, the grid in picture colours), so that the
+    // first tick of a recording costs no more than the others.
+    void Prepare();
 
     // Drops the pixel columns made so far; the next render makes them again
     // from the block store's summaries. Never needed for correctness: the
@@ -49,6 +54,8 @@ public:
     void ForgetColumns() { summary_.Clear(); }
 
 private:
+    // Gives the picture this size (white when made anew).
+    void FitPicture(std::int32_t width, std::int32_t height);
     void FillRect(std::int32_t x0, std::int32_t x1, QRgb color);
     void CopyGrid(std::int32_t x, std::int32_t width, std::int32_t sourceX);
     void DrawCurves();
@@ -56,5 +63,8 @@ private:
 
     ChartView& view_;
     CurveSummary summary_;
+    // Columns scrolled since the pixel columns were last dropped: a long
+    // recording would otherwise keep every column it ever showed.
+    std::int64_t scrolled_ = 0;
     QImage grid_;  // the grid bitmap in picture colours, large enough for the window
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     // The image covers the box; the toolkit need not erase it first.
@@ -16,8 +17,32 @@ bool PictureBox::FitImage(const QColor& fill, bool clear) {
         Image = QImage(size, QImage::Format_RGB32);
         clear = true;
     }
-    if (clear) Image.fill(fill);
+    if (clear)
+        Image.fill(fill);
+    else if (Turned())
+        Image = ShownPart(Image.rect());
+    ImageOrigin = 0;
     return clear;
+}
+
+bool PictureBox::Turned() const {
+    return ImageOrigin > 0 && ImageOrigin < Image.width() && Image.format() == QImage::Format_RGB32;
+}
+
+QImage PictureBox::ShownPart(const QRect& area) const {
+    if (!Turned()) return Image.copy(area).convertToFormat(QImage::Format_RGB32);
+    QImage part(area.size(), QImage::Format_RGB32);
+    const int w = Image.width();
+    // Box column x is image column (x + ImageOrigin) mod w: at most two runs per row.
+    const int from = (area.left() + ImageOrigin) % w;
+    const int first = std::min(area.width(), w - from);
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar* line = Image.constScanLine(area.top() + y);
+        uchar* to = part.scanLine(y);
+        std::memcpy(to, line + 4 * from, 4 * static_cast<std::size_t>(first));
+        std::memcpy(to + 4 * first, line, 4 * static_cast<std::size_t>(area.width() - first));
+    }
+    return part;
 }
 
 QRect PictureBox::MarkRect(const QPoint& topLeft) const { return QRect(topLeft, MarkPicture.size()); }
@@ -86,7 +111,7 @@ void PictureBox::Compose(QImage& part, const QPoint& origin) const {
 }
 
 QImage PictureBox::Shown() const {
-    QImage shown = Image.convertToFormat(QImage::Format_RGB32);
+    QImage shown = Turned() ? ShownPart(Image.rect()) : Image.convertToFormat(QImage::Format_RGB32);
     Compose(shown, QPoint(0, 0));
     return shown;
 }
@@ -96,9 +121,20 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const QRect shown = event->rect() & Image.rect();
     if (!shown.isEmpty()) {
         if (Marks.empty() && Boxes.empty() && BandX1 == BandX2) {
-            painter.drawImage(shown.topLeft(), Image, shown);
+            if (!Turned()) {
+                painter.drawImage(shown.topLeft(), Image, shown);
+            } else {
+                // The ring in its two parts, each straight from the image.
+                const int w = Image.width();
+                const int from = (shown.left() + ImageOrigin) % w;
+                const int first = std::min(shown.width(), w - from);
+                painter.drawImage(shown.topLeft(), Image, QRect(from, shown.top(), first, shown.height()));
+                if (first < shown.width())
+                    painter.drawImage(QPoint(shown.left() + first, shown.top()), Image,
+                                      QRect(0, shown.top(), shown.width() - first, shown.height()));
+            }
         } else {
-            QImage part = Image.copy(shown).convertToFormat(QImage::Format_RGB32);
+            QImage part = ShownPart(shown);
             Compose(part, shown.topLeft());
             painter.drawImage(shown.topLeft(), part);
         }

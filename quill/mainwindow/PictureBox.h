@@ -20,9 +20,14 @@ public:
 
     // What the box shows; parts of the box it does not cover show the background.
     QImage Image;
+    // Column of Image shown at the box's left edge: Image is a ring whose
+    // columns from ImageOrigin to its right edge come first, then those from
+    // its left edge. Only an RGB32 Image is shown turned.
+    int ImageOrigin = 0;
 
     // Gives Image the box's size, filled with `fill` when the size changed or
-    // `clear` is set; true when it was made anew or cleared.
+    // `clear` is set; true when it was made anew or cleared. Image is
+    // straight (ImageOrigin 0) afterwards.
     bool FitImage(const QColor& fill, bool clear = false);
 
     // Overlays over the image, never drawn into it. Marks inverted over the image (white bits of MarkPicture invert): a
@@ -46,11 +51,16 @@ public:
     void ClearOverlay();
     // The image as the box shows it, with marks and boxes.
     QImage Shown() const;
+    // The image's part at `area` (box coordinates inside the image) in the
+    // order the box shows it, as RGB32.
+    QImage ShownPart(const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Image is shown turned (a ring not at origin 0).
+    bool Turned() const;
     // Puts the overlay on `part`, a copy of Image's area at `origin`.
     void Compose(QImage& part, const QPoint& origin) const;
     QRect MarkRect(const QPoint& topLeft) const;

@@ -264,6 +264,7 @@ private:
     void DrawSelectionMarks(bool keep);
     void ShowSelectionBand();
     void ShowGraphPicture();
+    bool ReleaseGraphPicture();
     void scTime_Change();
     void scTime_Scroll();
     void pbGraph_Resize();

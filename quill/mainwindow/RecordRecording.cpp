@@ -45,6 +45,8 @@ void Record::StartRecording() {
     const int named = std::min<int>(static_cast<int>(ADCInfo.Channels.size()), 16);
     for (int c = 0; c < named; ++c)
         mnuCh[c + 1]->setText(QStringLiteral("Ch%1: ").arg(c + 1) + ADCInfo.Channels[c].Name);
+    // The first tick draws no more than the others.
+    Renderer.Prepare();
     // A timed or level start is awaited.
     if (Control.WaitTrigger) ShowValues(QStringLiteral("Wait trigger..."));
     tmrGet->setInterval(Control.PollInterval);

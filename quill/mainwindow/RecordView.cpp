@@ -12,17 +12,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-// The off-screen picture copied to the graph box in one piece.
+// The graph box shows the off-screen picture itself: it shares its pixels
+// (nothing is copied) and paints its ring from the same origin. A picture of
+// another size is copied in.
 void Record::ShowGraphPicture() {
-    pbGraph->FitImage(Qt::white, true);
-    const QImage& source = Renderer.Offscreen;
-    const int rows = std::min(source.height(), pbGraph->Image.height());
-    const int bytes = 4 * std::min(source.width(), pbGraph->Image.width());
-    if (source.format() == QImage::Format_RGB32 && bytes > 0) {
-        for (int y = 0; y < rows; ++y) std::memcpy(pbGraph->Image.scanLine(y), source.constScanLine(y), bytes);
+    const QImage& source = Renderer.Offscreen.Storage();
+    if (source.size() == pbGraph->size() && source.format() == QImage::Format_RGB32) {
+        pbGraph->Image = source;
+        pbGraph->ImageOrigin = Renderer.Offscreen.Origin();
+    } else {
+        pbGraph->FitImage(Qt::white, true);
+        const QImage straight = Renderer.Offscreen.ToImage();
+        const int rows = std::min(straight.height(), pbGraph->Image.height());
+        const int bytes = 4 * std::min(straight.width(), pbGraph->Image.width());
+        if (straight.format() == QImage::Format_RGB32 && bytes > 0) {
+            for (int y = 0; y < rows; ++y) std::memcpy(pbGraph->Image.scanLine(y), straight.constScanLine(y), bytes);
+        }
     }
     pbGraph->update();
+}
+
+// While the renderer draws, the box lets go of the pixels it shares with it:
+// the first stroke would otherwise copy the whole picture. True when it did.
+bool Record::ReleaseGraphPicture() {
+    if (pbGraph->Image.isNull() ||
+        pbGraph->Image.constBits() != std::as_const(Renderer.Offscreen).Storage().constBits())
+        return false;
+    pbGraph->Image = QImage();
+    pbGraph->ImageOrigin = 0;
+    return true;
 }
 
 // The band over both boxes follows the selection's marks.
@@ -37,6 +57,7 @@ void Record::Draw(bool bFull) {
     if (Document.Header.TotalSamples > 1) {
         ForgetCursorMarks();
         Renderer.GridPhase = Panel.GridPhase;
+        ReleaseGraphPicture();
         Renderer.Render(bFull);
         ShowGraphPicture();
         if (bFull) {
@@ -50,7 +71,15 @@ void Record::Draw(bool bFull) {
 
 void Record::ScrollRedraw() {
     Renderer.GridPhase = Panel.GridPhase;
-    if (!Renderer.ScrollRedraw()) return;
+    const bool released = ReleaseGraphPicture();
+    if (!Renderer.ScrollRedraw()) {
+        // Nothing drawn: the box takes the same picture back, nothing to repaint.
+        if (released) {
+            pbGraph->Image = Renderer.Offscreen.Storage();
+            pbGraph->ImageOrigin = Renderer.Offscreen.Origin();
+        }
+        return;
+    }
     ForgetCursorMarks();
     ShowGraphPicture();
     DrawTimeAxis();

@@ -164,6 +164,8 @@ RecordingControl::StartResult RecordingControl::StartRecording() {
     }
     WaitTrigger = Trigger.Waiting;
     PollInterval = PollIntervalFor(block.Rate);
+    // The first poll finds its page made.
+    PrepareBlockPage(static_cast<int>(std::count(flags.begin(), flags.end(), true)));
     mismatch_ = false;
     VARIANT_BOOL started = VARIANT_FALSE;
     if (FAILED(Driver->StartRecord(&started))) started = VARIANT_FALSE;

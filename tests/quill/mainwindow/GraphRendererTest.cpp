@@ -317,6 +317,47 @@ TEST_F(GraphRendererTest, RecordingScrollRedrawsMatchAFullRender) {
     Driver = nullptr;
 }
 
+TEST_F(GraphRendererTest, LongScrollsMatchAFullRender) {
+    // Scrolled across many windows' widths in steps, left to right and back:
+    // the pixel columns dropped on the way are made again alike, and the
+    // picture's ring turns through every origin.
+    Document.Channels[0].Pattern = 0;
+    Document.Graphs[1].Channel = -1;
+    AddBlock({0}, 60000, [](int, std::int32_t s) { return static_cast<std::int16_t>((s / 37) % 5 * 20 - 40 + (s % 11 == 0 ? 60 : 0)); });
+    Layout(1, false);
+    view.ScrollTo(view.GraphWidth);
+    view.UpdateTimeScroll(false);
+    ASSERT_TRUE(renderer.Render(true));
+    for (const int step : {157, -211}) {
+        for (int k = 0; k < 120; ++k) {
+            view.SetBarValue(std::clamp(view.BarValue() + step, 0, view.BarMax()));
+            renderer.ScrollRedraw();
+            if (k % 20 != 19) continue;
+            ChartView freshView = view;
+            GraphRenderer fresh(freshView);
+            fresh.Resize(view.GraphWidth, view.GraphHeight);
+            fresh.GridPhase = renderer.GridPhase;
+            ASSERT_TRUE(fresh.Render(true));
+            ASSERT_EQ(renderer.Offscreen, fresh.Offscreen) << "step " << step << " k " << k;
+        }
+    }
+    // Right after a full render, a short step back to the chart's start:
+    // the strip and the white margin left of the chart cross the ring's seam.
+    for (const int from : {3, 9, 20}) {
+        view.SetBarValue(from);
+        ASSERT_TRUE(renderer.Render(true));
+        view.SetBarValue(0);
+        ASSERT_TRUE(renderer.ScrollRedraw());
+        ASSERT_NE(renderer.Offscreen.Origin(), 0);
+        ChartView freshView = view;
+        GraphRenderer fresh(freshView);
+        fresh.Resize(view.GraphWidth, view.GraphHeight);
+        fresh.GridPhase = renderer.GridPhase;
+        ASSERT_TRUE(fresh.Render(true));
+        EXPECT_EQ(renderer.Offscreen, fresh.Offscreen) << "from " << from;
+    }
+}
+
 TEST_F(GraphRendererTest, ScrollRedrawPlacesTheSelectionMarks) {
     Document.Graphs[1].Channel = -1;
     AddBlock({0}, 2000, [](int, std::int32_t) { return 0; });

@@ -107,6 +107,31 @@ TEST_F(RecordWindowTest, WhileRecordingAndAfterTheStop) {
     EXPECT_TRUE(dialogs.Dialogs().empty());
 }
 
+TEST_F(RecordWindowTest, WhileRecordingTheGraphBoxShowsTheScrolledPictureItself) {
+    window->cmdStart->click();
+    ASSERT_TRUE(Recording);
+    // Polls of a varying signal until the chart has scrolled past the box's seam.
+    for (int i = 0; i < 12; ++i) {
+        adc.Polls.push_back(ScriptedADC::Generated(adc.RecordList(), 170, [i](int r, int k) {
+            return ((k + 170 * i) / 23 % 2 ? 300 : -200) * (r + 1) + (k % 7) * 9;
+        }));
+        window->tmrGet_Timer();
+    }
+    const RingImage& picture = window->Renderer.Offscreen;
+    ASSERT_NE(picture.Origin(), 0);
+    // No copy: the box holds the renderer's pixels and paints their ring in order.
+    EXPECT_EQ(window->pbGraph->Image.constBits(), picture.Storage().constBits());
+    const QImage painted = window->pbGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(painted, picture.ToImage());
+    EXPECT_EQ(window->pbGraph->Shown(), painted);
+    // The same picture as a full redraw of the same view, which leaves it straight.
+    window->Draw(true);
+    EXPECT_EQ(picture.Origin(), 0);
+    EXPECT_EQ(window->pbGraph->Image, painted);
+    EXPECT_EQ(window->pbGraph->grab().toImage().convertToFormat(QImage::Format_RGB32), painted);
+    window->cmdStart->click();
+}
+
 TEST_F(RecordWindowTest, ARecordingOfFewerThanTwoSamplesIsDropped) {
     // A first recording stays.
     window->cmdStart->click();
