@@ -1,12 +1,14 @@
 // Graph rendering and recording costs of the main window: a full repaint of
 // 16 graphs at 1920 x 1080 over blocks of 10^4, 10^6 and 10^7 samples per
 // channel (each at the finest time scale that fills the window, so every
-// column holds data), the same repaint after the cached points changed (the
-// summaries made again from the visible samples), one recording tick at
-// 10 kHz x 16 channels (with the first tick and the resident memory per
-// recorded sample of a recording of 10^7 frames), and the share of a core the
-// interface thread of the main window spends recording 8 channels at 10 kHz,
-// against one repaint of its unchanged graph box.
+// column holds data), and against that warm repaint the cold ones: with the
+// pixel columns forgotten, the first after the document changed (the caches
+// loaded again, as an open, cut or calculation leaves them), and the first
+// after a time-scale change (to the next coarser scale and back); one
+// recording tick at 10 kHz x 16 channels (with the first tick and the
+// resident memory per recorded sample of a recording of 10^7 frames), and the
+// share of a core the interface thread of the main window spends recording 8
+// channels at 10 kHz, against one repaint of its unchanged graph box.
 #include "RunBenchmarks.h"
 #include "../tests/quill/mainwindow/ScriptedADC.h"
 
@@ -101,14 +103,22 @@ void MakeBlock(std::int64_t n, std::int32_t period) {
     MakeBenchBlock(kChannels, n, 10000, [period](int c, std::int64_t s) { return Signal(c, s, period); });
 }
 
+// How a repaint follows the one before.
+enum Repaint { Warm, WarmFilled, ColumnsForgotten, DocumentChanged, TimeScaleChanged };
+
 void FullRepaint(benchmark::State& state) {
     const std::int64_t n = state.range(0);
-    const bool filled = state.range(1) == 1;
-    const bool cold = state.range(1) == 2;
+    const auto kind = static_cast<Repaint>(state.range(1));
+    const bool filled = kind == WarmFilled;
     Setup();
     std::int32_t spp = 1;
-    for (int scale = 0; scale <= 10; ++scale)
-        if (n / ScaleSteps[18 - scale] >= kWidth) spp = ScaleSteps[18 - scale];
+    std::int32_t coarser = 1;
+    for (int scale = 0; scale <= 10; ++scale) {
+        if (n / ScaleSteps[18 - scale] >= kWidth) {
+            spp = ScaleSteps[18 - scale];
+            coarser = ScaleSteps[17 - scale];
+        }
+    }
     MakeBlock(n, spp * 400);
     for (int c = 0; c < kChannels; ++c) Document.Channels[c].Pattern = filled ? 0 : 1;
     ChartView view;
@@ -117,8 +127,22 @@ void FullRepaint(benchmark::State& state) {
     view.SamplesPerPixel = spp;
     view.UpdateTimeScroll(true);
     renderer.Render(true);  // summaries of the visible pages built once
+    bool coarse = false;
     for (auto _ : state) {
-        if (cold) renderer.ForgetColumns();
+        switch (kind) {
+            case ColumnsForgotten: renderer.ForgetColumns(); break;
+            case DocumentChanged:
+                state.PauseTiming();
+                ReloadBlockCaches(0);
+                state.ResumeTiming();
+                break;
+            case TimeScaleChanged:
+                coarse = !coarse;
+                view.SamplesPerPixel = coarse ? coarser : spp;
+                view.UpdateTimeScroll(true);
+                break;
+            default: break;
+        }
         renderer.Render(true);
         benchmark::DoNotOptimize(renderer.Offscreen.Storage().constBits());
     }
@@ -287,7 +311,7 @@ void RecordingWindowRepaint(benchmark::State& state) {
 BENCHMARK(FullRepaint)
     ->ArgsProduct({{10000, 1000000, 10000000}, {0}})
     ->Args({1000000, 1})
-    ->Args({10000000, 2})
+    ->ArgsProduct({{10000000}, {ColumnsForgotten, DocumentChanged, TimeScaleChanged}})
     ->Unit(benchmark::kMillisecond);
 // 50000 ticks of 200 frames: the block grows to 10^7 frames.
 BENCHMARK(RecordingTick)->Arg(1)->Arg(20)->Iterations(50000)->Unit(benchmark::kMicrosecond);

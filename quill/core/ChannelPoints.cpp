@@ -1,7 +1,9 @@
 #include "ChannelPoints.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <utility>
 
 ChannelPoints::ChannelPoints(std::int16_t block, std::int16_t channel) { Open(Document, block, channel); }
 
@@ -108,9 +110,84 @@ void ScanRange(const T* values, std::ptrdiff_t stride, std::int32_t s, std::int3
     hi = h;
 }
 
+constexpr int kFrameColumns = 32;
+
+// Lowest and highest code of every column of `frames` frames of N columns;
+// N fixed so that the loop over a frame runs in vector registers.
+template <int N>
+void ScanFrames(const std::int16_t* frame, std::int32_t frames, int, std::int16_t* lo, std::int16_t* hi) {
+    std::int16_t l[N], h[N];
+    for (int c = 0; c < N; ++c) l[c] = h[c] = frame[c];
+    for (std::int32_t f = 1; f < frames; ++f) {
+        frame += N;
+        for (int c = 0; c < N; ++c) {
+            const std::int16_t v = frame[c];
+            l[c] = v < l[c] ? v : l[c];
+            h[c] = v > h[c] ? v : h[c];
+        }
+    }
+    std::copy_n(l, N, lo);
+    std::copy_n(h, N, hi);
+}
+
+void ScanFramesAnyWidth(const std::int16_t* frame, std::int32_t frames, int columns, std::int16_t* lo, std::int16_t* hi) {
+    std::copy_n(frame, columns, lo);
+    std::copy_n(frame, columns, hi);
+    for (std::int32_t f = 1; f < frames; ++f) {
+        frame += columns;
+        for (int c = 0; c < columns; ++c) {
+            lo[c] = std::min(lo[c], frame[c]);
+            hi[c] = std::max(hi[c], frame[c]);
+        }
+    }
+}
+
+using FrameScanner = void (*)(const std::int16_t*, std::int32_t, int, std::int16_t*, std::int16_t*);
+
+template <int... N>
+constexpr std::array<FrameScanner, sizeof...(N) + 1> FrameScanners(std::integer_sequence<int, N...>) {
+    return {ScanFramesAnyWidth, ScanFrames<N + 1>...};
+}
+
+// The scanner for a frame width: fixed widths up to a block of 16 channels.
+FrameScanner ScannerFor(int columns) {
+    static constexpr auto scanners = FrameScanners(std::make_integer_sequence<int, 16>{});
+    return columns >= 1 && columns < static_cast<int>(scanners.size()) ? scanners[static_cast<std::size_t>(columns)]
+                                                                       : ScanFramesAnyWidth;
+}
+
 }  // namespace
 
-void ChannelPoints::PageRange(std::int32_t p, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi) const {
+// The extremes of every column of a page's frames over the slot ranges asked
+// last, so that the channels of a block scan their codes once.
+struct ChannelPoints::FrameExtremes {
+    struct Scan {
+        const PageData* data = nullptr;
+        std::int32_t from = 0;
+        std::int32_t to = -1;
+        std::int16_t lo[kFrameColumns];
+        std::int16_t hi[kFrameColumns];
+    };
+    std::array<Scan, 4> scans;
+    std::size_t next = 0;
+
+    // Slots from..to of data (from <= to); nullptr when its frames are too wide to keep.
+    const Scan* Of(const PageData& data, std::int32_t from, std::int32_t to) {
+        if (data.Columns() > kFrameColumns) return nullptr;
+        for (const Scan& scan : scans)
+            if (scan.data == &data && scan.from == from && scan.to == to) return &scan;
+        Scan& scan = scans[next];
+        next = (next + 1) % scans.size();
+        scan.data = &data;
+        scan.from = from;
+        scan.to = to;
+        ScannerFor(data.Columns())(data.Frame(from), to - from + 1, data.Columns(), scan.lo, scan.hi);
+        return &scan;
+    }
+};
+
+void ChannelPoints::PageRange(std::int32_t p, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi,
+                              FrameExtremes* shared) const {
     const PageCache& cache = cache_->Pages[p];
     const PageRec& page = block_->Pages[p];
     const auto raw = [&](std::int32_t from, std::int32_t to) {
@@ -119,36 +196,50 @@ void ChannelPoints::PageRange(std::int32_t p, std::int32_t s, std::int32_t e, st
             ScanRange(cache.Wide.data(), 1, from, to, lo, hi);
         } else if (!cache.Short.empty()) {
             ScanRange(cache.Short.data(), 1, from, to, lo, hi);
+        } else if (const FrameExtremes::Scan* scan = shared ? shared->Of(page.Data, from, to) : nullptr) {
+            lo = std::min<std::int32_t>(lo, scan->lo[column_]);
+            hi = std::max<std::int32_t>(hi, scan->hi[column_]);
         } else {
             ScanRange(page.Data.Frame(0) + column_, page.Data.Columns(), from, to, lo, hi);
         }
     };
     // Runs count only where the store has summarised them.
-    const std::int32_t summarised = std::min(cache.Summarised, starts_[p + 1] - starts_[p]);
-    auto run = [&](const std::vector<std::int32_t>& level, std::int32_t i, std::int32_t length) {
-        const std::size_t r = static_cast<std::size_t>((i - 1) / length);
-        lo = std::min(lo, level[2 * r]);
-        hi = std::max(hi, level[2 * r + 1]);
-    };
+    const std::int32_t end = std::min({cache.Summarised, starts_[p + 1] - starts_[p], e});
     std::int32_t i = std::min(e + 1, s + (SummaryRun - (s - 1) % SummaryRun) % SummaryRun);
     raw(s, i - 1);
-    const auto fits = [&](std::int32_t length) { return i + length - 1 <= e && i + length - 1 <= summarised; };
-    while (fits(SummaryRun) && (i - 1) % SummaryRun2 != 0) {
-        run(cache.Runs, i, SummaryRun);
-        i += SummaryRun;
-    }
-    while (fits(SummaryRun2)) {
-        run(cache.Runs2, i, SummaryRun2);
-        i += SummaryRun2;
-    }
-    while (fits(SummaryRun)) {
-        run(cache.Runs, i, SummaryRun);
-        i += SummaryRun;
-    }
+    std::int32_t l = lo, h = hi;
+    // Whole runs of one level from i on, at most `most`, up to end.
+    const auto runs = [&](const std::vector<std::int32_t>& level, std::int32_t length, std::int32_t most) {
+        const std::int32_t n = std::min(most, (end - i + 1) / length);
+        if (n <= 0) return;
+        const std::int32_t* v = level.data() + 2 * static_cast<std::size_t>((i - 1) / length);
+        for (const std::int32_t* stop = v + 2 * static_cast<std::size_t>(n); v != stop; v += 2) {
+            l = std::min(l, v[0]);
+            h = std::max(h, v[1]);
+        }
+        i += n * length;
+    };
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    runs(cache.Runs, SummaryRun, (SummaryRun2 - (i - 1) % SummaryRun2) % SummaryRun2 / SummaryRun);
+    if ((i - 1) % SummaryRun2 == 0) runs(cache.Runs2, SummaryRun2, kMost);
+    runs(cache.Runs, SummaryRun, kMost);
+    lo = l;
+    hi = h;
     raw(i, e);
 }
 
 void ChannelPoints::Range(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi) const {
+    RangeShared(first, last, lo, hi, nullptr);
+}
+
+void ChannelPoints::Ranges(const ChannelPoints* const* channels, std::size_t count, std::int32_t first, std::int32_t last,
+                           std::int32_t* lo, std::int32_t* hi) {
+    FrameExtremes shared;
+    for (std::size_t i = 0; i < count; ++i) channels[i]->RangeShared(first, last, lo[i], hi[i], &shared);
+}
+
+void ChannelPoints::RangeShared(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi,
+                                FrameExtremes* shared) const {
     lo = std::numeric_limits<std::int32_t>::max();
     hi = std::numeric_limits<std::int32_t>::min();
     first = std::max(first, 1);
@@ -159,7 +250,7 @@ void ChannelPoints::Range(std::int32_t first, std::int32_t last, std::int32_t& l
     std::int32_t left = last - first + 1;
     while (left > 0 && p < pages_) {
         const std::int32_t e = std::min(starts_[p + 1] - starts_[p], k + left - 1);
-        if (e >= k) PageRange(p, k, e, lo, hi);
+        if (e >= k) PageRange(p, k, e, lo, hi, shared);
         left -= e - k + 1;
         ++p;
         k = 1;

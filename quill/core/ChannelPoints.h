@@ -28,6 +28,7 @@
 
 #include <QPoint>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     std::int32_t Read(std::int32_t first, std::int32_t count, std::int32_t* out) const;
     // Lowest and highest y of points first..last (1 <= first <= last <= Samples).
     void Range(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi) const;
+    // Range of several channels over the same points at once: lo[i], hi[i]
+    // for channels[i]. Channels that read the same block's codes share one
+    // pass over them, which the codes' interleaving makes the costly part.
+    static void Ranges(const ChannelPoints* const* channels, std::size_t count, std::int32_t first, std::int32_t last,
+                       std::int32_t* lo, std::int32_t* hi);
 
     // The page view.
     std::int32_t PageCount() const { return pages_; }
@@ -70,10 +76,13 @@ public:
     }
 
 private:
+    struct FrameExtremes;
+
     void Open(const DocumentRec& document, std::int16_t block, std::int16_t channel);
     // Page holding sample s and its slot; s within 1..Samples.
     std::int32_t Locate(std::int32_t sample, std::int32_t& k) const;
-    void PageRange(std::int32_t p, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi) const;
+    void RangeShared(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi, FrameExtremes* shared) const;
+    void PageRange(std::int32_t p, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi, FrameExtremes* shared) const;
 
     std::vector<std::int32_t> starts_;  // samples before each page, and the total
     const BlockRec* block_ = nullptr;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 // One pixel column of a channel: its samples' extremes, first and last codes.
 struct ColumnEnvelope {
@@ -28,11 +29,19 @@ public:
     // Forgets every column made.
     void Clear();
 
+    // Makes the columns first..last of channels of a block of Document at
+    // spp samples per column that are not made yet (those past a channel's
+    // points are skipped): all channels column by column, so that channels
+    // of one block share their passes over its codes.
+    void Prepare(std::int16_t block, const std::vector<std::int16_t>& channels, std::int32_t spp, std::int64_t first,
+                 std::int64_t last);
+
     // Prepares the columns of a channel of a block of Document at spp
-    // samples per column; false when it holds no point. Valid until the next call.
+    // samples per column; false when it holds no point. Valid until the next
+    // call of Open or Prepare.
     bool Open(std::int16_t block, std::int16_t channel, std::int32_t spp);
     // Points of the opened channel.
-    std::int32_t Samples() const { return points_ ? points_->Samples() : 0; }
+    std::int32_t Samples() const { return channel_ ? channel_->samples : 0; }
     // Column c (0-based from the block's start): samples c x spp + 1 ..
     // min((c + 1) x spp, Samples). Requires c x spp < Samples.
     const ColumnEnvelope& Column(std::int64_t c);
@@ -50,10 +59,18 @@ private:
         std::int32_t samples = 0;
         std::int32_t spp = 0;
         std::unordered_map<std::int64_t, std::unique_ptr<Chunk>> chunks;
+        std::optional<ChannelPoints> points;
     };
+
+    // The columns of a channel at spp, its points read anew; those made
+    // before stay while the points only grew.
+    ChannelColumns& Select(std::int16_t block, std::int16_t channel, std::int32_t spp);
+    // The chunk holding columns key x ChunkColumns.., made when missing.
+    Chunk& ChunkOf(ChannelColumns& ch, std::int64_t key);
+    // Samples column c of ch holds; 0 when it lies outside the points.
+    static std::int32_t Covered(const ChannelColumns& ch, std::int64_t c);
 
     std::map<std::pair<std::int16_t, std::int16_t>, ChannelColumns> channels_;
     ChannelColumns* channel_ = nullptr;
-    std::optional<ChannelPoints> points_;
     std::size_t chunkCount_ = 0;
 };

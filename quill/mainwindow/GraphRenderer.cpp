@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -225,6 +226,25 @@ void GraphRenderer::DrawCurves() {
     };
 
     const int graphs = std::min<int>(header.GraphCount, static_cast<int>(Document.Graphs.size()));
+    // The columns of every graph of a block are made together first: the
+    // channels share their passes over the block's codes.
+    std::vector<std::int16_t> drawn;
+    for (std::int16_t b = view_.FirstViewBlock; b >= 0 && b <= view_.LastViewBlock; ++b) {
+        drawn.clear();
+        for (int g = 0; g < graphs; ++g) {
+            const std::int16_t ch = Document.Graphs[g].Channel;
+            if (ch < 0 || ch >= DocumentChannels || ch >= static_cast<int>(Document.Channels.size())) continue;
+            const ChannelCache& cache = Document.Caches[b].Channels[ch];
+            Mapping map;
+            if (cache.Samples >= 1 && MapGraph(Document.Graphs[g], cache, header.ViewOffset, map)) drawn.push_back(ch);
+        }
+        BlockView view(Document.Caches[b]);
+        const std::int32_t x0 = std::max(view.ViewX(), 0);
+        const std::int32_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(view.ViewX()) + view.VisiblePixels(), W);
+        if (drawn.empty() || x0 >= x1) continue;
+        const std::int64_t column0 = static_cast<std::int64_t>(view.FirstPixel()) + (x0 - view.ViewX());
+        summary_.Prepare(b, drawn, spp, column0 - 1, column0 + (x1 - x0));
+    }
     for (int g = 0; g < graphs; ++g) {
         const GraphRec& graph = Document.Graphs[g];
         const std::int16_t ch = graph.Channel;

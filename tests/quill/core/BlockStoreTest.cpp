@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -286,6 +287,29 @@ TEST_F(BlockStoreTest, IncrementalReloadsWhileRecordingEqualAFullLoad) {
         std::int32_t l = 0, h = 0;
         points.Range(a, z, l, h);
         if (l != *lo || h != *hi) return ::testing::AssertionFailure() << "range " << a << ".." << z;
+    }
+    // Read together with every channel of the document (those of other
+    // blocks and the calculated ones too), each channel gets its own range.
+    std::vector<ChannelPoints> all;
+    for (std::int16_t block = 0; block < static_cast<std::int16_t>(Document.Caches.size()); ++block)
+        for (std::int16_t c = 0; c < DocumentChannels; ++c)
+            if (ChannelPoints(block, c).Loaded()) all.emplace_back(block, c);
+    std::vector<const ChannelPoints*> group;
+    for (const ChannelPoints& p : all) group.push_back(&p);
+    std::rotate(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(random() % group.size()), group.end());
+    group.push_back(&points);
+    std::vector<std::int32_t> lows(group.size()), highs(group.size());
+    for (int i = 0; i < 200; ++i) {
+        std::int32_t a = 1 + static_cast<std::int32_t>(random() % expected.size());
+        std::int32_t z = std::min<std::int32_t>(a + static_cast<std::int32_t>(random() % (i % 2 ? 3000 : 150)), expected.size());
+        ChannelPoints::Ranges(group.data(), group.size(), a, z, lows.data(), highs.data());
+        const auto [lo, hi] = std::minmax_element(expected.begin() + (a - 1), expected.begin() + z);
+        if (lows.back() != *lo || highs.back() != *hi) return ::testing::AssertionFailure() << "ranges " << a << ".." << z;
+        for (std::size_t g = 0; g + 1 < group.size(); ++g) {
+            std::int32_t l = 0, h = 0;
+            group[g]->Range(a, z, l, h);
+            if (lows[g] != l || highs[g] != h) return ::testing::AssertionFailure() << "ranges of member " << g << " " << a << ".." << z;
+        }
     }
     return ::testing::AssertionSuccess();
 }

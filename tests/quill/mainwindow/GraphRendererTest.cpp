@@ -376,3 +376,47 @@ TEST_F(GraphRendererTest, ScrollRedrawPlacesTheSelectionMarks) {
     EXPECT_FALSE(Selection.MarksShown);
     EXPECT_FALSE(renderer.ScrollRedraw());  // no move, nothing to do
 }
+
+TEST_F(GraphRendererTest, ColumnsKeptAcrossScalesAndDocumentChangesMatchAFreshRender) {
+    // Graphs of one channel twice, of a calculated channel, and of a channel
+    // one block lacks; the columns of all are made together per block.
+    std::mt19937 random(5);
+    std::vector<std::int16_t> noise(100000);
+    for (auto& v : noise) v = static_cast<std::int16_t>(std::normal_distribution<double>(0, 40)(random));
+    Document.Header.GraphCount = 4;
+    const std::int16_t channelOf[4] = {0, 2, 3, 0};
+    for (int g = 0; g < 4; ++g) {
+        Document.Graphs[g].Channel = channelOf[g];
+        Document.Graphs[g].Position = 25 + 50 * g;
+        Document.Graphs[g].VoltsPerDiv = 0.5f;
+        Document.Channels[g].Color = static_cast<std::int16_t>(g);
+        Document.Channels[g].Pattern = static_cast<std::int16_t>(g % 2);
+    }
+    const auto gen = [&](int c, std::int32_t s) { return static_cast<std::int16_t>(noise[(s * 5 + c * 777) % noise.size()] + (s / 3000 % 2) * 50); };
+    AddBlock({0, 2, 3}, 90000, gen);
+    AddBlock({2, 0}, 40000, gen);
+    CalculatedPoints calc(0, 2);
+    for (std::int32_t s = 1; s <= 90000; s += 7) calc.Set(s, (s % 3 - 1) * 70000);
+    ASSERT_TRUE(calc.Commit());
+
+    const auto matchesFresh = [&](const char* when) {
+        ASSERT_TRUE(renderer.Render(true));
+        ChartView freshView = view;
+        GraphRenderer fresh(freshView);
+        fresh.Resize(view.GraphWidth, view.GraphHeight);
+        fresh.GridPhase = renderer.GridPhase;
+        ASSERT_TRUE(fresh.Render(true));
+        ASSERT_EQ(renderer.Offscreen, fresh.Offscreen) << when << " at " << view.SamplesPerPixel << " samples per pixel";
+    };
+    for (const std::int32_t spp : {200, 5, 200, 1000, 20, 1, 500}) {
+        Layout(spp, spp % 2 == 0);
+        matchesFresh("scale change");
+    }
+    CutBlockBefore(0, 12345);
+    Document.Header.TotalSamples = Document.Blocks[0].Samples + Document.Blocks[1].Samples;
+    matchesFresh("cut");
+    CalculatedPoints again(1, 0);
+    again.Set(20000, 900);
+    ASSERT_TRUE(again.Commit());
+    matchesFresh("calculation");
+}
