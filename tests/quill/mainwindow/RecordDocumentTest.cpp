@@ -78,7 +78,23 @@ bool Blank(const QImage& picture) {
     return true;
 }
 
-class RecordDocumentTest : public DocumentWindow {};
+class RecordDocumentTest : public DocumentWindow {
+protected:
+    // other.qmc (3000 samples) saved and closed, then kept.qmc (400) saved
+    // and left open: the names of the two.
+    std::pair<QString, QString> SaveTwoChartsKeepingTheSecondOpen() {
+        RecordBlock(3000, 2);
+        const QString other = File("other.qmc");
+        AnswerSave(other);
+        window->mnuSaveAs->trigger();
+        window->mnuNew->trigger();
+        RecordBlock(400, 7);
+        const QString chart = File("kept.qmc");
+        AnswerSave(chart);
+        window->mnuSaveAs->trigger();
+        return {other, chart};
+    }
+};
 
 }  // namespace
 
@@ -310,15 +326,7 @@ TEST_F(RecordDocumentTest, OpenRefusalsLeaveTheDocumentAsItWas) {
 }
 
 TEST_F(RecordDocumentTest, CancelOfAnOpenKeepsTheDocumentAsItWas) {
-    RecordBlock(3000, 2);
-    const QString other = File("other.qmc");
-    AnswerSave(other);
-    window->mnuSaveAs->trigger();
-    window->mnuNew->trigger();
-    RecordBlock(400, 7);
-    const QString chart = File("kept.qmc");
-    AnswerSave(chart);
-    window->mnuSaveAs->trigger();
+    const auto [other, chart] = SaveTwoChartsKeepingTheSecondOpen();
     const auto before = Images();
     const std::int32_t samples = Document.Header.TotalSamples;
 
@@ -351,15 +359,7 @@ TEST_F(RecordDocumentTest, CancelOfAnOpenKeepsTheDocumentAsItWas) {
 // Open and Append wait on the workers: the progress bar shows only once the
 // read has taken half a second, and its Cancel leaves the document as it was.
 TEST_F(RecordDocumentTest, OpenAndAppendShowTheirProgressAfterHalfASecondAndCancelChangesNothing) {
-    RecordBlock(3000, 2);
-    const QString other = File("other.qmc");
-    AnswerSave(other);
-    window->mnuSaveAs->trigger();
-    window->mnuNew->trigger();
-    RecordBlock(400, 7);
-    const QString chart = File("kept.qmc");
-    AnswerSave(chart);
-    window->mnuSaveAs->trigger();
+    const auto [other, chart] = SaveTwoChartsKeepingTheSecondOpen();
     const auto before = Images();
 
     // Notes when the dialog first shows, then presses its Cancel.
