@@ -4,8 +4,10 @@
 // against a copy of the same arrays; and a whole recomputed channel as the
 // user waits for it (values read, evaluated, re-quantised into the cache).
 // The run over a 16-channel block of 10^6 samples ('Ch(d) = Ch(d) + Ch(d+1)'
-// for every channel) is measured against the evaluator alone on the same
-// operands in the same run: goal >= 0.25 of the evaluator's rate.
+// for every channel, one list as a job runs it) is measured against the
+// evaluator alone on the same operands in the same run: goal >= 0.25 of the
+// evaluator's rate, in the time waited (the run uses every core; its CPU
+// time over all threads is shown beside it).
 #include "BenchBlock.h"
 #include "BlockStore.h"
 #include "CalcCatalogue.h"
@@ -144,14 +146,19 @@ void BM_RunFormula16Channels(benchmark::State& state) {
     const BlockCache original = Document.Caches[0];
     CalcCatalogue catalogue;
     CalcRun run(catalogue);
+    std::vector<ChannelFormula> formulas;
+    for (std::int16_t d = 0; d < RunChannels; ++d)
+        formulas.push_back({QStringLiteral("+"), d, static_cast<std::int16_t>((d + 1) % RunChannels), 1, 0, 0, {}});
     for (auto _ : state) {
         state.PauseTiming();
         Document.Caches[0] = original;
         state.ResumeTiming();
-        for (std::int16_t d = 0; d < RunChannels; ++d) {
-            const ChannelFormula f{QStringLiteral("+"), d, static_cast<std::int16_t>((d + 1) % RunChannels), 1, 0, 0, {}};
+        // As a job runs a list: codes kept between its formulas, dropped at its end.
+        run.KeepColumnsFor(formulas);
+        for (const ChannelFormula& f : formulas) {
             if (!run.RunFormula(f, {true}).NotFinite.empty()) state.SkipWithError("not finite");
         }
+        run.NoColumnsKept();
     }
     state.SetItemsProcessed(state.iterations() * RunChannels * RunSamples);
     Document.Blocks.clear();
@@ -161,7 +168,8 @@ void BM_RunFormula16Channels(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EvaluatorAlone16Channels)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunFormula16Channels)->Unit(benchmark::kMillisecond);
+// The run shares its passes out over the cores: the time waited is the figure.
+BENCHMARK(BM_RunFormula16Channels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Multiply)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "ChannelPoints.h"
 #include "DocumentFormats.h"
+#include "ParallelTasks.h"
 #include "Formats.h"
 
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 std::uint64_t NextCacheRevision() {
@@ -277,6 +279,62 @@ void SummariseColumns(const PageRec& page, const std::vector<std::pair<int, Page
     }
 }
 
+// Lowest and highest of values[a..e] (a <= e): a plain loop over one array.
+template <typename T>
+void OwnValuesExtremes(const T* values, std::int32_t a, std::int32_t e, std::int32_t& lo, std::int32_t& hi) {
+    T l = values[a], h = values[a];
+    std::int32_t k = a + 1;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<T, std::int16_t>) {
+        if (e - a >= 8) {
+            __m128i vl = _mm_set1_epi16(l), vh = vl;
+            for (; k + 8 <= e + 1; k += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+                vl = _mm_min_epi16(vl, v);
+                vh = _mm_max_epi16(vh, v);
+            }
+            alignas(16) std::int16_t ls[8], hs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ls), vl);
+            _mm_store_si128(reinterpret_cast<__m128i*>(hs), vh);
+            for (int i = 0; i < 8; ++i) {
+                l = std::min(l, ls[i]);
+                h = std::max(h, hs[i]);
+            }
+        }
+    }
+#endif
+    for (; k <= e; ++k) {
+        l = values[k] < l ? values[k] : l;
+        h = values[k] > h ? values[k] : h;
+    }
+    lo = l;
+    hi = h;
+}
+
+// out[i] := values[i] for i < n while every value fits 16 bits; false at
+// the first stretch that holds one that does not.
+bool NarrowValues(const std::int32_t* values, std::int32_t n, std::int16_t* out) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    // Packing saturates: a value that does not fit comes back changed.
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 4));
+        const __m128i packed = _mm_packs_epi32(a, b);
+        const __m128i backA = _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
+        const __m128i backB = _mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16);
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(a, backA), _mm_cmpeq_epi32(b, backB))) != 0xFFFF) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (values[i] < std::numeric_limits<std::int16_t>::min() || values[i] > std::numeric_limits<std::int16_t>::max())
+            return false;
+        out[i] = static_cast<std::int16_t>(values[i]);
+    }
+    return true;
+}
+
 }  // namespace
 
 void SummarisePage(const PageRec& page, PageCache& cache, int column) {
@@ -293,11 +351,11 @@ void SummarisePage(const PageRec& page, PageCache& cache, int column) {
     for (std::int32_t r = r0; r < runs1; ++r) {
         const std::int32_t a = r * SummaryRun + 1;
         const std::int32_t e = std::min(a + SummaryRun - 1, count);
-        std::int32_t lo = ChannelPoints::PageY(page, cache, column, a), hi = lo;
-        for (std::int32_t k = a + 1; k <= e; ++k) {
-            const std::int32_t y = ChannelPoints::PageY(page, cache, column, k);
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
+        std::int32_t lo = 0, hi = 0;
+        if (!cache.Wide.empty()) {
+            OwnValuesExtremes(cache.Wide.data(), a, e, lo, hi);
+        } else {
+            OwnValuesExtremes(cache.Short.data(), a, e, lo, hi);
         }
         cache.Runs[2 * r] = lo;
         cache.Runs[2 * r + 1] = hi;
@@ -843,14 +901,34 @@ QString BlockInfoText(std::int16_t i) {
     return text;
 }
 
-bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, std::span<const std::int32_t> values,
-                           bool scaled, float scale, float offset) {
+PageCache MakeCalculatedPage(const PageRec& block, int column, const std::int32_t* values, std::int32_t count) {
+    PageCache page;
+    count = std::max(count, 0);
+    // Slot 0 (unused) and the values: 16-bit where every one fits.
+    page.Short.resize(static_cast<std::size_t>(count) + 1);
+    if (!NarrowValues(values, count, page.Short.data() + 1)) {
+        page.Short = {};
+        page.Wide.reserve(static_cast<std::size_t>(count) + 1);
+        page.Wide.push_back(0);
+        page.Wide.insert(page.Wide.end(), values, values + count);
+    }
+    page.Count = count;
+    SummarisePage(block, page, column);
+    return page;
+}
+
+bool StoreCalculatedPages(std::int16_t b, std::int16_t channel, std::vector<PageCache> pages, bool scaled,
+                          float scale, float offset) {
     const BlockRec* found = BlockAt(b);
     BlockCache* blockCache = CacheAt(b);
     if (!found || !blockCache || channel < 0 || channel >= DocumentChannels) return false;
     const BlockRec& block = *found;
+    if (pages.size() != block.Pages.size()) return false;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (pages[p].Count != block.Pages[p].Count || (pages[p].Short.empty() && pages[p].Wide.empty() && pages[p].Count > 0))
+            return false;
+    }
     ChannelCache& cache = blockCache->Channels[channel];
-    if (block.Samples != static_cast<std::int64_t>(values.size())) return false;
     if (cache.Column < 0 || cache.Samples == 0) {
         // A channel the block does not hold takes the scale of a fresh one.
         cache.Scale = 1.0f;
@@ -860,37 +938,32 @@ bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, std::span<const
         cache.Scale = scale;
         cache.Offset = offset;
     }
-    cache.Pages.resize(block.Pages.size());
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < block.Pages.size(); ++p) {
-        PageCache& page = cache.Pages[p];
-        const std::int32_t count = block.Pages[p].Count;
-        const auto* first = values.data() + at;
-        const auto [lo, hi] = std::minmax_element(first, first + count);
-        const bool fits = count == 0 || (*lo >= std::numeric_limits<std::int16_t>::min() &&
-                                         *hi <= std::numeric_limits<std::int16_t>::max());
-        page.Short = {};
-        page.Wide = {};
-        // Slot 0 (unused) and the values, without clearing the page first.
-        if (fits) {
-            page.Short.reserve(static_cast<std::size_t>(count) + 1);
-            page.Short.push_back(0);
-            page.Short.insert(page.Short.end(), first, first + count);
-        } else {
-            page.Wide.reserve(static_cast<std::size_t>(count) + 1);
-            page.Wide.push_back(0);
-            page.Wide.insert(page.Wide.end(), first, first + count);
-        }
-        page.Count = count;
-        page.Summarised = 0;
-        SummarisePage(block.Pages[p], page, cache.Column);
-        at += static_cast<std::size_t>(count);
-    }
+    cache.Pages = std::move(pages);
     cache.PagesLoaded = static_cast<std::int32_t>(cache.Pages.size());
     cache.Samples = block.Samples;
     cache.Calculated = true;
     cache.Revision = NextCacheRevision();
     return true;
+}
+
+bool StoreCalculatedPoints(std::int16_t b, std::int16_t channel, std::span<const std::int32_t> values,
+                           bool scaled, float scale, float offset) {
+    const BlockRec* block = BlockAt(b);
+    const BlockCache* blockCache = CacheAt(b);
+    if (!block || !blockCache || channel < 0 || channel >= DocumentChannels) return false;
+    if (block->Samples != static_cast<std::int64_t>(values.size())) return false;
+    const int column = blockCache->Channels[channel].Column;
+    std::vector<std::size_t> starts(block->Pages.size() + 1, 0);
+    for (std::size_t p = 0; p < block->Pages.size(); ++p)
+        starts[p + 1] = starts[p] + static_cast<std::size_t>(std::max(block->Pages[p].Count, 0));
+    if (starts.back() != values.size()) return false;
+    std::vector<PageCache> pages(block->Pages.size());
+    // Pages are independent: each is made as a task of its own.
+    RunParallelTasks(static_cast<std::int32_t>(pages.size()), [&](std::int32_t p) {
+        const auto at = static_cast<std::size_t>(p);
+        pages[at] = MakeCalculatedPage(block->Pages[at], column, values.data() + starts[at], block->Pages[at].Count);
+    });
+    return StoreCalculatedPages(b, channel, std::move(pages), scaled, scale, offset);
 }
 
 ChannelCache ReplaceChannelCache(std::int16_t b, std::int16_t channel, ChannelCache cache) {

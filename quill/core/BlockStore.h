@@ -96,6 +96,14 @@ bool RepackBlockPages(BlockRec& block, bool* moved = nullptr);
 // False when the block or channel is missing or values is not one per sample.
 bool StoreCalculatedPoints(std::int16_t block, std::int16_t channel, std::span<const std::int32_t> values,
                            bool scaled, float scale, float offset);
+// The cache of one page of calculated points: values[0..count-1] as points
+// 1..count (16-bit where every one fits), summarised. Safe on any thread.
+PageCache MakeCalculatedPage(const PageRec& page, int column, const std::int32_t* values, std::int32_t count);
+// StoreCalculatedPoints for points already made into pages, one per block
+// page with its count (as MakeCalculatedPage makes them); false as there, or
+// when the pages do not match the block's.
+bool StoreCalculatedPages(std::int16_t block, std::int16_t channel, std::vector<PageCache> pages, bool scaled,
+                          float scale, float offset);
 // Puts cache in place of the channel's cache of the block with a fresh
 // revision; the cache it replaces (an empty one when the block is missing).
 ChannelCache ReplaceChannelCache(std::int16_t block, std::int16_t channel, ChannelCache cache);

@@ -32,5 +32,6 @@ void CalculatedPoints::SetScale(float scale, float offset) {
 }
 
 bool CalculatedPoints::Commit() {
+    if (paged_) return StoreCalculatedPages(block_, channel_, std::move(pages_), scaled_, scale_, offset_);
     return StoreCalculatedPoints(block_, channel_, values_, scaled_, scale_, offset_);
 }

@@ -69,30 +69,13 @@ std::int32_t ChannelPoints::Y(std::int32_t s) const {
 }
 
 std::int32_t ChannelPoints::Read(std::int32_t first, std::int32_t count, std::int32_t* out) const {
-    if (first < 1 || count <= 0 || first > samples_) return 0;
-    const std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(count, std::int64_t(samples_) - first + 1));
-    std::int32_t k = 0;
-    std::int32_t p = Locate(first, k);
-    std::int32_t done = 0;
-    while (done < n) {
-        const PageCache& cache = cache_->Pages[p];
-        const std::int32_t take = std::min(n - done, starts_[p + 1] - starts_[p] - k + 1);
-        if (!cache.Wide.empty()) {
-            std::copy_n(cache.Wide.data() + k, take, out + done);
-        } else if (!cache.Short.empty()) {
-            std::copy_n(cache.Short.data() + k, take, out + done);
+    return ReadStretches(first, count, [out](const auto* values, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
+        if (stride == 1) {
+            std::copy_n(values, n, out + done);
         } else {
-            const PageData& data = block_->Pages[p].Data;
-            const std::int16_t* code = data.Frame(k) + column_;
-            const int stride = data.Columns();
-            for (std::int32_t i = 0; i < take; ++i, code += stride) out[done + i] = *code;
+            for (std::int32_t i = 0; i < n; ++i, values += stride) out[done + i] = *values;
         }
-        done += take;
-        ++p;
-        k = 1;
-    }
-    lastPage_ = std::max(p - 1, 0);
-    return n;
+    });
 }
 
 namespace {

@@ -28,6 +28,7 @@
 
 #include <QPoint>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,12 @@ public:
     // y of points first..first+count-1 into out; returns how many were
     // written (fewer when the range passes Samples).
     std::int32_t Read(std::int32_t first, std::int32_t count, std::int32_t* out) const;
+    // The same points where they are stored, for readers that convert them
+    // on the way: visit(values, stride, n, done) for each stretch of one
+    // page, values[i * stride] for i < n being the y of point first + done + i;
+    // values is a std::int16_t* or std::int32_t*. Returns the count read.
+    template <typename Visit>
+    std::int32_t ReadStretches(std::int32_t first, std::int32_t count, Visit visit) const;
     // Lowest and highest y of points first..last (1 <= first <= last <= Samples).
     void Range(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi) const;
     // Range of several channels over the same points at once: lo[i], hi[i]
@@ -92,3 +99,29 @@ private:
     std::int32_t samples_ = 0;
     mutable std::int32_t lastPage_ = 0;  // sequential reads find their page at once
 };
+
+template <typename Visit>
+std::int32_t ChannelPoints::ReadStretches(std::int32_t first, std::int32_t count, Visit visit) const {
+    if (first < 1 || count <= 0 || first > samples_) return 0;
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, std::int64_t(samples_) - first + 1));
+    std::int32_t k = 0;
+    std::int32_t p = Locate(first, k);
+    std::int32_t done = 0;
+    while (done < n) {
+        const PageCache& cache = cache_->Pages[p];
+        const std::int32_t take = std::min(n - done, starts_[p + 1] - starts_[p] - k + 1);
+        if (!cache.Wide.empty()) {
+            visit(cache.Wide.data() + k, std::ptrdiff_t{1}, take, done);
+        } else if (!cache.Short.empty()) {
+            visit(cache.Short.data() + k, std::ptrdiff_t{1}, take, done);
+        } else {
+            const PageData& data = block_->Pages[p].Data;
+            visit(static_cast<const std::int16_t*>(data.Frame(k) + column_), std::ptrdiff_t{data.Columns()}, take, done);
+        }
+        done += take;
+        ++p;
+        k = 1;
+    }
+    lastPage_ = std::max(p - 1, 0);
+    return n;
+}

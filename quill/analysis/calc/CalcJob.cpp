@@ -37,6 +37,7 @@ void CalcJob::Start(std::vector<ChannelFormula> formulas, std::vector<bool> sele
     worker_ = std::thread([this, formulas = std::move(formulas), selected = std::move(selected),
                            finished = std::move(finished)] {
         Result result;
+        run_.KeepColumnsFor(formulas);
         for (std::size_t i = 0; i < formulas.size() && !result.Cancelled; ++i) {
             action_ = static_cast<int>(i);
             const CalcRun::Report report =
@@ -45,6 +46,7 @@ void CalcJob::Start(std::vector<ChannelFormula> formulas, std::vector<bool> sele
             result.NotFinite.insert(result.NotFinite.end(), report.NotFinite.begin(), report.NotFinite.end());
             result.Cancelled = report.Cancelled;
         }
+        run_.NoColumnsKept();
         if (abandoned_) return;
         QMetaObject::invokeMethod(
             owner_.data(),

@@ -1,25 +1,37 @@
 #include "CalcPoints.h"
 
+#include "BlockStore.h"
 #include "ChannelPoints.h"
+#include "ParallelTasks.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Points are read and written a page at a time.
+// Points are read and written a page at a time, each page a task of its own.
 constexpr std::int32_t Chunk = PageSamples;
 
-// One channel's values in order, a chunk at a time. Where the channel's
-// codes span fewer values than it has points, each code's value is worked
-// out once into a table: the same quotient, without a division per point.
+std::int32_t Chunks(std::int64_t points) { return static_cast<std::int32_t>((points + Chunk - 1) / Chunk); }
+
+// One channel's values: y / Scale + Offset. Where the channel's codes span
+// fewer values than it has points, each code's value is worked out once into
+// a table: the same quotient, without a division per point.
 class ValueReader {
 public:
-    ValueReader(std::int16_t block, std::int16_t channel, std::int64_t wanted)
-        : points_(block, channel), scale_(points_.Scale()), offset_(points_.Offset()),
-          wanted_(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, 0, points_.Samples()))), codes_(Chunk) {
+    // copied: the channel's codes in order (from element 1), when kept.
+    ValueReader(std::int16_t block, std::int16_t channel, std::int64_t wanted, const std::int16_t* copied)
+        : points_(block, channel), copied_(copied), scale_(points_.Scale()), offset_(points_.Offset()),
+          wanted_(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, 0, points_.Samples()))) {
         if (wanted_ < 1) return;
         std::int32_t lo = 0;
         std::int32_t hi = 0;
@@ -31,43 +43,71 @@ public:
     }
 
     std::int32_t Wanted() const { return wanted_; }
-    std::int32_t Done() const { return done_; }
 
-    // Values of the next points, at most Chunk of them, into out; how many.
-    std::int32_t Next(float* out) {
-        const std::int32_t read = done_ < wanted_ ? points_.Read(done_ + 1, std::min(Chunk, wanted_ - done_), codes_.data()) : 0;
-        if (read <= 0) {
-            wanted_ = done_;
-            return 0;
+    // Values of points first..first+count-1 (within Wanted) into out; the
+    // number read. Safe on several threads at once.
+    std::int32_t Read(std::int32_t first, std::int32_t count, float* out) const {
+        if (copied_) {
+            const std::int32_t n = std::max(0, std::min(count, wanted_ - first + 1));
+            Convert(copied_ + first, 1, n, out);
+            return n;
         }
-        const std::int32_t* code = codes_.data();
-        if (table_.empty()) {
-            for (std::int32_t i = 0; i < read; ++i) out[i] = Value(code[i]);
-        } else {
-            const float* table = table_.data();
-            const auto size = static_cast<std::uint32_t>(table_.size());
-            for (std::int32_t i = 0; i < read; ++i) {
-                // A code outside the summarised range still gets its value.
-                const auto at = static_cast<std::uint32_t>(code[i]) - static_cast<std::uint32_t>(lo_);
-                out[i] = at < size ? table[at] : Value(code[i]);
-            }
-        }
-        done_ += read;
-        return read;
+        // Each reader keeps its own place in the pages.
+        const ChannelPoints points = points_;
+        return std::max(0, points.ReadStretches(first, std::min(count, wanted_ - first + 1),
+                                                [&](const auto* codes, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
+                                                    Convert(codes, stride, n, out + done);
+                                                }));
     }
 
 private:
     float Value(std::int32_t code) const { return static_cast<float>(code / scale_ + offset_); }
 
+    template <typename Code>
+    void Convert(const Code* codes, std::ptrdiff_t stride, std::int32_t n, float* out) const {
+        if (table_.empty()) {
+            for (std::int32_t i = 0; i < n; ++i, codes += stride) out[i] = Value(*codes);
+            return;
+        }
+        const float* table = table_.data();
+        const auto size = static_cast<std::uint32_t>(table_.size());
+        const auto lo = static_cast<std::uint32_t>(lo_);
+        for (std::int32_t i = 0; i < n; ++i, codes += stride) {
+            // A code outside the summarised range still gets its value.
+            const auto at = static_cast<std::uint32_t>(static_cast<std::int32_t>(*codes)) - lo;
+            out[i] = at < size ? table[at] : Value(*codes);
+        }
+    }
+
     ChannelPoints points_;
+    const std::int16_t* copied_;
     double scale_;
     double offset_;
     std::int32_t wanted_;
-    std::int32_t done_ = 0;
-    std::vector<std::int32_t> codes_;
     std::int32_t lo_ = 0;
     std::vector<float> table_;
 };
+
+// Reads every reader's values into its out (from out[1]) page by page on the
+// workers; the readers of one call go over the same stretch of the block's
+// frames together, while it is in the cache. The counts read.
+template <std::size_t N>
+std::array<std::int64_t, N> ReadInParallel(const std::array<const ValueReader*, N>& readers,
+                                          const std::array<std::span<float>, N>& out) {
+    std::int32_t longest = 0;
+    for (const ValueReader* reader : readers) longest = std::max(longest, reader->Wanted());
+    std::array<std::int64_t, N> done{};
+    std::array<std::atomic<std::int64_t>, N> counted{};
+    RunParallelTasks(Chunks(longest), [&](std::int32_t t) {
+        const std::int32_t first = t * Chunk + 1;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (first > readers[i]->Wanted()) continue;
+            counted[i] += readers[i]->Read(first, Chunk, out[i].data() + first);
+        }
+    });
+    for (std::size_t i = 0; i < N; ++i) done[i] = counted[i].load();
+    return done;
+}
 
 // nearbyint in the default rounding mode, without a library call per point:
 // adding and taking away 2^52 leaves the nearest integer, ties to even.
@@ -78,28 +118,87 @@ double NearestCode(double x) {
     return (x + big) - big;
 }
 
+// codes[i] := (values[i] - offset) x scale rounded half to even, in double.
+void Quantise(const float* values, std::int32_t n, double offset, double scale, std::int32_t* codes) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time.
+    const __m128d off = _mm_set1_pd(offset), factor = _mm_set1_pd(scale);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d limit = _mm_set1_pd(2147483647.0);
+    // All ones while every result is below the limit (a NaN compares false).
+    __m128d inRange = _mm_cmpeq_pd(limit, limit);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(values + i);
+        const __m128d a = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(v), off), factor);
+        const __m128d b = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), off), factor);
+        inRange = _mm_and_pd(inRange, _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(a, magnitude), limit),
+                                                 _mm_cmplt_pd(_mm_and_pd(b, magnitude), limit)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i),
+                         _mm_unpacklo_epi64(_mm_cvtpd_epi32(a), _mm_cvtpd_epi32(b)));
+    }
+    // The conversion rounds as NearestCode does wherever the result fits 32
+    // bits; a stretch with a value beyond takes the plain path instead.
+    const int fits = _mm_movemask_pd(inRange);
+    if (fits != 3) i = 0;
+#endif
+    for (; i < n; ++i) codes[i] = static_cast<std::int32_t>(NearestCode((static_cast<double>(values[i]) - offset) * scale));
+}
+
+// Lowest and highest of n values, and whether any is NaN or infinite (the
+// values whose exponent bits are all set).
+ValueExtremes Extremes(const float* v, std::int32_t n) {
+    float lo = v[0], hi = v[0];
+    std::uint32_t special = 0;
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        __m128 l = _mm_set1_ps(v[0]), h = l;
+        __m128i s = _mm_setzero_si128();
+        const __m128i exponent = _mm_set1_epi32(0x7F800000);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 x = _mm_loadu_ps(v + i);
+            l = _mm_min_ps(x, l);
+            h = _mm_max_ps(x, h);
+            s = _mm_or_si128(s, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent));
+        }
+        alignas(16) float ls[4], hs[4];
+        _mm_store_ps(ls, l);
+        _mm_store_ps(hs, h);
+        for (int k = 0; k < 4; ++k) {
+            lo = ls[k] < lo ? ls[k] : lo;
+            hi = hs[k] > hi ? hs[k] : hi;
+        }
+        special = static_cast<std::uint32_t>(_mm_movemask_epi8(s));
+    }
+#endif
+    for (; i < n; ++i) {
+        lo = v[i] < lo ? v[i] : lo;
+        hi = v[i] > hi ? v[i] : hi;
+        special |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(v[i]) & 0x7F800000u) == 0x7F800000u);
+    }
+    return {lo, hi, special == 0};
+}
+
 }  // namespace
 
 bool ChannelHasPoints(std::int16_t block, std::int16_t channel) { return ChannelPoints(block, channel).Loaded(); }
 
-std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::span<float> out) {
-    ValueReader reader(block, channel, static_cast<std::int64_t>(out.size()) - 1);
-    while (reader.Next(out.data() + 1 + reader.Done()) > 0) {
-    }
-    return reader.Done();
+std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::span<float> out, CalcColumns* columns) {
+    const ValueReader reader(block, channel, static_cast<std::int64_t>(out.size()) - 1,
+                             columns ? columns->Codes(block, channel) : nullptr);
+    return ReadInParallel<1>({&reader}, {out})[0];
 }
 
 std::pair<std::int64_t, std::int64_t> ReadChannelValues(std::int16_t block, std::int16_t first, std::span<float> firstOut,
-                                                        std::int16_t second, std::span<float> secondOut) {
-    ValueReader a(block, first, static_cast<std::int64_t>(firstOut.size()) - 1);
-    ValueReader b(block, second, static_cast<std::int64_t>(secondOut.size()) - 1);
-    // In step: each stretch of the block's frames is still in the cache for the second channel.
-    bool more = true;
-    while (more) {
-        more = a.Next(firstOut.data() + 1 + a.Done()) > 0;
-        more = b.Next(secondOut.data() + 1 + b.Done()) > 0 || more;
-    }
-    return {a.Done(), b.Done()};
+                                                        std::int16_t second, std::span<float> secondOut,
+                                                        CalcColumns* columns) {
+    const ValueReader a(block, first, static_cast<std::int64_t>(firstOut.size()) - 1,
+                        columns ? columns->Codes(block, first) : nullptr);
+    const ValueReader b(block, second, static_cast<std::int64_t>(secondOut.size()) - 1,
+                        columns ? columns->Codes(block, second) : nullptr);
+    const auto done = ReadInParallel<2>({&a, &b}, {firstOut, secondOut});
+    return {done[0], done[1]};
 }
 
 CodeSummary SummariseCodes(std::int16_t block, std::int16_t channel) {
@@ -124,14 +223,53 @@ CodeSummary SummariseCodes(std::int16_t block, std::int16_t channel) {
 void WriteCalculatedPoints(CalculatedPoints& points, std::span<const float> values, float scale, float offset) {
     const auto n = static_cast<std::int32_t>(
         std::min<std::int64_t>(points.Samples(), static_cast<std::int64_t>(values.size()) - 1));
-    std::vector<std::int32_t> codes(Chunk);
-    for (std::int32_t first = 1; first <= n; first += Chunk) {
-        const std::int32_t count = std::min(Chunk, n - first + 1);
-        for (std::int32_t i = 0; i < count; ++i) {
-            const double code = (static_cast<double>(values[first + i]) - offset) * scale;
-            codes[i] = static_cast<std::int32_t>(NearestCode(code));
-        }
-        points.Write(first, count, codes.data());
-    }
+    const std::span<std::int32_t> codes = points.Values();
+    RunParallelTasks(Chunks(n), [&](std::int32_t t) {
+        const std::int32_t first = t * Chunk + 1;
+        Quantise(values.data() + first, std::min(Chunk, n - first + 1), offset, scale, codes.data() + first - 1);
+    });
     points.SetScale(scale, offset);
+}
+
+bool WriteCalculatedPages(CalculatedPoints& points, std::int16_t block, std::int16_t channel,
+                          std::span<const float> values, float scale, float offset) {
+    if (block < 0 || block >= static_cast<int>(Document.Blocks.size()) || block >= static_cast<int>(Document.Caches.size()))
+        return false;
+    const BlockRec& rec = Document.Blocks[block];
+    const int column = Document.Caches[block].Channels[channel].Column;
+    std::vector<std::int64_t> starts(rec.Pages.size() + 1, 0);
+    for (std::size_t p = 0; p < rec.Pages.size(); ++p) starts[p + 1] = starts[p] + std::max(rec.Pages[p].Count, 0);
+    if (starts.back() != points.Samples() || starts.back() > static_cast<std::int64_t>(values.size()) - 1) return false;
+    std::vector<PageCache> pages(rec.Pages.size());
+    // Each page is quantised and made in one go while its codes are in the cache.
+    RunParallelTasks(static_cast<std::int32_t>(pages.size()), [&](std::int32_t p) {
+        const auto at = static_cast<std::size_t>(p);
+        const std::int32_t count = std::max(rec.Pages[at].Count, 0);
+        thread_local std::vector<std::int32_t> codes;
+        codes.resize(std::max<std::size_t>(codes.size(), static_cast<std::size_t>(count)));
+        Quantise(values.data() + 1 + starts[at], count, offset, scale, codes.data());
+        pages[at] = MakeCalculatedPage(rec.Pages[at], column, codes.data(), count);
+    });
+    points.SetPages(std::move(pages));
+    points.SetScale(scale, offset);
+    return true;
+}
+
+ValueExtremes FindValueExtremes(std::span<const float> values) {
+    const auto n = static_cast<std::int64_t>(values.size());
+    std::vector<ValueExtremes> parts(static_cast<std::size_t>(Chunks(n)));
+    RunParallelTasks(Chunks(n), [&](std::int32_t t) {
+        const std::int64_t first = static_cast<std::int64_t>(t) * Chunk;
+        parts[static_cast<std::size_t>(t)] =
+            Extremes(values.data() + first, static_cast<std::int32_t>(std::min<std::int64_t>(Chunk, n - first)));
+    });
+    ValueExtremes all;
+    if (parts.empty()) return all;
+    all = parts.front();
+    for (const ValueExtremes& part : parts) {
+        all.Min = std::min(all.Min, part.Min);
+        all.Max = std::max(all.Max, part.Max);
+        all.Finite = all.Finite && part.Finite;
+    }
+    return all;
 }

@@ -82,9 +82,9 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t
     std::int64_t source = 0;
     std::int64_t result = 0;
     if (TakesDestination(f.Func)) {
-        std::tie(source, result) = ReadChannelValues(b, f.SrcCh, SourceValues, f.DstCh, ResultValues);
+        std::tie(source, result) = ReadChannelValues(b, f.SrcCh, SourceValues, f.DstCh, ResultValues, &Columns);
     } else {
-        source = ReadChannelValues(b, f.SrcCh, SourceValues);
+        source = ReadChannelValues(b, f.SrcCh, SourceValues, &Columns);
     }
     // Points a channel lacks read 0.
     std::fill(SourceValues.begin() + 1 + source, SourceValues.end(), 0.0f);
@@ -95,27 +95,22 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t
         if (copied) outcome.Replace = block.Channels[f.SrcCh];
         return outcome;
     }
-    float max = ResultValues[1];
-    float min = ResultValues[1];
-    bool finite = true;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        const float v = ResultValues[i];
-        finite = finite && std::isfinite(v);
-        max = std::max(max, v);
-        min = std::min(min, v);
-    }
-    if (!finite) {
+    const ValueExtremes extremes = FindValueExtremes(std::span<const float>(ResultValues).subspan(1, static_cast<std::size_t>(n)));
+    if (!extremes.Finite) {
         qCInfo(lcCalc) << FormulaText(f) << "gives values that are not finite";
         outcome.NotFinite = true;
         return outcome;
     }
+    const float max = extremes.Max;
+    const float min = extremes.Min;
     const double span = static_cast<double>(max) - min;
     float scale = span != 0 ? static_cast<float>(64000.0 / span) : 1000.0f;
     // A span too small for a float scale reads as constant.
     if (!std::isfinite(scale) || scale == 0) scale = 1000.0f;
     const auto offset = static_cast<float>((static_cast<double>(max) + min) / 2);
     CalculatedPoints points(b, f.DstCh, CalculatedPoints::AllWritten{});
-    WriteCalculatedPoints(points, ResultValues, scale, offset);
+    if (!WriteCalculatedPages(points, b, f.DstCh, ResultValues, scale, offset))
+        WriteCalculatedPoints(points, ResultValues, scale, offset);
     outcome.Points = std::move(points);
     return outcome;
 }
@@ -182,6 +177,17 @@ bool CalcRun::UndoCalculation() {
     UndoCaches.clear();
     UndoChannel = -1;
     return true;
+}
+
+void CalcRun::KeepColumnsFor(const std::vector<ChannelFormula>& formulas) {
+    std::bitset<DocumentChannels> read;
+    for (const ChannelFormula& f : formulas) {
+        if (f.SrcCh >= 0 && f.SrcCh < DocumentChannels) read.set(static_cast<std::size_t>(f.SrcCh));
+        if (TakesDestination(f.Func) && f.DstCh >= 0 && f.DstCh < DocumentChannels)
+            read.set(static_cast<std::size_t>(f.DstCh));
+    }
+    // A single formula reads each channel once: a copy would only add a pass.
+    Columns.Keep(formulas.size() > 1 ? read : std::bitset<DocumentChannels>{});
 }
 
 QString NotFiniteMessage(const std::vector<std::int16_t>& blocks) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CalcCatalogue.h"
+#include "CalcColumns.h"
 #include "CalculatedPoints.h"
 #include "ChannelFormula.h"
 #include "Document.h"
@@ -46,6 +47,11 @@ public:
     // Puts back the caches of the last calculation; false when there is none.
     bool UndoCalculation();
 
+    // For a list of formulas: the codes of the channels they read are kept
+    // between formulas (see CalcColumns) until NoColumnsKept.
+    void KeepColumnsFor(const std::vector<ChannelFormula>& formulas);
+    void NoColumnsKept() { Columns.Clear(); }
+
 private:
     // What one block's destination becomes: a whole cache record (scale and
     // offset changes, copies) or recomputed points; neither when it stays.
@@ -58,6 +64,7 @@ private:
     Outcome RecomputeChannel(const ChannelFormula& f, std::int16_t block);
 
     const CalcCatalogue& catalogue_;
+    CalcColumns Columns;
     std::vector<float> SourceValues;
     std::vector<float> ResultValues;
 };
