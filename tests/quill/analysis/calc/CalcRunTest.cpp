@@ -2,6 +2,7 @@
 // changes, recomputed and re-quantised channels, refused blocks, cancel and
 // the undo of the last calculation.
 #include "CalcDocument.h"
+#include "CalcPoints.h"
 #include "CalcRun.h"
 #include "CalculatedPoints.h"
 #include "EvaluateFormula.h"
@@ -197,6 +198,96 @@ TEST_F(CalcRunTest, ChainedOperatorsGiveExactlyTheReferenceCodes) {
         EXPECT_EQ(Cache(0, k.dst).Scale, expected.Scale) << k.text;
         EXPECT_EQ(Cache(0, k.dst).Offset, expected.Offset) << k.text;
         ASSERT_EQ(Codes(0, k.dst), expected.Codes) << k.text;
+    }
+}
+
+// A list of formulas as a job runs it, with the channels it reads kept in
+// order between formulas: every result is the reference worked out on the
+// document as the formula before left it, over full pages and over a block
+// whose pages are not full (as a cut leaves them).
+TEST_F(CalcRunTest, AListWithKeptChannelsGivesExactlyTheReferenceCodes) {
+    struct Step {
+        const char* text;
+        std::int16_t dst;
+    };
+    // Kept channels read while recorded, after a calculation changed them, and
+    // after their block's codes were rewritten in place.
+    const std::vector<Step> steps{{"Ch1 + Ch2", 0}, {"Ch2 * Ch3", 1}, {"Ch4 - Ch3", 3}, {"Ch3 + Ch4", 2},
+                                  {"Ch1 / Ch4", 0}, {"Ch4 + Ch2", 3}};
+    for (const bool shortPages : {false, true}) {
+        SCOPED_TRACE(shortPages ? "pages not full" : "full pages");
+        ClearDocument();
+        AddBlock({0, 1, 2, 3}, 2 * PageSamples + 5000, Ramp, 3276.7f, 0.25f);
+        if (shortPages) {
+            Document.Blocks[0].Pages[0].Count = 9000;
+            Document.Blocks[0].Samples -= PageSamples - 9000;
+            ReloadBlockCaches(0);
+        }
+        std::vector<ChannelFormula> formulas;
+        for (const Step& step : steps) formulas.push_back(Formula(step.text, step.dst));
+        run.KeepColumnsFor(formulas);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i == 3) {
+                // Channel 3's codes rewritten in the block (as a save does): a copy made earlier is stale.
+                CalculatedPoints rewritten(0, 3);
+                for (std::int32_t s = 1; s <= rewritten.Samples(); ++s) rewritten.Set(s, (s * 13) % 3000 - 1500);
+                ASSERT_TRUE(rewritten.Commit());
+                CommitChannelInBlock(0, 3);
+                ASSERT_FALSE(Cache(0, 3).Calculated);
+            }
+            const Requantised expected = Reference(formulas[i], 0);
+            ASSERT_TRUE(run.RunFormula(formulas[i], {true}).NotFinite.empty());
+            EXPECT_EQ(Cache(0, steps[i].dst).Scale, expected.Scale) << steps[i].text;
+            EXPECT_EQ(Cache(0, steps[i].dst).Offset, expected.Offset) << steps[i].text;
+            ASSERT_EQ(Codes(0, steps[i].dst), expected.Codes) << steps[i].text;
+        }
+        run.NoColumnsKept();
+    }
+}
+
+// The passes shared out over the cores: extremes with NaN or an infinity in
+// any place, and re-quantised codes straight into pages equal to the values
+// path, rounding half to even.
+TEST_F(CalcRunTest, ExtremesAndRequantisingHoldAtEveryPlace) {
+    std::vector<float> v(70001);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>((static_cast<double>(i) * 7919.0) / 1000.0 - 250.0);
+    v[12345] = -1e6f;
+    v[70000] = 1e6f;
+    ValueExtremes e = FindValueExtremes(v);
+    EXPECT_TRUE(e.Finite);
+    EXPECT_EQ(e.Min, -1e6f);
+    EXPECT_EQ(e.Max, 1e6f);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{16384}, std::size_t{69999}, std::size_t{70000}}) {
+        for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+            std::vector<float> w = v;
+            w[at] = bad;
+            EXPECT_FALSE(FindValueExtremes(w).Finite) << at << " " << bad;
+        }
+    }
+
+    AddBlock({0}, 2 * PageSamples + 3, Ramp);
+    Document.Blocks[0].Pages[1].Count = 1000;  // a page not full, as after a cut
+    Document.Blocks[0].Samples -= PageSamples - 1000;
+    ReloadBlockCaches(0);
+    const std::int32_t n = Document.Blocks[0].Samples;
+    std::vector<float> values(static_cast<std::size_t>(n) + 1);
+    // Halves fall on both sides of zero: ties go to the even code.
+    for (std::int32_t s = 1; s <= n; ++s) values[s] = static_cast<float>((s % 41) - 20) * 0.5f;
+    CalculatedPoints plain(0, 0, CalculatedPoints::AllWritten{});
+    WriteCalculatedPoints(plain, values, 1.0f, 0.0f);
+    for (std::int32_t s = 1; s <= n; ++s) ASSERT_EQ(plain.Y(s), std::nearbyint(values[s])) << s;
+    CalculatedPoints paged(0, 0, CalculatedPoints::AllWritten{});
+    ASSERT_TRUE(WriteCalculatedPages(paged, 0, 0, values, 1.0f, 0.0f));
+    ASSERT_TRUE(plain.Commit());
+    const ChannelCache fromValues = Cache(0, 0);
+    ASSERT_TRUE(paged.Commit());
+    const ChannelCache& fromPages = Cache(0, 0);
+    ASSERT_EQ(fromPages.Pages.size(), fromValues.Pages.size());
+    for (std::size_t p = 0; p < fromPages.Pages.size(); ++p) {
+        EXPECT_EQ(fromPages.Pages[p].Short, fromValues.Pages[p].Short) << p;
+        EXPECT_EQ(fromPages.Pages[p].Runs, fromValues.Pages[p].Runs) << p;
+        EXPECT_EQ(fromPages.Pages[p].Runs2, fromValues.Pages[p].Runs2) << p;
+        EXPECT_EQ(fromPages.Pages[p].Count, Document.Blocks[0].Pages[p].Count) << p;
     }
 }
 
