@@ -141,7 +141,7 @@ public:
     double Bottom() const { return bottom_; }
 
     // The segment between two box positions, cut to the layer.
-    void Segment(double ax, double ay, double bx, double by) {
+    [[gnu::noinline]] void Segment(double ax, double ay, double bx, double by) {
         if (!Inside(ax, ay) || !Inside(bx, by)) {
             if (!ClipSegment(box_, ax, ay, bx, by)) return;
         }
@@ -155,16 +155,20 @@ public:
     void InsideSegment(int ax, int ay, int bx, int by) {
         const int dx = bx - ax, dy = by - ay;
         if (static_cast<unsigned>(dx + Reach) < static_cast<unsigned>(Side) &&
-            static_cast<unsigned>(dy + Reach) < static_cast<unsigned>(Side)) {
+            static_cast<unsigned>(dy + Reach) < static_cast<unsigned>(Side)) [[likely]] {
             const auto& offsets = shapes_.Offsets[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
             std::uint8_t* start = bits_ + static_cast<std::ptrdiff_t>(ay) * width_ + ax;
-            for (const std::int32_t offset : offsets) start[offset] = 1;
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < ShapePixels; ++i) start[offsets[i]] = 1;
         } else {
-            Walk(QPoint(ax, ay), QPoint(bx, by), [this](int x, int y) { Set(x, y); });
+            LongSegment(ax, ay, bx, by);
         }
     }
 
 private:
+    [[gnu::noinline]] void LongSegment(int ax, int ay, int bx, int by) {
+        Walk(QPoint(ax, ay), QPoint(bx, by), [this](int x, int y) { Set(x, y); });
+    }
     void Set(int x, int y) {
         if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) && static_cast<unsigned>(y) < static_cast<unsigned>(height_))
             bits_[static_cast<std::ptrdiff_t>(y) * width_ + x] = 1;
@@ -204,17 +208,16 @@ private:
 void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::int32_t last, const XYMapping& map,
                double originX) {
     if (first >= last) return;
+    auto placeX = [&](std::int32_t k) { return map.XScale * points[k].x + originX; };
+    auto placeY = [&](std::int32_t k) { return map.YScale * points[k].y + map.YOrigin; };
     if (first == 0) {
-        ink.Point(map.XScale * points[0].x + originX, map.YScale * points[0].y + map.YOrigin);
+        ink.Point(placeX(0), placeY(0));
     } else {
         // The segment that ends at the run's first point.
         --first;
     }
-    // Both coordinates of a point at once: the same products, sums and
-    // rounding as one at a time, so that the pixels stay the same.
-    double px = map.XScale * points[first].x + originX, py = map.YScale * points[first].y + map.YOrigin;
-    bool inside = ink.Inside(px, py);
-    int pixelX = inside ? Round(px) : 0, pixelY = inside ? Round(py) : 0;
+    bool inside = ink.Inside(placeX(first), placeY(first));
+    int pixelX = Round(placeX(first)), pixelY = Round(placeY(first));
     // Whether this run has inked the pixel of the last point, as the end of
     // a segment between two points inside. (A segment cut at the border may
     // end a rounding away from it.)
@@ -225,32 +228,24 @@ void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::in
 #endif
     for (std::int32_t k = first + 1; k < last; ++k) {
 #if defined(__SSE2__)
+        // Both coordinates of a point at once: the same products, sums and
+        // rounding as one at a time, so that the pixels stay the same.
         const __m128d at = _mm_add_pd(
             _mm_mul_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + k))), scale), origin);
         const bool nowInside = _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(at, low), _mm_cmpgt_pd(at, high))) == 0;
         const __m128i pixel = _mm_cvtpd_epi32(at);
         const int x = _mm_cvtsi128_si32(pixel), y = _mm_cvtsi128_si32(_mm_srli_si128(pixel, 4));
-        if (nowInside && inside) {
+#else
+        const double atX = placeX(k), atY = placeY(k);
+        const bool nowInside = ink.Inside(atX, atY);
+        const int x = Round(atX), y = Round(atY);
+#endif
+        if (nowInside && inside) [[likely]] {
             // A segment within one pixel adds nothing to the pixel already set.
             if (!inked || x != pixelX || y != pixelY) ink.InsideSegment(pixelX, pixelY, x, y);
         } else {
-            const double atX = _mm_cvtsd_f64(at), atY = _mm_cvtsd_f64(_mm_unpackhi_pd(at, at));
-            ink.Segment(px, py, atX, atY);
+            ink.Segment(placeX(k - 1), placeY(k - 1), placeX(k), placeY(k));
         }
-        px = _mm_cvtsd_f64(at);
-        py = _mm_cvtsd_f64(_mm_unpackhi_pd(at, at));
-#else
-        const double atX = map.XScale * points[k].x + originX, atY = map.YScale * points[k].y + map.YOrigin;
-        const bool nowInside = ink.Inside(atX, atY);
-        const int x = nowInside ? Round(atX) : 0, y = nowInside ? Round(atY) : 0;
-        if (nowInside && inside) {
-            if (!inked || x != pixelX || y != pixelY) ink.InsideSegment(pixelX, pixelY, x, y);
-        } else {
-            ink.Segment(px, py, atX, atY);
-        }
-        px = atX;
-        py = atY;
-#endif
         inked = nowInside && inside;
         inside = nowInside;
         pixelX = x;
