@@ -203,10 +203,31 @@ private:
     const Shapes& shapes_;
 };
 
+// The pixel of every code from Lowest on, along one axis, or -1 where the
+// position falls outside the layer: for a long curve a look-up per point
+// costs less than a product, a sum and a rounding, and gives the same pixels
+// as they do.
+struct CodePixels {
+    static constexpr std::int32_t Lowest = -32768;
+    static constexpr std::uint32_t Codes = 65536;
+    std::vector<std::int32_t> X, Y;  // empty when not worth making
+};
+
+// Codes first .. last - 1 of both tables.
+void FillCodePixels(CodePixels& pixels, std::uint32_t first, std::uint32_t last, const XYMapping& map, double originX,
+                    const CurveInk& ink) {
+    for (std::uint32_t i = first; i < last; ++i) {
+        const double code = static_cast<std::int32_t>(i) + CodePixels::Lowest;
+        const double x = map.XScale * code + originX, y = map.YScale * code + map.YOrigin;
+        pixels.X[i] = x < ink.Left() || x > ink.Right() ? -1 : Round(x);
+        pixels.Y[i] = y < ink.Top() || y > ink.Bottom() ? -1 : Round(y);
+    }
+}
+
 // Draws the point `first` (when it is the first one) and the segments that
 // end at points first + 1 .. last - 1.
 void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::int32_t last, const XYMapping& map,
-               double originX) {
+               double originX, const CodePixels& pixels) {
     if (first >= last) return;
     auto placeX = [&](std::int32_t k) { return map.XScale * points[k].x + originX; };
     auto placeY = [&](std::int32_t k) { return map.YScale * points[k].y + map.YOrigin; };
@@ -222,24 +243,24 @@ void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::in
     // a segment between two points inside. (A segment cut at the border may
     // end a rounding away from it.)
     bool inked = false;
-#if defined(__SSE2__)
-    const __m128d scale = _mm_set_pd(map.YScale, map.XScale), origin = _mm_set_pd(map.YOrigin, originX);
-    const __m128d low = _mm_set_pd(ink.Top(), ink.Left()), high = _mm_set_pd(ink.Bottom(), ink.Right());
-#endif
+    const std::int32_t* tableX = pixels.X.data();
+    const std::int32_t* tableY = pixels.Y.data();
+    const std::uint32_t codes = pixels.X.empty() ? 0 : CodePixels::Codes;
     for (std::int32_t k = first + 1; k < last; ++k) {
-#if defined(__SSE2__)
-        // Both coordinates of a point at once: the same products, sums and
-        // rounding as one at a time, so that the pixels stay the same.
-        const __m128d at = _mm_add_pd(
-            _mm_mul_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + k))), scale), origin);
-        const bool nowInside = _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(at, low), _mm_cmpgt_pd(at, high))) == 0;
-        const __m128i pixel = _mm_cvtpd_epi32(at);
-        const int x = _mm_cvtsi128_si32(pixel), y = _mm_cvtsi128_si32(_mm_srli_si128(pixel, 4));
-#else
-        const double atX = placeX(k), atY = placeY(k);
-        const bool nowInside = ink.Inside(atX, atY);
-        const int x = Round(atX), y = Round(atY);
-#endif
+        const std::uint32_t codeX = static_cast<std::uint32_t>(points[k].x) - static_cast<std::uint32_t>(CodePixels::Lowest);
+        const std::uint32_t codeY = static_cast<std::uint32_t>(points[k].y) - static_cast<std::uint32_t>(CodePixels::Lowest);
+        int x, y;
+        bool nowInside;
+        if ((codeX | codeY) < codes) [[likely]] {
+            x = tableX[codeX];
+            y = tableY[codeY];
+            nowInside = (x | y) >= 0;
+        } else {
+            const double atX = placeX(k), atY = placeY(k);
+            nowInside = ink.Inside(atX, atY);
+            x = Round(atX);
+            y = Round(atY);
+        }
         if (nowInside && inside) [[likely]] {
             // A segment within one pixel adds nothing to the pixel already set.
             if (!inked || x != pixelX || y != pixelY) ink.InsideSegment(pixelX, pixelY, x, y);
@@ -341,16 +362,27 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
     std::vector<std::vector<std::uint8_t>> masks(static_cast<std::size_t>(runs));
     uchar* layer = curve_.bits();
     const qsizetype bytesPerLine = curve_.bytesPerLine();
-    std::barrier drawn(runs);
+    CodePixels pixels;
+    if (n >= static_cast<std::int32_t>(CodePixels::Codes)) {
+        pixels.X.resize(CodePixels::Codes);
+        pixels.Y.resize(CodePixels::Codes);
+    }
+    std::barrier step(runs);
     auto run = [&](int r) {
         // Made by the thread that draws into it, so that its pages are
         // cleared in parallel.
         std::vector<std::uint8_t>& mask = masks[static_cast<std::size_t>(r)];
         mask.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         CurveInk ink(mask.data(), width, height, shapes);
+        if (!pixels.X.empty()) {
+            FillCodePixels(pixels, static_cast<std::uint32_t>(CodePixels::Codes * static_cast<std::uint64_t>(r) / runs),
+                           static_cast<std::uint32_t>(CodePixels::Codes * static_cast<std::uint64_t>(r + 1) / runs),
+                           map, originX, ink);
+            step.arrive_and_wait();
+        }
         InkPoints(ink, points, static_cast<std::int32_t>(static_cast<std::int64_t>(n) * r / runs),
-                  static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (r + 1) / runs), map, originX);
-        drawn.arrive_and_wait();
+                  static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (r + 1) / runs), map, originX, pixels);
+        step.arrive_and_wait();
         ExpandMasks(masks, width, height * r / runs, height * (r + 1) / runs, layer, bytesPerLine);
     };
     std::vector<std::thread> helpers;
