@@ -269,6 +269,26 @@ TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
             longWalk[start + 1] = {x + 1000, y + 1000};
         }
     }
+    // Long and wide: codes beyond what 16 bits hold, on both sides of the
+    // plot's edges, steps of a few pixels at 20 V per division and jumps far
+    // outside, in runs of some hundred thousand points apiece.
+    std::vector<XYPoint> wideWalk;
+    wideWalk.reserve(3500000);
+    for (std::int32_t x = 0, y = 0; wideWalk.size() < 3500000;) {
+        const int kind = static_cast<int>(random() % 1000);
+        if (kind < 990) {
+            x += static_cast<std::int32_t>(random() % 6001) - 3000;
+            y += static_cast<std::int32_t>(random() % 6001) - 3000;
+        } else if (kind < 998) {
+            x = static_cast<std::int32_t>(random() % 240001) - 120000;
+            y = static_cast<std::int32_t>(random() % 240001) - 120000;
+        } else {
+            wideWalk.push_back({x, kind % 2 ? 2000000000 : -2000000000});
+        }
+        x = std::clamp(x, -130000, 130000);
+        y = std::clamp(y, -60000, 60000);
+        wideWalk.push_back({x, y});
+    }
 
     struct Case {
         const std::vector<XYPoint>* Points;
@@ -283,6 +303,7 @@ TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
         {&walk, 1000, 333, -2, 0, -50, 40},
         {&walk, 3.5f, 7.25f, 0, 4, 3, 3},  // zoomed out: most segments within a pixel
         {&longWalk, 1000, 1000, 2, 2, 0, 0},
+        {&wideWalk, 1000, 1000, -2, -2, 5, -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
