@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <barrier>
 #include <cmath>
 #include <thread>
@@ -352,13 +353,15 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
     const double originX = map.XOrigin - view.LeftMargin;
     const std::int32_t n = view.PointCount;
     const XYPoint* points = data.XYPoints.data();
-    // Long curves are cut into runs drawn side by side, each into a mask of
-    // its own; each run starts at the last point of the run before, so that
-    // no segment is left out. The masks are then combined into the layer,
-    // each run taking a band of rows.
-    constexpr std::int32_t RunPoints = 1 << 20;
-    const int runs = static_cast<int>(
-        std::clamp<long>(std::min(UsableProcessors(), 8), 1, std::max<long>((n + RunPoints - 1) / RunPoints, 1)));
+    // Long curves are cut into stretches drawn side by side, each thread
+    // taking the next stretch when done with one, and each drawing into a
+    // mask of its own; a stretch starts at the last point of the one before,
+    // so that no segment is left out. The masks are then combined into the
+    // layer, each thread taking a band of rows.
+    constexpr std::int32_t StretchPoints = 1 << 18;
+    const std::int32_t stretches = std::max<std::int32_t>((n + StretchPoints - 1) / StretchPoints, 1);
+    const int runs = std::clamp(std::min(UsableProcessors(), 8), 1, std::max(stretches / 4, 1));
+    std::atomic<std::int32_t> nextStretch{0};
     std::vector<std::vector<std::uint8_t>> masks(static_cast<std::size_t>(runs));
     uchar* layer = curve_.bits();
     const qsizetype bytesPerLine = curve_.bytesPerLine();
@@ -380,8 +383,9 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
                            map, originX, ink);
             step.arrive_and_wait();
         }
-        InkPoints(ink, points, static_cast<std::int32_t>(static_cast<std::int64_t>(n) * r / runs),
-                  static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (r + 1) / runs), map, originX, pixels);
+        for (std::int32_t s = nextStretch++; s < stretches; s = nextStretch++)
+            InkPoints(ink, points, s * StretchPoints, std::min(n - s * StretchPoints, StretchPoints) + s * StretchPoints,
+                      map, originX, pixels);
         step.arrive_and_wait();
         ExpandMasks(masks, width, height * r / runs, height * (r + 1) / runs, layer, bytesPerLine);
     };

@@ -259,15 +259,18 @@ TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
     // a corner of a small triangle wherever a run may begin, so that a segment
     // left out where two runs meet shows.
     std::vector<XYPoint> longWalk(3000000, XYPoint{-4500, -2400});
+    std::vector<std::size_t> starts;
+    for (std::size_t runs = 2; runs <= 8; ++runs) {
+        for (std::size_t r = 1; r < runs; ++r) starts.push_back(longWalk.size() * r / runs);
+    }
+    for (std::size_t start = 1 << 16; start < longWalk.size(); start += 1 << 16) starts.push_back(start);
     int corner = 0;
-    for (int runs = 2; runs <= 8; ++runs) {
-        for (int r = 1; r < runs; ++r, ++corner) {
-            const std::size_t start = longWalk.size() * static_cast<std::size_t>(r) / static_cast<std::size_t>(runs);
-            const std::int32_t x = -4000 + 250 * (corner % 4), y = -2300 + 160 * corner;
-            longWalk[start - 1] = {x, y};
-            longWalk[start] = {x + 1000, y};
-            longWalk[start + 1] = {x + 1000, y + 1000};
-        }
+    for (const std::size_t start : starts) {
+        const std::int32_t x = -4000 + 250 * (corner % 4), y = -2300 + 53 * (corner % 90);
+        longWalk[start - 1] = {x, y};
+        longWalk[start] = {x + 1000, y};
+        longWalk[start + 1] = {x + 1000, y + 1000};
+        ++corner;
     }
     // Long and wide: codes beyond what 16 bits hold, on both sides of the
     // plot's edges, steps of a few pixels at 20 V per division and jumps far
