@@ -240,10 +240,6 @@ void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::in
     }
     bool inside = ink.Inside(placeX(first), placeY(first));
     int pixelX = Round(placeX(first)), pixelY = Round(placeY(first));
-    // Whether this run has inked the pixel of the last point, as the end of
-    // a segment between two points inside. (A segment cut at the border may
-    // end a rounding away from it.)
-    bool inked = false;
     const std::int32_t* tableX = pixels.X.data();
     const std::int32_t* tableY = pixels.Y.data();
     const std::uint32_t codes = pixels.X.empty() ? 0 : CodePixels::Codes;
@@ -262,13 +258,13 @@ void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::in
             x = Round(atX);
             y = Round(atY);
         }
+        // Segments within one pixel are drawn too: skipping them would cost
+        // a branch that the processor guesses wrong on noisy curves.
         if (nowInside && inside) [[likely]] {
-            // A segment within one pixel adds nothing to the pixel already set.
-            if (!inked || x != pixelX || y != pixelY) ink.InsideSegment(pixelX, pixelY, x, y);
+            ink.InsideSegment(pixelX, pixelY, x, y);
         } else {
             ink.Segment(placeX(k - 1), placeY(k - 1), placeX(k), placeY(k));
         }
-        inked = nowInside && inside;
         inside = nowInside;
         pixelX = x;
         pixelY = y;
