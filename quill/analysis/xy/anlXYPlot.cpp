@@ -235,7 +235,7 @@ void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::in
     if (first == 0) {
         ink.Point(placeX(0), placeY(0));
     } else {
-        // The segment that ends at the run's first point.
+        // The segment that ends at the stretch's first point.
         --first;
     }
     bool inside = ink.Inside(placeX(first), placeY(first));

@@ -256,8 +256,9 @@ TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
     };
     const std::vector<XYPoint> walk = makeWalk(30000);
     // Long enough that the drawing is shared out in runs: one point but for
-    // a corner of a small triangle wherever a run may begin, so that a segment
-    // left out where two runs meet shows.
+    // a corner of a small triangle wherever a run may begin (a share of the
+    // curve or a multiple of a power of two), so that a segment left out
+    // where two runs meet shows.
     std::vector<XYPoint> longWalk(3000000, XYPoint{-4500, -2400});
     std::vector<std::size_t> starts;
     for (std::size_t runs = 2; runs <= 8; ++runs) {
