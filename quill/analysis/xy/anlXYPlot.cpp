@@ -10,12 +10,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sched.h>
 #endif
 
 namespace {
@@ -85,9 +89,8 @@ inline int Round(double v) {
 
 // One-pixel lines straight into a mask of the layer's pixels, a byte each:
 // ten million short segments cost a fraction of what the painter's general
-// stroker takes, and the mask of a dense curve stays in the processor's
-// cache where the layer would not. Several inks may draw into one mask at
-// once: they only ever write ones.
+// stroker takes. Each thread draws into a mask of its own, so that no two
+// cores fight over the cache lines of a curve that crosses the whole plot.
 class CurveInk {
 public:
     // Segments that span at most this many pixels either way are drawn from a
@@ -133,9 +136,13 @@ public:
 
     // The same test as the box's own, so that both paths agree on every point.
     bool Inside(double x, double y) const { return !(x < left_ || x > right_ || y < top_ || y > bottom_); }
+    double Left() const { return left_; }
+    double Right() const { return right_; }
+    double Top() const { return top_; }
+    double Bottom() const { return bottom_; }
 
     // The segment between two box positions, cut to the layer.
-    void Segment(double ax, double ay, double bx, double by) {
+    [[gnu::noinline]] void Segment(double ax, double ay, double bx, double by) {
         if (!Inside(ax, ay) || !Inside(bx, by)) {
             if (!ClipSegment(box_, ax, ay, bx, by)) return;
         }
@@ -149,20 +156,23 @@ public:
     void InsideSegment(int ax, int ay, int bx, int by) {
         const int dx = bx - ax, dy = by - ay;
         if (static_cast<unsigned>(dx + Reach) < static_cast<unsigned>(Side) &&
-            static_cast<unsigned>(dy + Reach) < static_cast<unsigned>(Side)) {
+            static_cast<unsigned>(dy + Reach) < static_cast<unsigned>(Side)) [[likely]] {
             const auto& offsets = shapes_.Offsets[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
             std::uint8_t* start = bits_ + static_cast<std::ptrdiff_t>(ay) * width_ + ax;
-            for (const std::int32_t offset : offsets) Ink(start + offset);
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < ShapePixels; ++i) start[offsets[i]] = 1;
         } else {
-            Walk(QPoint(ax, ay), QPoint(bx, by), [this](int x, int y) { Set(x, y); });
+            LongSegment(ax, ay, bx, by);
         }
     }
 
 private:
-    static void Ink(std::uint8_t* pixel) { std::atomic_ref<std::uint8_t>(*pixel).store(1, std::memory_order_relaxed); }
+    [[gnu::noinline]] void LongSegment(int ax, int ay, int bx, int by) {
+        Walk(QPoint(ax, ay), QPoint(bx, by), [this](int x, int y) { Set(x, y); });
+    }
     void Set(int x, int y) {
         if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) && static_cast<unsigned>(y) < static_cast<unsigned>(height_))
-            Ink(bits_ + static_cast<std::ptrdiff_t>(y) * width_ + x);
+            bits_[static_cast<std::ptrdiff_t>(y) * width_ + x] = 1;
     }
     // Every pixel of the line from a to b, both ends included.
     template <typename Visit>
@@ -194,34 +204,110 @@ private:
     const Shapes& shapes_;
 };
 
+// The pixel of every code from Lowest on, along one axis, or -1 where the
+// position falls outside the layer: for a long curve a look-up per point
+// costs less than a product, a sum and a rounding, and gives the same pixels
+// as they do.
+struct CodePixels {
+    static constexpr std::int32_t Lowest = -32768;
+    static constexpr std::uint32_t Codes = 65536;
+    std::vector<std::int32_t> X, Y;  // empty when not worth making
+};
+
+// Codes first .. last - 1 of both tables.
+void FillCodePixels(CodePixels& pixels, std::uint32_t first, std::uint32_t last, const XYMapping& map, double originX,
+                    const CurveInk& ink) {
+    for (std::uint32_t i = first; i < last; ++i) {
+        const double code = static_cast<std::int32_t>(i) + CodePixels::Lowest;
+        const double x = map.XScale * code + originX, y = map.YScale * code + map.YOrigin;
+        pixels.X[i] = x < ink.Left() || x > ink.Right() ? -1 : Round(x);
+        pixels.Y[i] = y < ink.Top() || y > ink.Bottom() ? -1 : Round(y);
+    }
+}
+
 // Draws the point `first` (when it is the first one) and the segments that
 // end at points first + 1 .. last - 1.
 void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::int32_t last, const XYMapping& map,
-               double originX) {
-    double px = 0, py = 0;
-    int pixelX = 0, pixelY = 0;
-    bool inside = false;
-    for (std::int32_t k = first; k < last; ++k) {
-        const double x = map.XScale * points[k].x + originX;
-        const double y = map.YScale * points[k].y + map.YOrigin;
-        const bool wasInside = inside;
-        const int previousX = pixelX, previousY = pixelY;
-        inside = ink.Inside(x, y);
-        if (inside) {
-            pixelX = Round(x);
-            pixelY = Round(y);
+               double originX, const CodePixels& pixels) {
+    if (first >= last) return;
+    auto placeX = [&](std::int32_t k) { return map.XScale * points[k].x + originX; };
+    auto placeY = [&](std::int32_t k) { return map.YScale * points[k].y + map.YOrigin; };
+    if (first == 0) {
+        ink.Point(placeX(0), placeY(0));
+    } else {
+        // The segment that ends at the stretch's first point.
+        --first;
+    }
+    bool inside = ink.Inside(placeX(first), placeY(first));
+    int pixelX = Round(placeX(first)), pixelY = Round(placeY(first));
+    const std::int32_t* tableX = pixels.X.data();
+    const std::int32_t* tableY = pixels.Y.data();
+    const std::uint32_t codes = pixels.X.empty() ? 0 : CodePixels::Codes;
+    for (std::int32_t k = first + 1; k < last; ++k) {
+        const std::uint32_t codeX = static_cast<std::uint32_t>(points[k].x) - static_cast<std::uint32_t>(CodePixels::Lowest);
+        const std::uint32_t codeY = static_cast<std::uint32_t>(points[k].y) - static_cast<std::uint32_t>(CodePixels::Lowest);
+        int x, y;
+        bool nowInside;
+        if ((codeX | codeY) < codes) [[likely]] {
+            x = tableX[codeX];
+            y = tableY[codeY];
+            nowInside = (x | y) >= 0;
+        } else {
+            const double atX = placeX(k), atY = placeY(k);
+            nowInside = ink.Inside(atX, atY);
+            x = Round(atX);
+            y = Round(atY);
         }
-        if (k == 0) {
-            ink.Point(x, y);
-        } else if (k > first) {
-            if (inside && wasInside) {
-                ink.InsideSegment(previousX, previousY, pixelX, pixelY);
-            } else {
-                ink.Segment(px, py, x, y);
-            }
+        // Segments within one pixel are drawn too: skipping them would cost
+        // a branch that the processor guesses wrong on noisy curves.
+        if (nowInside && inside) [[likely]] {
+            ink.InsideSegment(pixelX, pixelY, x, y);
+        } else {
+            ink.Segment(placeX(k - 1), placeY(k - 1), placeX(k), placeY(k));
         }
-        px = x;
-        py = y;
+        inside = nowInside;
+        pixelX = x;
+        pixelY = y;
+    }
+}
+
+// How many processors this process may run on.
+int UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
+#endif
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+// Rows first .. last - 1 of the layer: black wherever any of the masks is inked.
+void ExpandMasks(const std::vector<std::vector<std::uint8_t>>& masks, int width, int first, int last,
+                 uchar* layer, qsizetype bytesPerLine) {
+    const std::size_t count = masks.size();
+    for (int y = first; y < last; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        auto* line = reinterpret_cast<quint32*>(layer + y * bytesPerLine);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), black = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (; x + 16 <= width; x += 16) {
+            __m128i inked = zero;
+            for (std::size_t m = 0; m < count; ++m)
+                inked = _mm_or_si128(inked, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[m].data() + row + x)));
+            // 0xFF in every byte of an inked pixel, widened to four bytes a pixel.
+            const __m128i bytes = _mm_cmpgt_epi8(inked, zero);
+            const __m128i low = _mm_unpacklo_epi8(bytes, bytes), high = _mm_unpackhi_epi8(bytes, bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_and_si128(_mm_unpacklo_epi16(low, low), black));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 4), _mm_and_si128(_mm_unpackhi_epi16(low, low), black));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 8), _mm_and_si128(_mm_unpacklo_epi16(high, high), black));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 12), _mm_and_si128(_mm_unpackhi_epi16(high, high), black));
+        }
+#endif
+        for (; x < width; ++x) {
+            std::uint8_t inked = 0;
+            for (std::size_t m = 0; m < count; ++m) inked |= masks[m][row + static_cast<std::size_t>(x)];
+            line[x] = inked ? 0xFF000000u : 0u;
+        }
     }
 }
 
@@ -258,35 +344,51 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
 
     const XYMapping map = MapXY(data);
     const int width = view.PlotWidth, height = view.PlotHeight;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const CurveInk::Shapes shapes = CurveInk::MakeShapes(width);
     // The layer starts at the plot's left edge.
     const double originX = map.XOrigin - view.LeftMargin;
     const std::int32_t n = view.PointCount;
     const XYPoint* points = data.XYPoints.data();
-    // Long curves are cut into runs drawn side by side; each run starts at the
-    // last point of the run before, so that no segment is left out.
-    constexpr std::int32_t RunPoints = 1 << 20;
-    const auto runs = static_cast<std::int32_t>(std::clamp<long>(
-        std::min<long>(std::thread::hardware_concurrency(), 8), 1, std::max<long>((n + RunPoints - 1) / RunPoints, 1)));
+    // Long curves are cut into stretches drawn side by side, each thread
+    // taking the next stretch when done with one, and each drawing into a
+    // mask of its own; a stretch starts at the last point of the one before,
+    // so that no segment is left out. The masks are then combined into the
+    // layer, each thread taking a band of rows.
+    constexpr std::int32_t StretchPoints = 1 << 18;
+    const std::int32_t stretches = std::max<std::int32_t>((n + StretchPoints - 1) / StretchPoints, 1);
+    const int runs = std::clamp(std::min(UsableProcessors(), 8), 1, std::max(stretches / 4, 1));
+    std::atomic<std::int32_t> nextStretch{0};
+    std::vector<std::vector<std::uint8_t>> masks(static_cast<std::size_t>(runs));
+    uchar* layer = curve_.bits();
+    const qsizetype bytesPerLine = curve_.bytesPerLine();
+    CodePixels pixels;
+    if (n >= static_cast<std::int32_t>(CodePixels::Codes)) {
+        pixels.X.resize(CodePixels::Codes);
+        pixels.Y.resize(CodePixels::Codes);
+    }
+    std::barrier step(runs);
+    auto run = [&](int r) {
+        // Made by the thread that draws into it, so that its pages are
+        // cleared in parallel.
+        std::vector<std::uint8_t>& mask = masks[static_cast<std::size_t>(r)];
+        mask.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        CurveInk ink(mask.data(), width, height, shapes);
+        if (!pixels.X.empty()) {
+            FillCodePixels(pixels, static_cast<std::uint32_t>(CodePixels::Codes * static_cast<std::uint64_t>(r) / runs),
+                           static_cast<std::uint32_t>(CodePixels::Codes * static_cast<std::uint64_t>(r + 1) / runs),
+                           map, originX, ink);
+            step.arrive_and_wait();
+        }
+        for (std::int32_t s = nextStretch++; s < stretches; s = nextStretch++)
+            InkPoints(ink, points, s * StretchPoints, std::min(n - s * StretchPoints, StretchPoints) + s * StretchPoints,
+                      map, originX, pixels);
+        step.arrive_and_wait();
+        ExpandMasks(masks, width, height * r / runs, height * (r + 1) / runs, layer, bytesPerLine);
+    };
     std::vector<std::thread> helpers;
-    for (std::int32_t r = 1; r < runs; ++r) {
-        const std::int32_t first = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * r / runs) - 1;
-        const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (r + 1) / runs);
-        helpers.emplace_back([&, first, last] {
-            CurveInk ink(mask.data(), width, height, shapes);
-            InkPoints(ink, points, first, last, map, originX);
-        });
-    }
-    CurveInk ink(mask.data(), width, height, shapes);
-    InkPoints(ink, points, 0, static_cast<std::int32_t>(static_cast<std::int64_t>(n) / runs), map, originX);
+    for (int r = 1; r < runs; ++r) helpers.emplace_back(run, r);
+    run(0);
     for (std::thread& helper : helpers) helper.join();
-
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* inked = mask.data() + static_cast<std::ptrdiff_t>(y) * width;
-        auto* line = reinterpret_cast<quint32*>(curve_.scanLine(y));
-        for (int x = 0; x < width; ++x) line[x] = inked[x] ? 0xFF000000u : 0u;
-    }
 }
 
 void anlXYPlot::DrawXYPlot(const anlXYData& data, const QFont& font, bool reuseCurve) {

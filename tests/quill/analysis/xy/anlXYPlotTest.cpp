@@ -256,18 +256,42 @@ TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
     };
     const std::vector<XYPoint> walk = makeWalk(30000);
     // Long enough that the drawing is shared out in runs: one point but for
-    // a corner of a small triangle wherever a run may begin, so that a segment
-    // left out where two runs meet shows.
+    // a corner of a small triangle wherever a run may begin (a share of the
+    // curve or a multiple of a power of two), so that a segment left out
+    // where two runs meet shows.
     std::vector<XYPoint> longWalk(3000000, XYPoint{-4500, -2400});
+    std::vector<std::size_t> starts;
+    for (std::size_t runs = 2; runs <= 8; ++runs) {
+        for (std::size_t r = 1; r < runs; ++r) starts.push_back(longWalk.size() * r / runs);
+    }
+    for (std::size_t start = 1 << 16; start < longWalk.size(); start += 1 << 16) starts.push_back(start);
     int corner = 0;
-    for (int runs = 2; runs <= 8; ++runs) {
-        for (int r = 1; r < runs; ++r, ++corner) {
-            const std::size_t start = longWalk.size() * static_cast<std::size_t>(r) / static_cast<std::size_t>(runs);
-            const std::int32_t x = -4000 + 250 * (corner % 4), y = -2300 + 160 * corner;
-            longWalk[start - 1] = {x, y};
-            longWalk[start] = {x + 1000, y};
-            longWalk[start + 1] = {x + 1000, y + 1000};
+    for (const std::size_t start : starts) {
+        const std::int32_t x = -4000 + 250 * (corner % 4), y = -2300 + 53 * (corner % 90);
+        longWalk[start - 1] = {x, y};
+        longWalk[start] = {x + 1000, y};
+        longWalk[start + 1] = {x + 1000, y + 1000};
+        ++corner;
+    }
+    // Long and wide: codes beyond what 16 bits hold, on both sides of the
+    // plot's edges, steps of a few pixels at 20 V per division and jumps far
+    // outside, in runs of some hundred thousand points apiece.
+    std::vector<XYPoint> wideWalk;
+    wideWalk.reserve(3500000);
+    for (std::int32_t x = 0, y = 0; wideWalk.size() < 3500000;) {
+        const int kind = static_cast<int>(random() % 1000);
+        if (kind < 990) {
+            x += static_cast<std::int32_t>(random() % 6001) - 3000;
+            y += static_cast<std::int32_t>(random() % 6001) - 3000;
+        } else if (kind < 998) {
+            x = static_cast<std::int32_t>(random() % 240001) - 120000;
+            y = static_cast<std::int32_t>(random() % 240001) - 120000;
+        } else {
+            wideWalk.push_back({x, kind % 2 ? 2000000000 : -2000000000});
         }
+        x = std::clamp(x, -130000, 130000);
+        y = std::clamp(y, -60000, 60000);
+        wideWalk.push_back({x, y});
     }
 
     struct Case {
@@ -283,6 +307,7 @@ TEST_F(anlXYPlotTest, BinnedCurveMatchesDrawingEverySegment) {
         {&walk, 1000, 333, -2, 0, -50, 40},
         {&walk, 3.5f, 7.25f, 0, 4, 3, 3},  // zoomed out: most segments within a pixel
         {&longWalk, 1000, 1000, 2, 2, 0, 0},
+        {&wideWalk, 1000, 1000, -2, -2, 5, -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
