@@ -60,7 +60,7 @@ const std::int16_t* CalcColumns::Codes(std::int16_t b, std::int16_t channel) {
     const BlockRec* block = &Document.Blocks[b];
     auto found = blocks_.find(b);
     if (found != blocks_.end() && (found->second.Block != block || found->second.Samples != block->Samples)) {
-        for (const Column& column : found->second.Columns) bytes_ -= (column.Codes.size()) * sizeof(std::int16_t);
+        for (const Column& column : found->second.Columns) bytes_ -= column.Codes.size() * sizeof(std::int16_t);
         blocks_.erase(found);
         found = blocks_.end();
     }

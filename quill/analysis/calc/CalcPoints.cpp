@@ -2,6 +2,7 @@
 
 #include "BlockStore.h"
 #include "ChannelPoints.h"
+#include "ChannelValueReader.h"
 #include "ParallelTasks.h"
 
 #include <algorithm>
@@ -23,79 +24,14 @@ constexpr std::int32_t Chunk = PageSamples;
 
 std::int32_t Chunks(std::int64_t points) { return static_cast<std::int32_t>((points + Chunk - 1) / Chunk); }
 
-// One channel's values: y / Scale + Offset. Where the channel's codes span
-// fewer values than it has points, each code's value is worked out once into
-// a table: the same quotient, without a division per point.
-class ValueReader {
-public:
-    // copied: the channel's codes in order (from element 1), when kept.
-    ValueReader(std::int16_t block, std::int16_t channel, std::int64_t wanted, const std::int16_t* copied)
-        : points_(block, channel), copied_(copied), scale_(points_.Scale()), offset_(points_.Offset()),
-          wanted_(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, 0, points_.Samples()))) {
-        if (wanted_ < 1) return;
-        std::int32_t lo = 0;
-        std::int32_t hi = 0;
-        points_.Range(1, wanted_, lo, hi);
-        if (lo > hi || static_cast<std::int64_t>(hi) - lo >= wanted_ / 2) return;
-        lo_ = lo;
-        table_.resize(static_cast<std::size_t>(hi - lo) + 1);
-        for (std::size_t i = 0; i < table_.size(); ++i) table_[i] = Value(lo + static_cast<std::int32_t>(i));
-    }
-
-    std::int32_t Wanted() const { return wanted_; }
-
-    // Values of points first..first+count-1 (within Wanted) into out; the
-    // number read. Safe on several threads at once.
-    std::int32_t Read(std::int32_t first, std::int32_t count, float* out) const {
-        if (copied_) {
-            const std::int32_t n = std::max(0, std::min(count, wanted_ - first + 1));
-            Convert(copied_ + first, 1, n, out);
-            return n;
-        }
-        // Each reader keeps its own place in the pages.
-        const ChannelPoints points = points_;
-        return std::max(0, points.ReadStretches(first, std::min(count, wanted_ - first + 1),
-                                                [&](const auto* codes, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
-                                                    Convert(codes, stride, n, out + done);
-                                                }));
-    }
-
-private:
-    float Value(std::int32_t code) const { return static_cast<float>(code / scale_ + offset_); }
-
-    template <typename Code>
-    void Convert(const Code* codes, std::ptrdiff_t stride, std::int32_t n, float* out) const {
-        if (table_.empty()) {
-            for (std::int32_t i = 0; i < n; ++i, codes += stride) out[i] = Value(*codes);
-            return;
-        }
-        const float* table = table_.data();
-        const auto size = static_cast<std::uint32_t>(table_.size());
-        const auto lo = static_cast<std::uint32_t>(lo_);
-        for (std::int32_t i = 0; i < n; ++i, codes += stride) {
-            // A code outside the summarised range still gets its value.
-            const auto at = static_cast<std::uint32_t>(static_cast<std::int32_t>(*codes)) - lo;
-            out[i] = at < size ? table[at] : Value(*codes);
-        }
-    }
-
-    ChannelPoints points_;
-    const std::int16_t* copied_;
-    double scale_;
-    double offset_;
-    std::int32_t wanted_;
-    std::int32_t lo_ = 0;
-    std::vector<float> table_;
-};
-
 // Reads every reader's values into its out (from out[1]) page by page on the
 // workers; the readers of one call go over the same stretch of the block's
 // frames together, while it is in the cache. The counts read.
 template <std::size_t N>
-std::array<std::int64_t, N> ReadInParallel(const std::array<const ValueReader*, N>& readers,
+std::array<std::int64_t, N> ReadInParallel(const std::array<const ChannelValueReader*, N>& readers,
                                           const std::array<std::span<float>, N>& out) {
     std::int32_t longest = 0;
-    for (const ValueReader* reader : readers) longest = std::max(longest, reader->Wanted());
+    for (const ChannelValueReader* reader : readers) longest = std::max(longest, reader->Wanted());
     std::array<std::int64_t, N> done{};
     std::array<std::atomic<std::int64_t>, N> counted{};
     RunParallelTasks(Chunks(longest), [&](std::int32_t t) {
@@ -185,7 +121,7 @@ ValueExtremes Extremes(const float* v, std::int32_t n) {
 bool ChannelHasPoints(std::int16_t block, std::int16_t channel) { return ChannelPoints(block, channel).Loaded(); }
 
 std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::span<float> out, CalcColumns* columns) {
-    const ValueReader reader(block, channel, static_cast<std::int64_t>(out.size()) - 1,
+    const ChannelValueReader reader(block, channel, static_cast<std::int64_t>(out.size()) - 1,
                              columns ? columns->Codes(block, channel) : nullptr);
     return ReadInParallel<1>({&reader}, {out})[0];
 }
@@ -193,9 +129,9 @@ std::int64_t ReadChannelValues(std::int16_t block, std::int16_t channel, std::sp
 std::pair<std::int64_t, std::int64_t> ReadChannelValues(std::int16_t block, std::int16_t first, std::span<float> firstOut,
                                                         std::int16_t second, std::span<float> secondOut,
                                                         CalcColumns* columns) {
-    const ValueReader a(block, first, static_cast<std::int64_t>(firstOut.size()) - 1,
+    const ChannelValueReader a(block, first, static_cast<std::int64_t>(firstOut.size()) - 1,
                         columns ? columns->Codes(block, first) : nullptr);
-    const ValueReader b(block, second, static_cast<std::int64_t>(secondOut.size()) - 1,
+    const ChannelValueReader b(block, second, static_cast<std::int64_t>(secondOut.size()) - 1,
                         columns ? columns->Codes(block, second) : nullptr);
     const auto done = ReadInParallel<2>({&a, &b}, {firstOut, secondOut});
     return {done[0], done[1]};
