@@ -1,11 +1,14 @@
 #include "CurveSummary.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 // Bound on the memory the columns take (about 80 MB); beyond it they start afresh.
 constexpr std::size_t kMaxChunks = 16384;
+// Columns ahead whose memory is asked for while one is made.
+constexpr std::int64_t kAhead = 4;
 
 }  // namespace
 
@@ -99,6 +102,14 @@ void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& 
                 making.emplace_back(i, covered);
             }
             if (making.empty()) continue;
+            // The summaries and codes a few columns on are asked for now:
+            // the columns wait on memory, not on the arithmetic.
+            if (c + kAhead <= last) {
+                const std::int64_t ahead = (c + kAhead) * step + 1;
+                if (ahead <= std::numeric_limits<std::int32_t>::max() - step)
+                    for (std::size_t m = 0; m < points.size(); ++m)
+                        points[m]->Prefetch(static_cast<std::int32_t>(ahead), static_cast<std::int32_t>(ahead + step - 1), m == 0);
+            }
             const auto from = static_cast<std::int32_t>(c * step + 1);
             ChannelPoints::Ranges(points.data(), points.size(), from, from + step - 1, lo.data(), hi.data());
             for (std::size_t m = 0; m < making.size(); ++m) {
