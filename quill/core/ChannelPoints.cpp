@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -239,6 +240,45 @@ void ChannelPoints::RangeShared(std::int32_t first, std::int32_t last, std::int3
         k = 1;
     }
     lastPage_ = std::max(p - 1, 0);
+}
+
+void ChannelPoints::Prefetch(std::int32_t first, std::int32_t last, bool frames) const {
+    first = std::max(first, 1);
+    last = std::min(last, samples_);
+    if (first > last) return;
+    // The page of first without moving the hint Range goes by.
+    std::int32_t p = std::clamp(lastPage_, 0, pages_ - 1);
+    while (p + 1 < pages_ && starts_[p + 1] < first) ++p;
+    if (!(first > starts_[p] && first <= starts_[p + 1]))
+        p = std::clamp(static_cast<std::int32_t>(std::lower_bound(starts_.begin() + 1, starts_.end(), first) - starts_.begin()) - 1,
+                       0, pages_ - 1);
+    constexpr std::int32_t kLine = 64;
+    const auto lines = [](const void* from, const void* to) {
+        for (auto a = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(kLine - 1);
+             a <= reinterpret_cast<std::uintptr_t>(to); a += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(a));
+    };
+    for (; p < pages_ && starts_[p] < last; ++p) {
+        const PageCache& cache = cache_->Pages[p];
+        const std::int32_t s = std::max(first - starts_[p], 1);
+        const std::int32_t e = std::min(last - starts_[p], starts_[p + 1] - starts_[p]);
+        const std::int32_t end = std::min(e, cache.Summarised);
+        if (s <= end) {
+            const auto r0 = static_cast<std::size_t>((s - 1) / SummaryRun);
+            const auto r1 = static_cast<std::size_t>((end - 1) / SummaryRun);
+            if (2 * r1 + 1 < cache.Runs.size()) lines(cache.Runs.data() + 2 * r0, cache.Runs.data() + 2 * r1 + 1);
+            const auto q0 = static_cast<std::size_t>((s - 1) / SummaryRun2);
+            const auto q1 = static_cast<std::size_t>((end - 1) / SummaryRun2);
+            if (2 * q1 + 1 < cache.Runs2.size()) lines(cache.Runs2.data() + 2 * q0, cache.Runs2.data() + 2 * q1 + 1);
+        }
+        if (!frames || !cache.Wide.empty() || !cache.Short.empty()) continue;
+        // The ends short of whole runs, and what lies past the summaries.
+        const PageData& data = block_->Pages[p].Data;
+        const std::int32_t head = std::min(e, s + (SummaryRun - (s - 1) % SummaryRun) % SummaryRun - 1);
+        if (head >= s) lines(data.Frame(s), data.Frame(head) + data.Columns() - 1);
+        const std::int32_t tail = std::max(head + 1, std::min(e, end) / SummaryRun * SummaryRun + 1);
+        if (tail <= e) lines(data.Frame(tail), data.Frame(e) + data.Columns() - 1);
+    }
 }
 
 QPoint ChannelPoints::PagePoint(std::int32_t p, std::int32_t k) const {

@@ -67,6 +67,9 @@ public:
     // pass over them, which the codes' interleaving makes the costly part.
     static void Ranges(const ChannelPoints* const* channels, std::size_t count, std::int32_t first, std::int32_t last,
                        std::int32_t* lo, std::int32_t* hi);
+    // Asks the memory for what Range(first, last) will read: the summaries,
+    // and with frames the codes of the unsummarised ends too. Only a hint.
+    void Prefetch(std::int32_t first, std::int32_t last, bool frames) const;
 
     // The page view.
     std::int32_t PageCount() const { return pages_; }

@@ -1,16 +1,20 @@
 #include "CurveSummary.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 // Bound on the memory the columns take (about 80 MB); beyond it they start afresh.
 constexpr std::size_t kMaxChunks = 16384;
+// Columns ahead whose memory is asked for while one is made.
+constexpr std::int64_t kAhead = 4;
 
 }  // namespace
 
 void CurveSummary::Clear() {
     channels_.clear();
+    spare_.clear();
     channel_ = nullptr;
     chunkCount_ = 0;
 }
@@ -28,6 +32,7 @@ CurveSummary::ChannelColumns& CurveSummary::Select(std::int16_t block, std::int1
     const bool grew = ch.cache == cache && ch.revision == ch.points->Revision() && ch.spp == spp && samples >= ch.samples;
     if (!grew) {
         chunkCount_ -= std::min(chunkCount_, ch.chunks.size());
+        for (auto& [key, chunk] : ch.chunks) spare_.push_back(std::move(chunk));
         ch.chunks.clear();
     }
     ch.cache = cache;
@@ -40,7 +45,13 @@ CurveSummary::ChannelColumns& CurveSummary::Select(std::int16_t block, std::int1
 CurveSummary::Chunk& CurveSummary::ChunkOf(ChannelColumns& ch, std::int64_t key) {
     std::unique_ptr<Chunk>& chunk = ch.chunks[key];
     if (!chunk) {
-        chunk = std::make_unique<Chunk>();
+        if (spare_.empty()) {
+            chunk = std::make_unique<Chunk>();
+        } else {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+            chunk->covered.fill(0);
+        }
         ++chunkCount_;
     }
     return *chunk;
@@ -84,6 +95,7 @@ void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& 
         // Bound on the memory the columns take: beyond it they start afresh.
         if (chunkCount_ + selected.size() > kMaxChunks) {
             for (auto& [id, columns] : channels_) columns.chunks.clear();
+            spare_.clear();
             chunkCount_ = 0;
         }
         for (std::size_t i = 0; i < selected.size(); ++i)
@@ -99,6 +111,14 @@ void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& 
                 making.emplace_back(i, covered);
             }
             if (making.empty()) continue;
+            // The summaries and codes a few columns on are asked for now:
+            // the columns wait on memory, not on the arithmetic.
+            if (c + kAhead <= last) {
+                const std::int64_t ahead = (c + kAhead) * step + 1;
+                if (ahead <= std::numeric_limits<std::int32_t>::max() - step)
+                    for (std::size_t m = 0; m < points.size(); ++m)
+                        points[m]->Prefetch(static_cast<std::int32_t>(ahead), static_cast<std::int32_t>(ahead + step - 1), m == 0);
+            }
             const auto from = static_cast<std::int32_t>(c * step + 1);
             ChannelPoints::Ranges(points.data(), points.size(), from, from + step - 1, lo.data(), hi.data());
             for (std::size_t m = 0; m < making.size(); ++m) {
@@ -119,6 +139,7 @@ const ColumnEnvelope& CurveSummary::Column(std::int64_t c) {
     const std::int64_t key = c / ChunkColumns;
     if (!ch.chunks.count(key) && chunkCount_ >= kMaxChunks) {
         for (auto& [id, columns] : channels_) columns.chunks.clear();
+        spare_.clear();
         chunkCount_ = 0;
     }
     Chunk& chunk = ChunkOf(ch, key);

@@ -70,6 +70,9 @@ private:
     // Samples column c of ch holds; 0 when it lies outside the points.
     static std::int32_t Covered(const ChannelColumns& ch, std::int64_t c);
 
+    // Chunks of columns dropped by a change of scale or points, kept for the
+    // columns made next: no fresh zeroed memory on every time-scale step.
+    std::vector<std::unique_ptr<Chunk>> spare_;
     std::map<std::pair<std::int16_t, std::int16_t>, ChannelColumns> channels_;
     ChannelColumns* channel_ = nullptr;
     std::size_t chunkCount_ = 0;
