@@ -35,10 +35,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -98,9 +98,38 @@ void Setup() {
     }
 }
 
-// One block of n samples on every channel, pages full, caches loaded.
+// One block of n samples on every channel, pages full, caches loaded. The
+// blocks made are kept for the next run of the same size: Google Benchmark
+// runs a case several times to find its iteration count, and making 10^7
+// frames takes far longer than the repaints measured.
+struct MadeBlock {
+    std::vector<BlockRec> blocks;
+    std::vector<BlockCache> caches;
+};
+std::map<std::pair<std::int64_t, std::int32_t>, MadeBlock>& MadeBlocks() {
+    static std::map<std::pair<std::int64_t, std::int32_t>, MadeBlock> made;
+    return made;
+}
+
 void MakeBlock(std::int64_t n, std::int32_t period) {
-    MakeBenchBlock(kChannels, n, 10000, [period](int c, std::int64_t s) { return Signal(c, s, period); });
+    const auto found = MadeBlocks().find({n, period});
+    if (found == MadeBlocks().end()) {
+        MakeBenchBlock(kChannels, n, 10000, [period](int c, std::int64_t s) { return Signal(c, s, period); });
+        return;
+    }
+    Document.Blocks = std::move(found->second.blocks);
+    Document.Caches = std::move(found->second.caches);
+    MadeBlocks().erase(found);
+    Document.Header.BlockCount = 1;
+    Document.Header.CurBlock = 0;
+    Document.Header.TotalSamples = static_cast<std::int32_t>(n);
+    ReloadBlockCaches(0);
+}
+
+// Keeps the block of a run for the next, and empties the document.
+void KeepBlock(std::int64_t n, std::int32_t period) {
+    MadeBlocks()[{n, period}] = MadeBlock{std::move(Document.Blocks), std::move(Document.Caches)};
+    Document = DocumentRec{};
 }
 
 // How a repaint follows the one before.
@@ -148,7 +177,7 @@ void FullRepaint(benchmark::State& state) {
     }
     state.counters["samples_per_pixel"] = spp;
     state.counters["visible_samples"] = static_cast<double>(std::min<std::int64_t>(n, std::int64_t(kWidth) * spp)) * kChannels;
-    Document = DocumentRec{};
+    KeepBlock(n, spp * 400);
 }
 
 void RecordingTick(benchmark::State& state) {
@@ -312,6 +341,10 @@ BENCHMARK(FullRepaint)
     ->ArgsProduct({{10000, 1000000, 10000000}, {0}})
     ->Args({1000000, 1})
     ->ArgsProduct({{10000000}, {ColumnsForgotten, DocumentChanged, TimeScaleChanged}})
+    // The repaint is shared out over the cores: the time waited, with the
+    // processor time of all threads beside it.
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // 50000 ticks of 200 frames: the block grows to 10^7 frames.
 BENCHMARK(RecordingTick)->Arg(1)->Arg(20)->Iterations(50000)->Unit(benchmark::kMicrosecond);

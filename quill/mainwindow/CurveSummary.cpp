@@ -1,5 +1,7 @@
 #include "CurveSummary.h"
 
+#include "ParallelTasks.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,13 +11,22 @@ namespace {
 constexpr std::size_t kMaxChunks = 16384;
 // Columns ahead whose memory is asked for while one is made.
 constexpr std::int64_t kAhead = 4;
+// Columns one task makes: a few dozen tasks for a full window, so that the
+// cores share them out evenly; a multiple that divides a chunk.
+constexpr std::int64_t kTaskColumns = 64;
+static_assert(CurveSummary::ChunkColumns % kTaskColumns == 0);
 
 }  // namespace
 
 void CurveSummary::Clear() {
     channels_.clear();
     spare_.clear();
-    channel_ = nullptr;
+    chunkCount_ = 0;
+}
+
+void CurveSummary::DropAll() {
+    for (auto& [id, columns] : channels_) columns.chunks.clear();
+    spare_.clear();
     chunkCount_ = 0;
 }
 
@@ -63,14 +74,8 @@ std::int32_t CurveSummary::Covered(const ChannelColumns& ch, std::int64_t c) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(ch.spp, ch.samples - from + 1));
 }
 
-bool CurveSummary::Open(std::int16_t block, std::int16_t channel, std::int32_t spp) {
-    channel_ = &Select(block, channel, spp);
-    return channel_->samples >= 1;
-}
-
 void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& channels, std::int32_t spp,
                            std::int64_t first, std::int64_t last) {
-    channel_ = nullptr;
     std::vector<ChannelColumns*> selected;
     for (const std::int16_t channel : channels) {
         ChannelColumns& ch = Select(block, channel, spp);
@@ -78,81 +83,132 @@ void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& 
     }
     first = std::max<std::int64_t>(first, 0);
     if (selected.empty() || first > last) return;
-    const std::int32_t step = selected.front()->spp;
+    // Columns past every channel's points are not made.
+    std::int32_t longest = 0;
+    for (const ChannelColumns* ch : selected) longest = std::max(longest, ch->samples);
+    last = std::min(last, (static_cast<std::int64_t>(longest) - 1) / selected.front()->spp);
+    if (first > last) return;
 
-    std::vector<Chunk*> chunks(selected.size());
+    // The chunks the columns go into are all found or made here, so that
+    // the tasks below only fill them.
+    const std::int64_t key0 = first / ChunkColumns;
+    const auto keys = static_cast<std::size_t>(last / ChunkColumns - key0 + 1);
+    if (chunkCount_ + keys * selected.size() > kMaxChunks) DropAll();
+    std::vector<Chunk*> chunks(keys * selected.size());
+    for (std::size_t k = 0; k < keys; ++k) {
+        const std::int64_t c0 = std::max(first, (key0 + static_cast<std::int64_t>(k)) * ChunkColumns);
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (Covered(*selected[i], c0) > 0)
+                chunks[k * selected.size() + i] = &ChunkOf(*selected[i], key0 + static_cast<std::int64_t>(k));
+    }
+
+    const std::int64_t task0 = first / kTaskColumns;
+    const auto tasks = static_cast<std::int32_t>(last / kTaskColumns - task0 + 1);
+    std::vector<const ChannelPoints*> shared;
+    for (const ChannelColumns* ch : selected) shared.push_back(&*ch->points);
+    RunParallelTasks(tasks, [&](std::int32_t t) {
+        const std::int64_t c0 = std::max(first, (task0 + t) * kTaskColumns);
+        const std::int64_t c1 = std::min(last, (task0 + t + 1) * kTaskColumns - 1);
+        const std::int64_t key = c0 / ChunkColumns;
+        Chunk* const* row = chunks.data() + static_cast<std::size_t>(key - key0) * selected.size();
+        if (tasks == 1) {
+            MakeColumns(selected, shared, row, key, c0, c1, last);
+            return;
+        }
+        // Points of its own for each task: reading moves a point's page hint.
+        std::vector<ChannelPoints> own;
+        own.reserve(selected.size());
+        std::vector<const ChannelPoints*> points;
+        for (const ChannelColumns* ch : selected) points.push_back(&own.emplace_back(*ch->points));
+        MakeColumns(selected, points, row, key, c0, c1, last);
+    });
+}
+
+void CurveSummary::MakeColumns(const std::vector<ChannelColumns*>& selected, const std::vector<const ChannelPoints*>& all,
+                               Chunk* const* chunks, std::int64_t key, std::int64_t c0, std::int64_t c1, std::int64_t last) {
+    const std::int32_t step = selected.front()->spp;
     std::vector<const ChannelPoints*> points;
     std::vector<std::pair<std::size_t, std::int32_t>> making;  // channel index, samples covered
     std::vector<std::int32_t> lo(selected.size()), hi(selected.size());
-    for (std::int64_t key = first / ChunkColumns; key <= last / ChunkColumns; ++key) {
-        const std::int64_t c0 = std::max(first, key * ChunkColumns);
-        const std::int64_t c1 = std::min(last, key * ChunkColumns + ChunkColumns - 1);
-        if (Covered(*selected.front(), c0) == 0) {
-            bool any = false;
-            for (const ChannelColumns* ch : selected) any = any || Covered(*ch, c0) > 0;
-            if (!any) break;
+    for (std::int64_t c = c0; c <= c1; ++c) {
+        const auto index = static_cast<std::size_t>(c - key * ChunkColumns);
+        points.clear();
+        making.clear();
+        for (std::size_t i = 0; i < selected.size(); ++i) {
+            const std::int32_t covered = Covered(*selected[i], c);
+            if (covered == 0 || chunks[i]->covered[index] == covered) continue;
+            points.push_back(all[i]);
+            making.emplace_back(i, covered);
         }
-        // Bound on the memory the columns take: beyond it they start afresh.
-        if (chunkCount_ + selected.size() > kMaxChunks) {
-            for (auto& [id, columns] : channels_) columns.chunks.clear();
-            spare_.clear();
-            chunkCount_ = 0;
+        if (making.empty()) continue;
+        // The summaries and codes a few columns on are asked for now:
+        // the columns wait on memory, not on the arithmetic.
+        if (c + kAhead <= last) {
+            const std::int64_t ahead = (c + kAhead) * step + 1;
+            if (ahead <= std::numeric_limits<std::int32_t>::max() - step)
+                for (std::size_t m = 0; m < points.size(); ++m)
+                    points[m]->Prefetch(static_cast<std::int32_t>(ahead), static_cast<std::int32_t>(ahead + step - 1), m == 0);
         }
-        for (std::size_t i = 0; i < selected.size(); ++i)
-            chunks[i] = Covered(*selected[i], c0) > 0 ? &ChunkOf(*selected[i], key) : nullptr;
-        for (std::int64_t c = c0; c <= c1; ++c) {
-            const auto index = static_cast<std::size_t>(c - key * ChunkColumns);
-            points.clear();
-            making.clear();
-            for (std::size_t i = 0; i < selected.size(); ++i) {
-                const std::int32_t covered = Covered(*selected[i], c);
-                if (covered == 0 || chunks[i]->covered[index] == covered) continue;
-                points.push_back(&*selected[i]->points);
-                making.emplace_back(i, covered);
-            }
-            if (making.empty()) continue;
-            // The summaries and codes a few columns on are asked for now:
-            // the columns wait on memory, not on the arithmetic.
-            if (c + kAhead <= last) {
-                const std::int64_t ahead = (c + kAhead) * step + 1;
-                if (ahead <= std::numeric_limits<std::int32_t>::max() - step)
-                    for (std::size_t m = 0; m < points.size(); ++m)
-                        points[m]->Prefetch(static_cast<std::int32_t>(ahead), static_cast<std::int32_t>(ahead + step - 1), m == 0);
-            }
-            const auto from = static_cast<std::int32_t>(c * step + 1);
-            ChannelPoints::Ranges(points.data(), points.size(), from, from + step - 1, lo.data(), hi.data());
-            for (std::size_t m = 0; m < making.size(); ++m) {
-                const auto [i, covered] = making[m];
-                ColumnEnvelope& column = chunks[i]->columns[index];
-                column.Low = lo[m];
-                column.High = hi[m];
-                column.First = points[m]->Y(from);
-                column.Last = points[m]->Y(from + covered - 1);
-                chunks[i]->covered[index] = covered;
-            }
+        const auto from = static_cast<std::int32_t>(c * step + 1);
+        ChannelPoints::Ranges(points.data(), points.size(), from, from + step - 1, lo.data(), hi.data());
+        for (std::size_t m = 0; m < making.size(); ++m) {
+            const auto [i, covered] = making[m];
+            ColumnEnvelope& column = chunks[i]->columns[index];
+            column.Low = lo[m];
+            column.High = hi[m];
+            column.First = points[m]->Y(from);
+            column.Last = points[m]->Y(from + covered - 1);
+            chunks[i]->covered[index] = covered;
         }
     }
 }
 
-const ColumnEnvelope& CurveSummary::Column(std::int64_t c) {
-    ChannelColumns& ch = *channel_;
-    const std::int64_t key = c / ChunkColumns;
-    if (!ch.chunks.count(key) && chunkCount_ >= kMaxChunks) {
-        for (auto& [id, columns] : channels_) columns.chunks.clear();
-        spare_.clear();
-        chunkCount_ = 0;
-    }
-    Chunk& chunk = ChunkOf(ch, key);
-    const auto index = static_cast<std::size_t>(c % ChunkColumns);
-    const std::int32_t covered = Covered(ch, c);
-    ColumnEnvelope& column = chunk.columns[index];
-    if (chunk.covered[index] != covered) {
-        const auto a = static_cast<std::int32_t>(c * ch.spp + 1);
-        const std::int32_t b = a + covered - 1;
-        ch.points->Range(a, b, column.Low, column.High);
-        column.First = ch.points->Y(a);
-        column.Last = ch.points->Y(b);
-        chunk.covered[index] = covered;
-    }
+ColumnEnvelope CurveSummary::MakeColumn(const ChannelPoints& points, std::int32_t spp, std::int64_t c, std::int32_t covered) {
+    ColumnEnvelope column;
+    if (covered <= 0) return column;
+    const auto a = static_cast<std::int32_t>(c * spp + 1);
+    const std::int32_t b = a + covered - 1;
+    points.Range(a, b, column.Low, column.High);
+    column.First = points.Y(a);
+    column.Last = points.Y(b);
     return column;
+}
+
+CurveSummary::Reader CurveSummary::Read(std::int16_t block, std::int16_t channel, std::int32_t spp) const {
+    Reader reader;
+    reader.block_ = block;
+    reader.number_ = channel;
+    reader.spp_ = std::max(spp, 1);
+    const ChannelCache* cache = block >= 0 && block < static_cast<int>(Document.Caches.size()) && channel >= 0 &&
+                                        channel < DocumentChannels
+                                    ? &Document.Caches[block].Channels[channel]
+                                    : nullptr;
+    const auto found = channels_.find({block, channel});
+    if (found != channels_.end() && cache && found->second.cache == cache && found->second.revision == cache->Revision &&
+        found->second.spp == reader.spp_) {
+        reader.channel_ = &found->second;
+        reader.samples_ = found->second.samples;
+    } else {
+        reader.points_.emplace(block, channel);
+        reader.samples_ = reader.points_->Samples();
+    }
+    return reader;
+}
+
+ColumnEnvelope CurveSummary::Reader::Column(std::int64_t c) {
+    const std::int64_t from = c * spp_ + 1;
+    if (c < 0 || from > samples_) return {};
+    const auto covered = static_cast<std::int32_t>(std::min<std::int64_t>(spp_, samples_ - from + 1));
+    if (channel_) {
+        const std::int64_t key = c / ChunkColumns;
+        if (key != key_) {
+            const auto found = channel_->chunks.find(key);
+            chunk_ = found != channel_->chunks.end() ? found->second.get() : nullptr;
+            key_ = key;
+        }
+        const auto index = static_cast<std::size_t>(c % ChunkColumns);
+        if (chunk_ && chunk_->covered[index] == covered) return chunk_->columns[index];
+    }
+    if (!points_) points_.emplace(block_, number_);
+    return MakeColumn(*points_, spp_, c, covered);
 }

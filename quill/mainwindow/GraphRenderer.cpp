@@ -1,6 +1,7 @@
 #include "GraphRenderer.h"
 
 #include "GDIutils.h"
+#include "ParallelTasks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,10 @@ constexpr QRgb kBlack = 0xFF000000u;
 constexpr QRgb kGridGrey = 0xFFC0C0C0u;
 // Pixel columns kept while scrolling: about this many windows' worth.
 constexpr std::int64_t kKeptWindows = 8;
+// Window columns of curves one core draws at a time, and pixels of
+// background: a full window is a dozen or so tasks, a scroll's strip one.
+constexpr std::int32_t kStripeColumns = 128;
+constexpr std::int64_t kTaskPixels = 128 * 1024;
 
 QRgb PictureColor(std::int32_t rgb) { return qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
@@ -28,8 +33,14 @@ struct Mapping {
     std::int32_t off = 0;  // the code of physical value 0
 
     std::int32_t Y(std::int32_t code) const {
-        const double y = std::nearbyint(vy - static_cast<double>(code - t) * V / E);
+        const double y = Nearest(vy - static_cast<double>(code - t) * V / E);
         return static_cast<std::int32_t>(std::clamp(y, -1.0e9, 1.0e9));
+    }
+    // std::nearbyint (ties to even) without the library call: adding and
+    // taking away 1.5 x 2^52 leaves the nearest integer of any |v| < 2^51.
+    static double Nearest(double v) {
+        constexpr double kShift = 6755399441055744.0;
+        return std::fabs(v) < 2251799813685248.0 ? (v + kShift) - kShift : std::nearbyint(v);
     }
 };
 
@@ -124,38 +135,35 @@ const QImage& GraphRenderer::GridImage() {
     return grid_;
 }
 
-void GraphRenderer::FillRect(std::int32_t x0, std::int32_t x1, QRgb color) {
+void GraphRenderer::FillRect(const Canvas& canvas, std::int32_t x0, std::int32_t x1, QRgb color, std::int32_t y0,
+                             std::int32_t y1) {
     x0 = std::max(x0, 0);
-    x1 = std::min(x1, Offscreen.width());
+    x1 = std::min(x1, canvas.width);
     if (x0 >= x1) return;
     // The columns in storage order: at most two runs, split where the ring wraps.
-    const std::int32_t origin = Offscreen.Origin();
-    const std::int32_t wrap = Offscreen.width() - origin;
-    QImage& picture = Offscreen.Storage();
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        if (x0 < wrap) std::fill(line + origin + x0, line + origin + std::min(x1, wrap), color);
+    const std::int32_t wrap = canvas.width - canvas.origin;
+    for (std::int32_t y = y0; y < y1; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(canvas.bits + y * canvas.stride);
+        if (x0 < wrap) std::fill(line + canvas.origin + x0, line + canvas.origin + std::min(x1, wrap), color);
         if (x1 > wrap) std::fill(line + std::max(x0, wrap) - wrap, line + x1 - wrap, color);
     }
 }
 
-void GraphRenderer::CopyGrid(std::int32_t x, std::int32_t width, std::int32_t sourceX) {
+void GraphRenderer::CopyGrid(const Canvas& canvas, std::int32_t x, std::int32_t width, std::int32_t sourceX,
+                             std::int32_t y0, std::int32_t y1) const {
     if (x < 0) {
         sourceX -= x;
         width += x;
         x = 0;
     }
-    width = std::min(width, Offscreen.width() - x);
-    if (width <= 0 || sourceX < 0) return;
-    const QImage& grid = GridImage();
-    if (sourceX + width > grid.width()) return;
+    width = std::min(width, canvas.width - x);
+    if (width <= 0 || sourceX < 0 || sourceX + width > grid_.width()) return;
     // The columns in storage order: at most two runs, split where the ring wraps.
-    const std::int32_t first = std::clamp(Offscreen.width() - Offscreen.Origin() - x, 0, width);
-    QImage& picture = Offscreen.Storage();
-    for (int y = 0; y < picture.height(); ++y) {
+    const std::int32_t first = std::clamp(canvas.width - canvas.origin - x, 0, width);
+    for (std::int32_t y = y0; y < y1; ++y) {
         const int row = static_cast<int>(((static_cast<std::int64_t>(GridPhase) + y) % 40 + 40) % 40);
-        uchar* line = picture.scanLine(y);
-        const uchar* source = grid.constScanLine(row) + 4 * sourceX;
+        uchar* line = canvas.bits + y * canvas.stride;
+        const uchar* source = grid_.constScanLine(row) + 4 * sourceX;
         if (first > 0) std::memcpy(line + 4 * Offscreen.Stored(x), source, 4 * static_cast<std::size_t>(first));
         if (first < width)
             std::memcpy(line + 4 * Offscreen.Stored(x + first), source + 4 * first, 4 * static_cast<std::size_t>(width - first));
@@ -176,58 +184,80 @@ void GraphRenderer::RenderGraphs(std::int32_t shift) {
     const std::int16_t last = view_.LastViewBlock;
     if (first < 0 || last < first || last >= static_cast<int>(Document.Caches.size())) return;
 
-    // Margin left of the chart.
+    // What is drawn, window columns lo..hi-1 at most: the margin left of the
+    // chart, the background of each visible block (a strip keeps the column
+    // it shares with the old picture) and the block's first column, then the
+    // curves.
+    std::int32_t lo = W, hi = 0;
+    const auto reach = [&](std::int64_t x0, std::int64_t x1) {
+        x0 = std::max<std::int64_t>(x0, 0);
+        x1 = std::min<std::int64_t>(x1, W);
+        if (x0 >= x1) return;
+        lo = std::min(lo, static_cast<std::int32_t>(x0));
+        hi = std::max(hi, static_cast<std::int32_t>(x1));
+    };
+    std::int32_t margin = 0;
     {
         BlockView block0(Document.Caches[0]);
-        if (first == 0 && block0.FirstPixel() == 0 && block0.ViewX() > 0) FillRect(0, block0.ViewX(), kWhite);
+        if (first == 0 && block0.FirstPixel() == 0 && block0.ViewX() > 0) margin = block0.ViewX();
+        reach(0, margin);
     }
-    // Background of each visible block; a strip keeps the column it shares
-    // with the old picture.
+    struct Background {
+        std::int32_t x, width, sourceX, boundary;
+    };
+    std::vector<Background> backgrounds;
     for (std::int16_t b = first; b <= last; ++b) {
         BlockView view(Document.Caches[b]);
-        std::int32_t x = view.ViewX();
-        std::int32_t width = view.VisiblePixels();
-        std::int32_t sourceX = view.FirstPixel() % 100;
+        Background background{view.ViewX(), view.VisiblePixels(), view.FirstPixel() % 100, -1};
         if (shift > 0 && b == first) {
-            ++x;
-            --width;
-            ++sourceX;
+            ++background.x;
+            --background.width;
+            ++background.sourceX;
         } else if (shift < 0 && b == last) {
-            --width;
+            --background.width;
         }
-        CopyGrid(x, width, sourceX);
-        if (view.FirstPixel() == 0 && view.ViewX() >= 0 && view.ViewX() < W) {
-            QImage& picture = Offscreen.Storage();
-            const std::int32_t column = Offscreen.Stored(view.ViewX());
-            for (int y = 0; y < H; ++y) reinterpret_cast<QRgb*>(picture.scanLine(y))[column] &= kBlack;
-        }
+        if (view.FirstPixel() == 0 && view.ViewX() >= 0 && view.ViewX() < W) background.boundary = view.ViewX();
+        backgrounds.push_back(background);
+        reach(background.x, static_cast<std::int64_t>(background.x) + background.width);
+        reach(background.boundary, background.boundary + 1);
+        reach(view.ViewX(), static_cast<std::int64_t>(view.ViewX()) + view.VisiblePixels());
     }
-    DrawCurves();
+    if (lo >= hi) return;
+    GridImage();
+    PrepareColumns();
+    QImage& picture = Offscreen.Storage();
+    const Canvas canvas{picture.bits(), picture.bytesPerLine(), W, H, Offscreen.Origin()};
+    // The background in bands of rows, whole rows copying fastest; a scroll's
+    // strip is one band.
+    const auto area = static_cast<std::int64_t>(hi - lo) * H;
+    const auto bands = static_cast<std::int32_t>(std::min<std::int64_t>(H, (area + kTaskPixels - 1) / kTaskPixels));
+    const std::int32_t rows = (H + bands - 1) / bands;
+    RunParallelTasks(bands, [&](std::int32_t band) {
+        const std::int32_t y0 = band * rows;
+        const std::int32_t y1 = std::min(H, y0 + rows);
+        FillRect(canvas, 0, margin, kWhite, y0, y1);
+        for (const Background& background : backgrounds) {
+            CopyGrid(canvas, background.x, background.width, background.sourceX, y0, y1);
+            if (background.boundary >= 0)
+                for (std::int32_t y = y0; y < y1; ++y) canvas.Pixel(background.boundary, y) &= kBlack;
+        }
+    });
+    // The curves in stripes of columns, each drawn whole by one core: no
+    // pixel has two writers.
+    const std::int32_t stripes = (hi - lo + kStripeColumns - 1) / kStripeColumns;
+    RunParallelTasks(stripes, [&](std::int32_t s) {
+        const std::int32_t xa = lo + s * kStripeColumns;
+        DrawCurves(canvas, xa, std::min(hi, xa + kStripeColumns));
+    });
 }
 
-void GraphRenderer::DrawCurves() {
+void GraphRenderer::PrepareColumns() {
     const DocHeader& header = Document.Header;
     const std::int32_t W = Offscreen.width();
-    const std::int32_t H = Offscreen.height();
     const std::int32_t spp = std::max(view_.SamplesPerPixel, 1);
-    const std::int64_t chartLeft = static_cast<std::int64_t>(header.ViewRight) - view_.GraphWidth;
-    uchar* bits = Offscreen.Storage().bits();
-    const qsizetype stride = Offscreen.Storage().bytesPerLine();
-    // Window column x is stored at x + origin, or x - wrap past the ring's seam.
-    const std::int32_t origin = Offscreen.Origin();
-    const std::int32_t wrap = W - origin;
-    auto pixel = [&](std::int32_t x, std::int32_t y) -> QRgb& {
-        return reinterpret_cast<QRgb*>(bits + y * stride)[x < wrap ? x + origin : x - wrap];
-    };
-    auto andSpan = [&](std::int32_t x, std::int32_t y0, std::int32_t y1, QRgb color) {
-        y0 = std::max(y0, 0);
-        y1 = std::min(y1, H - 1);
-        for (std::int32_t y = y0; y <= y1; ++y) pixel(x, y) &= color;
-    };
-
     const int graphs = std::min<int>(header.GraphCount, static_cast<int>(Document.Graphs.size()));
-    // The columns of every graph of a block are made together first: the
-    // channels share their passes over the block's codes.
+    // The columns of every graph of a block are made together: the channels
+    // share their passes over the block's codes.
     std::vector<std::int16_t> drawn;
     for (std::int16_t b = view_.FirstViewBlock; b >= 0 && b <= view_.LastViewBlock; ++b) {
         drawn.clear();
@@ -245,6 +275,21 @@ void GraphRenderer::DrawCurves() {
         const std::int64_t column0 = static_cast<std::int64_t>(view.FirstPixel()) + (x0 - view.ViewX());
         summary_.Prepare(b, drawn, spp, column0 - 1, column0 + (x1 - x0));
     }
+}
+
+void GraphRenderer::DrawCurves(const Canvas& canvas, std::int32_t xa, std::int32_t xb) const {
+    const DocHeader& header = Document.Header;
+    const std::int32_t H = canvas.height;
+    const std::int32_t spp = std::max(view_.SamplesPerPixel, 1);
+    const std::int64_t chartLeft = static_cast<std::int64_t>(header.ViewRight) - view_.GraphWidth;
+    auto andSpan = [&](std::int32_t x, std::int32_t y0, std::int32_t y1, QRgb color) {
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, H - 1);
+        uchar* pixel = canvas.bits + y0 * canvas.stride + 4 * static_cast<qsizetype>(canvas.Stored(x));
+        for (std::int32_t y = y0; y <= y1; ++y, pixel += canvas.stride) *reinterpret_cast<QRgb*>(pixel) &= color;
+    };
+
+    const int graphs = std::min<int>(header.GraphCount, static_cast<int>(Document.Graphs.size()));
     for (int g = 0; g < graphs; ++g) {
         const GraphRec& graph = Document.Graphs[g];
         const std::int16_t ch = graph.Channel;
@@ -258,25 +303,36 @@ void GraphRenderer::DrawCurves() {
             BlockView view(Document.Caches[b]);
             const ChannelCache& cache = Document.Caches[b].Channels[ch];
             if (cache.Samples < 1) continue;
+            const std::int32_t x0 = std::max(view.ViewX(), xa);
+            const std::int32_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(view.ViewX()) + view.VisiblePixels(), xb);
+            if (x0 >= x1) continue;
             Mapping map;
             if (!MapGraph(graph, cache, header.ViewOffset, map)) continue;
-            if (!summary_.Open(b, ch, spp)) continue;
-            const std::int32_t n = summary_.Samples();
+            CurveSummary::Reader columns = summary_.Read(b, ch, spp);
+            const std::int32_t n = columns.Samples();
+            if (n < 1) continue;
             const std::int32_t baseline = map.Y(map.off);
-            const std::int32_t x0 = std::max(view.ViewX(), 0);
-            const std::int32_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(view.ViewX()) + view.VisiblePixels(), W);
+            // Each column's rows are carried to the next: its last sample's
+            // row, and the next column with its first sample's row.
+            const std::int64_t column0 = static_cast<std::int64_t>(view.FirstPixel()) + (x0 - view.ViewX());
+            if (column0 * spp + 1 > n) continue;
+            ColumnEnvelope here = columns.Column(column0);
+            std::int32_t firstRow = map.Y(here.First);
+            std::int32_t lastRowBefore = column0 * spp + 1 > 1 ? map.Y(columns.Column(column0 - 1).Last) : 0;
             for (std::int32_t x = x0; x < x1; ++x) {
                 // The samples of the column, and the halves of the steps to
                 // its neighbours' nearest samples (a polyline's pixels).
-                const std::int64_t column = static_cast<std::int64_t>(view.FirstPixel()) + (x - view.ViewX());
+                const std::int64_t column = column0 + (x - x0);
                 const std::int64_t from = column * spp + 1;
                 if (from > n) break;
-                const ColumnEnvelope here = summary_.Column(column);
-                std::int32_t top = std::min(map.Y(here.Low), map.Y(here.High));
-                std::int32_t bottom = std::max(map.Y(here.Low), map.Y(here.High));
+                const std::int32_t low = map.Y(here.Low);
+                const std::int32_t high = map.Y(here.High);
+                const std::int32_t lastRow = map.Y(here.Last);
+                std::int32_t top = std::min(low, high);
+                std::int32_t bottom = std::max(low, high);
                 if (from > 1) {
-                    const std::int32_t a = map.Y(summary_.Column(column - 1).Last);
-                    const std::int32_t c = map.Y(here.First);
+                    const std::int32_t a = lastRowBefore;
+                    const std::int32_t c = firstRow;
                     const std::int32_t d = c - a;
                     const std::int32_t between = std::abs(d) - 1;
                     if (between > 0) {
@@ -287,8 +343,9 @@ void GraphRenderer::DrawCurves() {
                     }
                 }
                 if (from + spp <= n) {
-                    const std::int32_t a = map.Y(here.Last);
-                    const std::int32_t c = map.Y(summary_.Column(column + 1).First);
+                    here = columns.Column(column + 1);
+                    const std::int32_t a = lastRow;
+                    const std::int32_t c = map.Y(here.First);
                     const std::int32_t d = c - a;
                     const std::int32_t mine = (std::abs(d) - 1) / 2;
                     if (mine > 0) {
@@ -296,7 +353,9 @@ void GraphRenderer::DrawCurves() {
                         top = std::min(top, reach);
                         bottom = std::max(bottom, reach);
                     }
+                    firstRow = c;
                 }
+                lastRowBefore = lastRow;
                 andSpan(x, top, bottom, color);
                 if (!filled) continue;
                 // The area down (or up) to the baseline, and the baseline itself.
@@ -313,10 +372,10 @@ void GraphRenderer::DrawCurves() {
                 } else {
                     const std::int64_t chartX = chartLeft + x;
                     for (std::int32_t y = std::max(f0, 0); y <= std::min(f1, H - 1); ++y) {
-                        if (HatchBit(hatch, static_cast<std::int32_t>(chartX % 8), y)) pixel(x, y) &= color;
+                        if (HatchBit(hatch, static_cast<std::int32_t>(chartX % 8), y)) canvas.Pixel(x, y) &= color;
                     }
                 }
-                if (baseline >= 0 && baseline < H) pixel(x, baseline) &= color;
+                if (baseline >= 0 && baseline < H) canvas.Pixel(x, baseline) &= color;
             }
         }
     }

@@ -54,11 +54,30 @@ public:
     void ForgetColumns() { summary_.Clear(); }
 
 private:
+    // The picture's pixels as a render writes them: taken once before the
+    // stripes are drawn on several threads (the picture's own accessors may
+    // copy it), window column x stored at x + origin, past the seam at x - wrap.
+    struct Canvas {
+        uchar* bits = nullptr;
+        qsizetype stride = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t origin = 0;
+        std::int32_t Stored(std::int32_t x) const { return x + origin < width ? x + origin : x + origin - width; }
+        QRgb& Pixel(std::int32_t x, std::int32_t y) const { return reinterpret_cast<QRgb*>(bits + y * stride)[Stored(x)]; }
+    };
+
     // Gives the picture this size (white when made anew).
     void FitPicture(std::int32_t width, std::int32_t height);
-    void FillRect(std::int32_t x0, std::int32_t x1, QRgb color);
-    void CopyGrid(std::int32_t x, std::int32_t width, std::int32_t sourceX);
-    void DrawCurves();
+    // Window columns x0..x1-1 of rows y0..y1-1 filled with color.
+    static void FillRect(const Canvas& canvas, std::int32_t x0, std::int32_t x1, QRgb color, std::int32_t y0, std::int32_t y1);
+    // Window columns x..x+width-1 of rows y0..y1-1 from the grid's columns sourceX...
+    void CopyGrid(const Canvas& canvas, std::int32_t x, std::int32_t width, std::int32_t sourceX, std::int32_t y0,
+                  std::int32_t y1) const;
+    // Makes the pixel columns of every visible block the curves will read.
+    void PrepareColumns();
+    // The curves within window columns xa..xb-1.
+    void DrawCurves(const Canvas& canvas, std::int32_t xa, std::int32_t xb) const;
     const QImage& GridImage();
 
     ChartView& view_;
