@@ -217,13 +217,18 @@ void ChannelPoints::Range(std::int32_t first, std::int32_t last, std::int32_t& l
 }
 
 void ChannelPoints::Ranges(const ChannelPoints* const* channels, std::size_t count, std::int32_t first, std::int32_t last,
-                           std::int32_t* lo, std::int32_t* hi) {
+                           std::int32_t* lo, std::int32_t* hi, std::int32_t* firsts, std::int32_t* lasts) {
     FrameExtremes shared;
-    for (std::size_t i = 0; i < count; ++i) channels[i]->RangeShared(first, last, lo[i], hi[i], &shared);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t ends[2] = {0, 0};  // y outside the points
+        channels[i]->RangeShared(first, last, lo[i], hi[i], &shared, firsts ? ends : nullptr);
+        if (firsts) firsts[i] = ends[0];
+        if (lasts) lasts[i] = ends[1];
+    }
 }
 
 void ChannelPoints::RangeShared(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi,
-                                FrameExtremes* shared) const {
+                                FrameExtremes* shared, std::int32_t* ends) const {
     lo = std::numeric_limits<std::int32_t>::max();
     hi = std::numeric_limits<std::int32_t>::min();
     first = std::max(first, 1);
@@ -231,11 +236,15 @@ void ChannelPoints::RangeShared(std::int32_t first, std::int32_t last, std::int3
     if (first > last) return;
     std::int32_t k = 0;
     std::int32_t p = Locate(first, k);
+    if (ends) ends[0] = PageY(block_->Pages[p], cache_->Pages[p], column_, k);
     std::int32_t left = last - first + 1;
     while (left > 0 && p < pages_) {
         const std::int32_t e = std::min(starts_[p + 1] - starts_[p], k + left - 1);
-        if (e >= k) PageRange(p, k, e, lo, hi, shared);
-        left -= e - k + 1;
+        if (e >= k) {
+            PageRange(p, k, e, lo, hi, shared);
+            left -= e - k + 1;
+            if (ends && left == 0) ends[1] = PageY(block_->Pages[p], cache_->Pages[p], column_, e);
+        }
         ++p;
         k = 1;
     }

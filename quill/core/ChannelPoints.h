@@ -63,10 +63,12 @@ public:
     // Lowest and highest y of points first..last (1 <= first <= last <= Samples).
     void Range(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi) const;
     // Range of several channels over the same points at once: lo[i], hi[i]
-    // for channels[i]. Channels that read the same block's codes share one
-    // pass over them, which the codes' interleaving makes the costly part.
+    // for channels[i], and when asked the y of their points first and
+    // last (last taken as at most Samples) in firsts[i], lasts[i]. Channels
+    // that read the same block's codes share one pass over them, which the
+    // codes' interleaving makes the costly part.
     static void Ranges(const ChannelPoints* const* channels, std::size_t count, std::int32_t first, std::int32_t last,
-                       std::int32_t* lo, std::int32_t* hi);
+                       std::int32_t* lo, std::int32_t* hi, std::int32_t* firsts = nullptr, std::int32_t* lasts = nullptr);
     // Asks the memory for what Range(first, last) will read: the summaries,
     // and with frames the codes of the unsummarised ends too. Only a hint.
     void Prefetch(std::int32_t first, std::int32_t last, bool frames) const;
@@ -91,7 +93,10 @@ private:
     void Open(const DocumentRec& document, std::int16_t block, std::int16_t channel);
     // Page holding sample s and its slot; s within 1..Samples.
     std::int32_t Locate(std::int32_t sample, std::int32_t& k) const;
-    void RangeShared(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi, FrameExtremes* shared) const;
+    // Range, sharing frame scans through shared; ends (when given) gets the
+    // y of points first and last.
+    void RangeShared(std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi, FrameExtremes* shared,
+                     std::int32_t* ends = nullptr) const;
     void PageRange(std::int32_t p, std::int32_t s, std::int32_t e, std::int32_t& lo, std::int32_t& hi, FrameExtremes* shared) const;
 
     std::vector<std::int32_t> starts_;  // samples before each page, and the total

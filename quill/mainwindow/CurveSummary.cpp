@@ -129,7 +129,7 @@ void CurveSummary::MakeColumns(const std::vector<ChannelColumns*>& selected, con
     const std::int32_t step = selected.front()->spp;
     std::vector<const ChannelPoints*> points;
     std::vector<std::pair<std::size_t, std::int32_t>> making;  // channel index, samples covered
-    std::vector<std::int32_t> lo(selected.size()), hi(selected.size());
+    std::vector<std::int32_t> lo(selected.size()), hi(selected.size()), firsts(selected.size()), lasts(selected.size());
     for (std::int64_t c = c0; c <= c1; ++c) {
         const auto index = static_cast<std::size_t>(c - key * ChunkColumns);
         points.clear();
@@ -150,14 +150,16 @@ void CurveSummary::MakeColumns(const std::vector<ChannelColumns*>& selected, con
                     points[m]->Prefetch(static_cast<std::int32_t>(ahead), static_cast<std::int32_t>(ahead + step - 1), m == 0);
         }
         const auto from = static_cast<std::int32_t>(c * step + 1);
-        ChannelPoints::Ranges(points.data(), points.size(), from, from + step - 1, lo.data(), hi.data());
+        // A channel's last point of the column is where its points end, if sooner.
+        ChannelPoints::Ranges(points.data(), points.size(), from, from + step - 1, lo.data(), hi.data(), firsts.data(),
+                              lasts.data());
         for (std::size_t m = 0; m < making.size(); ++m) {
             const auto [i, covered] = making[m];
             ColumnEnvelope& column = chunks[i]->columns[index];
             column.Low = lo[m];
             column.High = hi[m];
-            column.First = points[m]->Y(from);
-            column.Last = points[m]->Y(from + covered - 1);
+            column.First = firsts[m];
+            column.Last = lasts[m];
             chunks[i]->covered[index] = covered;
         }
     }

@@ -298,17 +298,23 @@ TEST_F(BlockStoreTest, IncrementalReloadsWhileRecordingEqualAFullLoad) {
     for (const ChannelPoints& p : all) group.push_back(&p);
     std::rotate(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(random() % group.size()), group.end());
     group.push_back(&points);
-    std::vector<std::int32_t> lows(group.size()), highs(group.size());
+    std::vector<std::int32_t> lows(group.size()), highs(group.size()), firsts(group.size()), lasts(group.size());
     for (int i = 0; i < 200; ++i) {
         std::int32_t a = 1 + static_cast<std::int32_t>(random() % expected.size());
         std::int32_t z = std::min<std::int32_t>(a + static_cast<std::int32_t>(random() % (i % 2 ? 3000 : 150)), expected.size());
-        ChannelPoints::Ranges(group.data(), group.size(), a, z, lows.data(), highs.data());
+        ChannelPoints::Ranges(group.data(), group.size(), a, z, lows.data(), highs.data(), firsts.data(), lasts.data());
         const auto [lo, hi] = std::minmax_element(expected.begin() + (a - 1), expected.begin() + z);
         if (lows.back() != *lo || highs.back() != *hi) return ::testing::AssertionFailure() << "ranges " << a << ".." << z;
+        if (firsts.back() != expected[a - 1] || lasts.back() != expected[z - 1])
+            return ::testing::AssertionFailure() << "ends " << a << ".." << z;
         for (std::size_t g = 0; g + 1 < group.size(); ++g) {
             std::int32_t l = 0, h = 0;
             group[g]->Range(a, z, l, h);
             if (lows[g] != l || highs[g] != h) return ::testing::AssertionFailure() << "ranges of member " << g << " " << a << ".." << z;
+            // A member's points may end before z, or before a.
+            const std::int32_t end = std::min(z, group[g]->Samples());
+            if (firsts[g] != group[g]->Y(a) || lasts[g] != (end >= a ? group[g]->Y(end) : 0))
+                return ::testing::AssertionFailure() << "ends of member " << g << " " << a << ".." << z;
         }
     }
     return ::testing::AssertionSuccess();
