@@ -15,6 +15,8 @@ constexpr std::int64_t kAhead = 4;
 // cores share them out evenly; a multiple that divides a chunk.
 constexpr std::int64_t kTaskColumns = 64;
 static_assert(CurveSummary::ChunkColumns % kTaskColumns == 0);
+// Fewer columns than this are made on the calling thread alone.
+constexpr std::int64_t kParallelColumns = 256;
 
 }  // namespace
 
@@ -102,25 +104,31 @@ void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& 
                 chunks[k * selected.size() + i] = &ChunkOf(*selected[i], key0 + static_cast<std::int64_t>(k));
     }
 
+    // Stretches of columns within one chunk each.
     const std::int64_t task0 = first / kTaskColumns;
     const auto tasks = static_cast<std::int32_t>(last / kTaskColumns - task0 + 1);
-    std::vector<const ChannelPoints*> shared;
-    for (const ChannelColumns* ch : selected) shared.push_back(&*ch->points);
-    RunParallelTasks(tasks, [&](std::int32_t t) {
+    const auto make = [&](std::int32_t t, const std::vector<const ChannelPoints*>& points) {
         const std::int64_t c0 = std::max(first, (task0 + t) * kTaskColumns);
         const std::int64_t c1 = std::min(last, (task0 + t + 1) * kTaskColumns - 1);
         const std::int64_t key = c0 / ChunkColumns;
-        Chunk* const* row = chunks.data() + static_cast<std::size_t>(key - key0) * selected.size();
-        if (tasks == 1) {
-            MakeColumns(selected, shared, row, key, c0, c1, last);
-            return;
-        }
+        MakeColumns(selected, points, chunks.data() + static_cast<std::size_t>(key - key0) * selected.size(), key, c0, c1,
+                    last);
+    };
+    // A few columns (a recording's strip) are made at once on this thread:
+    // waking others would cost more.
+    if (last - first + 1 < kParallelColumns) {
+        std::vector<const ChannelPoints*> points;
+        for (const ChannelColumns* ch : selected) points.push_back(&*ch->points);
+        for (std::int32_t t = 0; t < tasks; ++t) make(t, points);
+        return;
+    }
+    RunParallelTasks(tasks, [&](std::int32_t t) {
         // Points of its own for each task: reading moves a point's page hint.
         std::vector<ChannelPoints> own;
         own.reserve(selected.size());
         std::vector<const ChannelPoints*> points;
         for (const ChannelColumns* ch : selected) points.push_back(&own.emplace_back(*ch->points));
-        MakeColumns(selected, points, row, key, c0, c1, last);
+        make(t, points);
     });
 }
 

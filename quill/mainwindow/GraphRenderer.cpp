@@ -16,8 +16,8 @@ constexpr QRgb kBlack = 0xFF000000u;
 constexpr QRgb kGridGrey = 0xFFC0C0C0u;
 // Pixel columns kept while scrolling: about this many windows' worth.
 constexpr std::int64_t kKeptWindows = 8;
-// Window columns of curves one core draws at a time, and pixels of
-// background: a full window is a dozen or so tasks, a scroll's strip one.
+// Window columns of curves one core draws at least, and pixels of
+// background: a full window is a dozen or so tasks, a recording's strip one.
 constexpr std::int32_t kStripeColumns = 128;
 constexpr std::int64_t kTaskPixels = 128 * 1024;
 
@@ -230,7 +230,7 @@ void GraphRenderer::RenderGraphs(std::int32_t shift) {
     // The background in bands of rows, whole rows copying fastest; a scroll's
     // strip is one band.
     const auto area = static_cast<std::int64_t>(hi - lo) * H;
-    const auto bands = static_cast<std::int32_t>(std::min<std::int64_t>(H, (area + kTaskPixels - 1) / kTaskPixels));
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(area / kTaskPixels, 1, H));
     const std::int32_t rows = (H + bands - 1) / bands;
     RunParallelTasks(bands, [&](std::int32_t band) {
         const std::int32_t y0 = band * rows;
@@ -244,10 +244,11 @@ void GraphRenderer::RenderGraphs(std::int32_t shift) {
     });
     // The curves in stripes of columns, each drawn whole by one core: no
     // pixel has two writers.
-    const std::int32_t stripes = (hi - lo + kStripeColumns - 1) / kStripeColumns;
+    const std::int32_t stripes = std::max((hi - lo) / kStripeColumns, 1);
+    const std::int32_t columns = (hi - lo + stripes - 1) / stripes;
     RunParallelTasks(stripes, [&](std::int32_t s) {
-        const std::int32_t xa = lo + s * kStripeColumns;
-        DrawCurves(canvas, xa, std::min(hi, xa + kStripeColumns));
+        const std::int32_t xa = lo + s * columns;
+        DrawCurves(canvas, xa, std::min(hi, xa + columns));
     });
 }
 
