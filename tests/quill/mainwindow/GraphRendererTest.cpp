@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -419,4 +420,40 @@ TEST_F(GraphRendererTest, ColumnsKeptAcrossScalesAndDocumentChangesMatchAFreshRe
     again.Set(20000, 900);
     ASSERT_TRUE(again.Commit());
     matchesFresh("calculation");
+}
+
+TEST_F(GraphRendererTest, ColumnsReadMatchThePointsWhetherPreparedOnTheCoresOrMadeOnTheSpot) {
+    // Four pages of two channels, one of them with calculated values beyond
+    // 16 bits; columns prepared over a stretch (shared out over the cores),
+    // the others made by the reader as it is asked for them.
+    std::mt19937 random(3);
+    constexpr std::int32_t kSamples = 50000;
+    std::vector<std::vector<std::int32_t>> y(2, std::vector<std::int32_t>(kSamples + 1));
+    for (auto& channel : y)
+        for (std::int32_t s = 1; s <= kSamples; ++s) channel[s] = std::uniform_int_distribution<int>(-3000, 3000)(random);
+    AddBlock({0, 1}, kSamples, [&](int c, std::int32_t s) { return static_cast<std::int16_t>(y[c][s]); });
+    CalculatedPoints calc(0, 1);
+    for (std::int32_t s = 1; s <= kSamples; s += 997) {
+        y[1][s] = (s % 2 ? 1 : -1) * 90000;
+        calc.Set(s, y[1][s]);
+    }
+    ASSERT_TRUE(calc.Commit());
+
+    CurveSummary summary;
+    for (const std::int32_t spp : {1, 7, 64, 1000, 5000}) {
+        const std::int64_t columns = (kSamples + spp - 1) / spp;
+        summary.Prepare(0, {0, 1}, spp, columns / 4, columns / 4 + 600);
+        for (std::int16_t ch = 0; ch < 2; ++ch) {
+            CurveSummary::Reader reader = summary.Read(0, ch, spp);
+            ASSERT_EQ(reader.Samples(), kSamples);
+            for (std::int64_t c = 0; c < columns; ++c) {
+                const auto a = static_cast<std::int32_t>(c * spp + 1);
+                const std::int32_t b = std::min(a + spp - 1, kSamples);
+                const auto [lo, hi] = std::minmax_element(y[ch].begin() + a, y[ch].begin() + b + 1);
+                const ColumnEnvelope column = reader.Column(c);
+                ASSERT_TRUE(column.Low == *lo && column.High == *hi && column.First == y[ch][a] && column.Last == y[ch][b])
+                    << "channel " << ch << ", column " << c << " at " << spp << " samples per column";
+            }
+        }
+    }
 }
