@@ -164,9 +164,9 @@ void GraphRenderer::CopyGrid(const Canvas& canvas, std::int32_t x, std::int32_t 
         const int row = static_cast<int>(((static_cast<std::int64_t>(GridPhase) + y) % 40 + 40) % 40);
         uchar* line = canvas.bits + y * canvas.stride;
         const uchar* source = grid_.constScanLine(row) + 4 * sourceX;
-        if (first > 0) std::memcpy(line + 4 * Offscreen.Stored(x), source, 4 * static_cast<std::size_t>(first));
+        if (first > 0) std::memcpy(line + 4 * canvas.Stored(x), source, 4 * static_cast<std::size_t>(first));
         if (first < width)
-            std::memcpy(line + 4 * Offscreen.Stored(x + first), source + 4 * first, 4 * static_cast<std::size_t>(width - first));
+            std::memcpy(line + 4 * canvas.Stored(x + first), source + 4 * first, 4 * static_cast<std::size_t>(width - first));
     }
 }
 

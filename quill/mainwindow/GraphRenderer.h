@@ -3,7 +3,9 @@
 // from its channel caches, combined by AND; a scroll turns the picture's ring
 // (no pixel moves) and renders only the uncovered strip. It only reads the
 // document; the view's position, visible window and selection marks are the
-// chart view's to set.
+// chart view's to set. A wide render shares its work over the cores: the
+// pixel columns, then the background in bands of rows, then the curves in
+// stripes of columns; the calling thread waits for all of it.
 #pragma once
 
 #include "ChartView.h"
