@@ -221,7 +221,7 @@ void ChannelPoints::Ranges(const ChannelPoints* const* channels, std::size_t cou
     FrameExtremes shared;
     for (std::size_t i = 0; i < count; ++i) {
         std::int32_t ends[2] = {0, 0};  // y outside the points
-        channels[i]->RangeShared(first, last, lo[i], hi[i], &shared, firsts ? ends : nullptr);
+        channels[i]->RangeShared(first, last, lo[i], hi[i], &shared, firsts || lasts ? ends : nullptr);
         if (firsts) firsts[i] = ends[0];
         if (lasts) lasts[i] = ends[1];
     }
