@@ -8,7 +8,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <system_error>
 
 void CountChannelCodes(HistChannel& record, const ChannelPoints& points, std::int32_t first, std::int32_t last) {
     record.Counts.Count(points, first, last, record.CodeScale < 0 ? -1 : 1);
@@ -45,32 +48,66 @@ QString IntervalText(std::int16_t step) {
     return GeneralNumberText(mv / 1000000, 7) + QStringLiteral("kV");
 }
 
+namespace {
+
+// The decimal a float stands for: its shortest text that reads back as the
+// same float (0.005 for 0.005f, which is 0.004999999888).
+double DecimalOf(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double decimal = value;
+    if (written.ec == std::errc()) std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
+
+}  // namespace
+
 HistogramBins ComputeBins(const HistChannel& record, float interval) {
     HistogramBins bins;
     bins.Interval = interval;
     const CodeCounts& counts = record.Counts;
     if (!(interval > 0) || record.CodeScale == 0 || counts.Empty()) return bins;
     const float minV = counts.MinCode / record.CodeScale + record.CodeOffset;
-    const float maxV = counts.MaxCode / record.CodeScale + record.CodeOffset;
     float centre = minV < 0 ? std::floor((minV + interval / 2) / interval) * interval : std::trunc(minV / interval) * interval;
     if (centre + interval / 2 < minV) centre += interval;
-    bins.FirstCentre = centre;
-    const auto upper = [&](std::int32_t n) { return centre + (n - 0.5f) * interval; };
-    std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>((maxV - centre) / interval) - 1);
-    while (n > 1 && upper(n - 1) >= maxV) --n;
-    while (upper(n) < maxV) ++n;
+
     // A bin holds the codes whose values lie from its lower edge up to, not
-    // including, its upper edge. The edges come from float values, so an edge
-    // meant to lie on a code lands a hair beside it (1.0000000475 for 1): one
-    // within a few float steps of a code counts as on it. The outer bins reach
-    // the extremes, which rounding could leave outside.
+    // including, its upper edge. The edges are laid at the decimals the
+    // centre and the width stand for, in double: a float centre near a large
+    // offset is off by a sizeable share of a code (its step at 1000 V is
+    // 6e-5 V), which moved codes between bins once the offset was added. What
+    // is left is the scale's float step and double rounding: an edge within
+    // that of a code counts as on it.
+    const double width = DecimalOf(interval);
     const double scale = record.CodeScale;
-    const auto firstCode = [&](std::int32_t j) {
-        const double a = centre, b = record.CodeOffset, c = (j - 0.5) * static_cast<double>(interval);
-        const double edge = (a - b + c) * scale;
-        const double slack = 1e-4 + 1e-6 * (std::fabs(a) + std::fabs(b) + std::fabs(c)) * std::fabs(scale);
-        return static_cast<std::int32_t>(std::clamp(std::ceil(edge - slack), -2.0e9, 2.0e9));
+    const double offset = record.CodeOffset;
+    double first = std::nearbyint(centre / width);  // the centre of bin 0 is first x width
+    const auto edge = [&](std::int32_t j) { return ((first + j - 0.5) * width - offset) * scale; };
+    const auto slack = [&](std::int32_t j) {
+        const double e = edge(j);
+        const double rounding = 4 * std::numeric_limits<double>::epsilon() *
+                                (std::fabs((first + j - 0.5) * width) + std::fabs(offset)) * std::fabs(scale);
+        return 1e-4 + 0x1p-22 * std::fabs(e) + rounding;
     };
+    const auto firstCode = [&](std::int32_t j) {
+        return static_cast<std::int32_t>(std::clamp(std::ceil(edge(j) - slack(j)), -2.0e9, 2.0e9));
+    };
+    // Bin 0 holds the lowest code by these edges too; the float minimum can
+    // lie a hair across an edge that the code lies on.
+    if (firstCode(0) > counts.MinCode) {
+        --first;
+    } else if (firstCode(1) <= counts.MinCode) {
+        ++first;
+    }
+    bins.FirstCentre = static_cast<float>(first * width);
+    // The last bin is the first whose upper edge reaches the highest code (a
+    // code on that edge counts in it). With the lowest code in bin 0, one bin
+    // more than the span needs always reaches it.
+    const auto reaches = [&](std::int32_t n) { return edge(n) + slack(n) >= counts.MaxCode; };
+    const double enough = std::ceil((counts.MaxCode - counts.MinCode) / (width * std::fabs(scale))) + 1;
+    auto n = static_cast<std::int32_t>(std::clamp(enough, 1.0, 2.0e9));
+    while (n > 1 && reaches(n - 1)) --n;
+
     bins.HistBins.resize(n);
     std::int32_t lo = counts.MinCode;
     for (std::int32_t j = 0; j < n; ++j) {

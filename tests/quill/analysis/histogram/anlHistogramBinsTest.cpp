@@ -147,6 +147,54 @@ TEST_F(HistogramBinsTest, EachCodeInTheBinThatHoldsItsValue) {
     EXPECT_EQ(halves.HistBins, want);
 }
 
+// An offset only renames the values: a channel moved by a large exact offset
+// keeps the counts of every bin at every width offered, also at scales where
+// a float step of the values there is a fair share of a code.
+TEST_F(HistogramBinsTest, LargeExactOffsetMovesNoCode) {
+    struct Case {
+        const char* name;
+        std::int32_t first, last;
+        float scale, offset;
+    } cases[] = {
+        {"1000 codes per volt", 0, 99, 1000, 1000},
+        {"lowest code on an edge of the widest bins", -1000, 1003, 1000, 1000},
+        {"negative offset", -1000, 1003, 1000, -1000},
+        {"a converter's scale", -1638, 3000, 3276.8f, 1000},
+        {"a calculated channel's scale", -32000, 32000, 32000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDocument();
+        const HistChannel unmoved = Ramp(c.first, c.last, c.scale);
+        const HistChannel moved = Ramp(c.first, c.last, c.scale, c.offset);
+        std::int16_t widest = 0, narrowest = 18;
+        SetupIntervals(unmoved, widest, narrowest);
+        ASSERT_LT(widest, narrowest);
+        for (std::int16_t step = widest; step <= narrowest; ++step) {
+            SCOPED_TRACE(IntervalText(step).toStdString());
+            const float interval = ScaleSteps[step] / 1000.0f;
+            const HistogramBins want = ComputeBins(unmoved, interval), got = ComputeBins(moved, interval);
+            EXPECT_EQ(got.HistBins, want.HistBins);
+            EXPECT_NEAR(got.FirstCentre - c.offset, want.FirstCentre, 1e-3);
+            EXPECT_GT(got.HistBins.front(), 0);
+        }
+    }
+}
+
+// No bin starts at the last bin's upper edge: the highest code, lying on it,
+// counts in the last bin.
+TEST_F(HistogramBinsTest, HighestCodeOnTheLastUpperEdge) {
+    for (const float offset : {0.0f, 1000.0f}) {
+        SCOPED_TRACE(offset);
+        ClearDocument();
+        const HistogramBins bins = ComputeBins(Ramp(0, 95, 1000, offset), 0.01f);
+        std::vector<std::int32_t> want(10, 10);
+        want.front() = 5;  // codes 0..4
+        want.back() = 11;  // codes 85..95
+        EXPECT_EQ(bins.HistBins, want);
+    }
+}
+
 TEST_F(HistogramBinsTest, InvertedChannelGivesTheSameValues) {
     const auto wave = [](std::int16_t, std::int32_t s) { return static_cast<std::int16_t>((s * 37) % 801 - 200); };
     const std::int16_t upright = AddBlock({0}, 5000, wave, 400, 0.25f);

@@ -2,7 +2,10 @@
 // opening, channel and width choices, the count scale from its menu and
 // scroll bar, the readout, copy, Save As as text and bitmap (and a failed
 // save), closing with Escape; and its picture on a fixture document.
+#include "CalcCatalogue.h"
 #include "CalcDocument.h"
+#include "CalcRun.h"
+#include "ChannelFormula.h"
 #include "DialogScript.h"
 #include "Formats.h"
 #include "GDIutils.h"
@@ -96,6 +99,42 @@ TEST_F(HistogramTest, OpensOnTheCurrentGraphsChannel) {
     // Drawn once laid out: the bars are in the persistent picture.
     ASSERT_EQ(w.pbGraph->Picture.size(), w.pbGraph->size());
     EXPECT_EQ(w.Plot->BoxWidth, w.pbGraph->width());
+}
+
+// Offset only renames the values: Ch2 = Offset(Ch1;1000) shows Ch1's counts
+// in every bin at every width, on a converter's scale.
+TEST_F(HistogramTest, OffsetChannelShowsTheSameCounts) {
+    Document.Caches[0].Channels[0].Scale = 3276.8f;
+    CalcCatalogue catalogue;
+    CalcRun run{catalogue};
+    ChannelFormula formula;
+    formula.DstCh = 1;
+    ASSERT_TRUE(ParseFormula(catalogue, QStringLiteral("Offset(Ch1;1000)"), formula));
+    ASSERT_TRUE(CheckFormula(catalogue, formula));
+    run.RunFormula(formula, {true});
+    ASSERT_EQ(Document.Caches[0].Channels[1].Offset, 1000.0f);
+
+    anlHistogram w;
+    w.resize(700, 460);
+    w.show();
+    ASSERT_EQ(w.lstCh->count(), 2);
+    const auto widths = [&w](int row) {
+        w.lstCh->setCurrentRow(row);
+        std::vector<std::pair<QString, std::vector<std::int32_t>>> bins;
+        for (int i = 0; i < w.cboRange->count(); ++i) {
+            w.cboRange->setCurrentIndex(i);
+            bins.emplace_back(w.cboRange->itemText(i), w.Bins.HistBins);
+        }
+        return bins;
+    };
+    const auto ch1 = widths(0);
+    const auto ch2 = widths(1);
+    EXPECT_GE(ch1.size(), 5u);
+    ASSERT_EQ(ch2.size(), ch1.size());
+    for (std::size_t i = 0; i < ch1.size(); ++i) {
+        SCOPED_TRACE(ch1[i].first.toStdString());
+        EXPECT_EQ(ch2[i], ch1[i]);
+    }
 }
 
 TEST_F(HistogramTest, SelectionChannelsAndWidths) {
