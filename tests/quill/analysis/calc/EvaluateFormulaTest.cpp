@@ -129,6 +129,10 @@ TEST(EvaluateFormula, ShiftsDifferencesAndSums) {
         {"NoiseFilter", 0, {0, 0, 4, 4, 4}, {0, 1, 3.25f, 3.8125f, 4}},
         // The spike's +4 -3 merge into +1: 1 1 2 2 2 2, then smoothed.
         {"NoiseFilter", 0, {1, 1, 5, 2, 2, 2}, {1, 1.25f, 1.8125f, 1.953125f, 1.98828125f, 2}},
+        // Pairs start at every other difference, in the first pass the second
+        // and in the next the third: +3 -4 and +6 -7 merge first, so -2 +6 is
+        // never a pair (stepping by one would merge it): 2 2 1 -2 -4 -4 -5, then smoothed.
+        {"NoiseFilter", 0, {2, 5, 1, -2, -4, 2, -5}, {2, 1.75f, 0.4375f, -1.890625f, -3.47265625f, -4.1181640625f, -5}},
         // i^3: inside, the five-point difference is the exact slope 3 i^2 (27,
         // 48, 75); next to the ends the central difference, (27 - 1)/2 and
         // (343 - 125)/2, copied onto the end samples.
