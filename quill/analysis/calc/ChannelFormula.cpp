@@ -35,12 +35,31 @@ bool ToChannel(const QString& text, std::int16_t& channel) {
     return true;
 }
 
-bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula) {
+FormulaRefusal UnknownFunction(const QString& name) {
+    return {QStringLiteral("Unknown function - \"") + name + QStringLiteral("\"!"), false};
+}
+
+FormulaRefusal UnknownChannel(const QString& text) {
+    return {QStringLiteral("Unknown channel - \"") + text + QStringLiteral("\"!"), false};
+}
+
+bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
+                   FormulaRefusal* refusal) {
+    const auto refuse = [refusal](const QString& channel) {
+        if (refusal) *refusal = UnknownChannel(channel);
+        return false;
+    };
     const qsizetype p = text.lastIndexOf(QStringLiteral("Ch"));
     if (p < 3) return false;
-    if (!ToChannel(text.mid(p + 2), formula.SrcCh)) return false;
+    const QString source = text.mid(p + 2);
+    // Two digits at most, as a function's channel: a longer number is no channel.
+    if (source.trimmed().size() > 2 || !ToChannel(source, formula.SrcCh)) return refuse(text.mid(p).trimmed());
     QString before = text.left(p).mid(2);
-    const qsizetype n = before.size() >= 2 && IsDigit(before[0]) && IsDigit(before[1]) ? 2 : 1;
+    qsizetype digits = 0;
+    while (digits < before.size() && IsDigit(before[digits])) ++digits;
+    // Its third digit would otherwise be read as the start of the operator ('Ch170 + Ch2').
+    if (digits > 2) return refuse(QStringLiteral("Ch") + before.left(digits));
+    const qsizetype n = digits == 2 ? 2 : 1;
     if (!ToChannel(before.left(n), formula.DstCh)) return false;
     formula.Func = before.mid(n).trimmed();
     formula.FuncType = catalogue.FunctionType(formula.Func);
@@ -72,7 +91,9 @@ bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelF
     const QString channel = pieces[0].trimmed();
     const QString value = pieces.size() > 1 ? pieces[1].trimmed() : QString();
     if (!TypedChannel(channel, formula.SrcCh)) {
-        if (refusal) *refusal = {QStringLiteral("Unknown channel - \"") + channel + QStringLiteral("\"!"), false};
+        // Read left to right, an unknown name comes first.
+        if (refusal)
+            *refusal = catalogue.FunctionType(formula.Func) < 0 ? UnknownFunction(formula.Func) : UnknownChannel(channel);
         return false;
     }
     formula.FuncType = catalogue.FunctionType(formula.Func);
@@ -119,7 +140,7 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
     // Operator form: "Ch", a digit, ..., a later "Ch" and a digit, ...
     if (ChannelAt(text, 0)) {
         for (qsizetype i = 3; i < text.size(); ++i) {
-            if (ChannelAt(text, i)) return ParseOperator(catalogue, text, formula);
+            if (ChannelAt(text, i)) return ParseOperator(catalogue, text, formula, refusal);
         }
     }
     // Function form: ... "(Ch" and a digit ... ")"
@@ -128,6 +149,14 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
         for (qsizetype i = open; i >= 0; i = text.indexOf(QStringLiteral("(Ch"), i + 1)) {
             if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula, refusal);
         }
+    }
+    // Neither form, but a name and parentheses ('copy(ch1)', 'Copy(Ch 1)'):
+    // the refusal names what could not be read instead of an empty function.
+    const qsizetype p = text.indexOf(u'(');
+    if (refusal && p >= 2 && text.endsWith(u')')) {
+        const QString name = text.left(p).trimmed();
+        const QString channel = text.mid(p + 1, text.size() - p - 2).section(u';', 0, 0);
+        *refusal = catalogue.FunctionType(name) < 0 ? UnknownFunction(name) : UnknownChannel(channel);
     }
     return true;
 }
@@ -138,7 +167,7 @@ bool CheckFormula(const CalcCatalogue& catalogue, ChannelFormula& formula, Formu
         return false;
     };
     if (catalogue.FindCategory(formula.Func) < 0)
-        return refuse(QStringLiteral("Unknown function - \"") + formula.Func + QStringLiteral("\"!"), false);
+        return refuse(UnknownFunction(formula.Func).Message, false);
     // The kind comes from the name: a parsed or loaded Type could disagree.
     formula.FuncType = catalogue.FunctionType(formula.Func);
     auto channelOk = [](std::int16_t ch) { return ch >= 0 && ch < 16; };

@@ -158,6 +158,37 @@ TEST_F(ChannelFormulaTest, FunctionFormRefusesAChannelItCannotRead) {
     }
 }
 
+// What the window shows for a typed text: the parse's refusal when it gives
+// one, else the check's. Each names the part of the text it could not read.
+TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"copy(ch1)", "Unknown function - \"copy\"!"},
+        {"Copy(Ch)", "Unknown channel - \"Ch\"!"},
+        {"Copy(Ch 1)", "Unknown channel - \"Ch 1\"!"},
+        {"Smooth(ch3;10)", "Unknown channel - \"ch3\"!"},
+        {"Sinn(Ch17)", "Unknown function - \"Sinn\"!"},
+        {"Ch170 + Ch2", "Unknown channel - \"Ch170\"!"},
+        {"Ch1 + Ch170", "Unknown channel - \"Ch170\"!"},
+        {"Ch1 + Ch2x", "Unknown channel - \"Ch2x\"!"},
+        {"Ch1 plus Ch2", "Unknown function - \"plus\"!"},
+        {"sin(Ch1)", "Unknown function - \"sin\"!"},
+        {"hello", "Unknown function - \"\"!"},
+    };
+    for (const Case& c : cases) {
+        ChannelFormula f;
+        FormulaRefusal refusal;
+        ParseFormula(catalogue, QString::fromLatin1(c.text), f, &refusal);
+        if (refusal.Message.isEmpty()) {
+            EXPECT_FALSE(CheckFormula(catalogue, f, &refusal)) << c.text;
+        }
+        EXPECT_EQ(refusal.Message.toStdString(), c.message) << c.text;
+        EXPECT_FALSE(refusal.ValueRule) << c.text;
+    }
+}
+
 TEST_F(ChannelFormulaTest, CheckFormulaTakesTheTypeFromTheName) {
     // A record that claims "Smooth" needs no value (as a crafted file could) is still checked as Type 2.
     ChannelFormula f{QStringLiteral("Smooth"), 0, 1, 0, 0, 0, {}};
