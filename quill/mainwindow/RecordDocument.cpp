@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -135,8 +136,9 @@ void Record::mnuOpen_Click() {
         ApplyDocument();
         nameByTitle();
     } else {
-        MsgBox(QStringLiteral("Unknown file format: \"") + type + QStringLiteral("\"!"), MB_OK | MB_ICONEXCLAMATION,
-               AppTitle, this);
+        // Named by its whole extension: the three characters the routing reads can be a part of it.
+        MsgBox(QStringLiteral("Unknown file format: \"") + QFileInfo(name).suffix() + QStringLiteral("\"!"),
+               MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
     }
 }
 

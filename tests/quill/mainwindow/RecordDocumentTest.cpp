@@ -295,6 +295,9 @@ TEST_F(RecordDocumentTest, OpenRefusalsLeaveTheDocumentAsItWas) {
     const Case cases[] = {
         {"data.xyz", "", QStringLiteral("Unknown file format: \"xyz\"!"), QStringLiteral("Quillmeter"),
          MB_OK | MB_ICONEXCLAMATION},
+        {"notes.json", "{}", QStringLiteral("Unknown file format: \"json\"!"), QStringLiteral("Quillmeter"),
+         MB_OK | MB_ICONEXCLAMATION},
+        {"notes", "", QStringLiteral("Unknown file format: \"\"!"), QStringLiteral("Quillmeter"), MB_OK | MB_ICONEXCLAMATION},
         {"broken.qmc", QByteArray("QMC\0garbage", 11), QStringLiteral("Bad file format!\r\n"), QStringLiteral("Quillmeter"),
          MB_OK | MB_ICONEXCLAMATION},
         {"notes.txt", "1\t2\n", QStringLiteral("Unsupported in this version!"), QStringLiteral("Open Text Files"),
