@@ -70,7 +70,7 @@ protected:
         adc.AddRef();
         SetDriver(&adc);
         ReadADCProperties();
-        Window = std::make_unique<frmMain>(Folder);
+        Window = std::make_unique<frmMain>();
         Window->UpdateADC();
     }
     void ChooseFile(const QString& name) {
@@ -536,7 +536,7 @@ TEST_F(SpoolerWindowTest, ClosingWhileRecordingCompletesTheFile) {
 }
 
 TEST_F(SpoolerWindowTest, WithoutDriversTheWindowWarnsAndOffersNoConverter) {
-    Window = std::make_unique<frmMain>(Folder);
+    Window = std::make_unique<frmMain>();
     Window->Activate();
     EXPECT_EQ(Messages(), QStringList{"No ADC drivers are detected!"});
     Window->tbADC->SetButtonIndex(1);
@@ -557,4 +557,30 @@ TEST_F(SpoolerWindowTest, TheFixedWindowOffersNoMaximise) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+}
+
+// A new user's first save dialog opens in the home folder, not beside the
+// program; from then on it opens where the last recording went, also in
+// the next run.
+TEST_F(SpoolerWindowTest, TheSaveDialogStartsAtHomeThenWhereTheLastFileWent) {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), AppTitle)
+        .remove(QStringLiteral("Setting/FilePath"));
+    ScriptedADC& adc = Make(1);
+    Open(adc);
+    const auto opened = [this] {
+        const auto& shown = script.Dialogs();
+        return shown.empty() || !shown.back().IsFileDialog ? QStringLiteral("no dialog") : shown.back().File.Folder;
+    };
+    script.AnswerFile(Folder + "/first.bin");
+    Window->tbFile_ButtonClick(1);
+    EXPECT_EQ(opened(), QDir::homePath());
+    script.CancelFile();
+    Window->tbFile_ButtonClick(1);
+    EXPECT_EQ(opened(), Folder);
+
+    Window.reset();
+    Open(adc);
+    script.CancelFile();
+    Window->tbFile_ButtonClick(1);
+    EXPECT_EQ(opened(), Folder);
 }
