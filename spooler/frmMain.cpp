@@ -8,6 +8,7 @@
 #include "OleColor.h"
 #include "SelectADC.h"
 #include "SpoolerImages.h"
+#include "WindowPlacement.h"
 #include "mFile.h"
 #include "mFormat.h"
 #include "mMain.h"
@@ -47,6 +48,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent), FileState(RecordingFile()) 
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
+    CentreWindowOnScreen(this);
 
     // Load.
     FileDialog.SethwndOwner(this);

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 
@@ -583,4 +585,15 @@ TEST_F(SpoolerWindowTest, TheSaveDialogStartsAtHomeThenWhereTheLastFileWent) {
     script.CancelFile();
     Window->tbFile_ButtonClick(1);
     EXPECT_EQ(opened(), Folder);
+}
+
+// The fixed window opens centred with room for its title bar on the screen.
+TEST_F(SpoolerWindowTest, TheWindowOpensCentredWithItsTitleBarOnTheScreen) {
+    Open(Make(1));
+    Window->show();
+    const QRect area = Window->screen()->availableGeometry();
+    const QRect client = Window->geometry();
+    EXPECT_TRUE(area.contains(client)) << client.x() << "," << client.y();
+    EXPECT_GE(client.top() - area.top(), Window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    EXPECT_NEAR(client.center().x(), area.center().x(), 8);
 }
