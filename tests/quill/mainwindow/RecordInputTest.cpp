@@ -389,7 +389,9 @@ TEST_F(RecordInputTest, OverTheGraphsOneWheelNotchMovesATenthOfTheWindowAtEveryS
         window->mnuTScale[scale]->trigger();
         ChartView& view = window->View;
         ASSERT_TRUE(window->scTime->isEnabled());
-        if (scale == 0) ASSERT_GT(view.ScrollRange / window->scTime->maximum(), 5) << "a bar step spans pixels";
+        if (scale == 0) {
+            ASSERT_GT(view.ScrollRange / window->scTime->maximum(), 5) << "a bar step spans pixels";
+        }
         window->scTime->setValue(window->scTime->maximum() / 2);
         const std::int32_t middle = Document.Header.ViewRight;
         const std::int32_t tenth = view.GraphWidth / 10;
