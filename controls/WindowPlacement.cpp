@@ -26,18 +26,21 @@ QRect FreeArea(const QWidget* window) {
 }  // namespace
 
 QMargins WindowFrameMargins(const QWidget* window) {
-    const QMargins own = KnownFrame(window);
-    if (!own.isNull()) return own;
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        const QMargins known = KnownFrame(other);
-        if (!known.isNull()) return known;
+    QMargins known = KnownFrame(window);
+    if (known.isNull()) {
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            known = KnownFrame(other);
+            if (!known.isNull()) break;
+        }
     }
-    // Before a window manager has framed anything: a title bar of the
-    // style's height and a thin border, rather too much than too little.
+    // At least a title bar of the style's height and a thin border: a frame
+    // reported before the window manager has made it may be too small, and
+    // rather too much room than too little.
     const int border = 6;
     const int title =
         std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight), window->fontMetrics().height() + 10);
-    return {border, title + border, border, border};
+    return {std::max(known.left(), border), std::max(known.top(), title + border), std::max(known.right(), border),
+            std::max(known.bottom(), border)};
 }
 
 void PlaceWindowOnScreen(QWidget* window, QPoint clientTopLeft) {

@@ -8,8 +8,8 @@
 class QWidget;
 
 // The frame a window manager puts around `window`: its own once it has one,
-// else that of another framed window of the program, else an estimate
-// from the style's title bar.
+// else that of another framed window of the program, never less than a
+// title bar of the style's height and a thin border.
 QMargins WindowFrameMargins(const QWidget* window);
 
 // Moves the window's client area as near to `clientTopLeft` as the screen

@@ -35,7 +35,9 @@ TEST(WindowPlacement, TheFrameStaysOnTheScreenWhereverTheWindowIsAskedFor) {
         EXPECT_EQ(client.size(), QSize(300, 200));
         EXPECT_TRUE(area.contains(client.marginsAdded(frame)))
             << client.x() << "," << client.y() << " in " << area.width() << "x" << area.height();
-        if (c.kept) EXPECT_EQ(client.topLeft(), c.asked);
+        if (c.kept) {
+            EXPECT_EQ(client.topLeft(), c.asked);
+        }
     }
     CentreWindowOnScreen(&window);
     EXPECT_TRUE(area.contains(window.geometry().marginsAdded(frame)));
