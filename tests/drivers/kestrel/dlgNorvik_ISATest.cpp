@@ -254,6 +254,7 @@ TEST_F(NorvikDialog, ARefusedDacValueIsToldOnceUnderTheBoardsName) {
         EXPECT_EQ(titles, QStringList{"Kestrel"});
         EXPECT_TRUE(d->isVisible());
         // The text stays refused as it is; Cancel takes the focus from it.
+        d->activateWindow();
         ASSERT_TRUE(quilltest::WaitUntil([d] { return d->isActiveWindow(); }, 10000));
         text->setFocus();
         ASSERT_TRUE(text->hasFocus());
