@@ -1,6 +1,7 @@
 #include "dlgDisplay.h"
 
 #include "Display.h"
+#include "WindowPlacement.h"
 #include "frmMain.h"
 #include "mDisplay.h"
 
@@ -15,6 +16,8 @@ dlgDisplay::dlgDisplay(frmMain& window) : QDialog(&window), window_(window) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setFixedSize(193, 270);
+    // Over the main window, title bar and all on the screen.
+    CentreWindowOver(this, &window);
     const char* captions[] = {"&LCD", "&Green Led", "&Red Led"};
     const int optionTops[] = {4, 84, 162};
     const int displayTops[] = {20, 100, 178};

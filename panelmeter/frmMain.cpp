@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "IADC.h"
 #include "PanelImages.h"
+#include "WindowPlacement.h"
 #include "dlgADC.h"
 #include "dlgDisplay.h"
 #include "mADC.h"
@@ -22,6 +23,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppTitle);
     setFixedSize(ClientWidth, 27 + 2 * MeterHeight + 20);
+    CentreWindowOnScreen(this);
     ToolBar = new ucToolBar(this, ucToolBar::Variant::Panelmeter);
     ToolBar->setGeometry(0, 0, ClientWidth, 27);
     ToolBar->SetButtonsCount(7);

@@ -8,6 +8,7 @@
 #include "OleColor.h"
 #include "SelectADC.h"
 #include "SpoolerImages.h"
+#include "WindowPlacement.h"
 #include "mFile.h"
 #include "mFormat.h"
 #include "mMain.h"
@@ -43,17 +44,19 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name, const 
 
 }  // namespace
 
-frmMain::frmMain(const QString& programFolder, QWidget* parent) : QWidget(parent), FileState(RecordingFile()) {
+frmMain::frmMain(QWidget* parent) : QWidget(parent), FileState(RecordingFile()) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
+    CentreWindowOnScreen(this);
 
     // Load.
     FileDialog.SethwndOwner(this);
     FileDialog.SetFilter(QStringLiteral("Binary file (*.bin)|*.bin|Data only file (*.dat)|*.dat"));
     // The save dialog asks only before it replaces a file.
     FileDialog.SetSaveFlags(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
-    FileDialog.SetInitDir(programFolder);
+    // The dialog starts in the home folder (never among the programs and
+    // plug-ins), then where the last recording went.
     const QString folder = Settings().value(QStringLiteral("Setting/FilePath")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) FileDialog.SetInitDir(folder);
     setWindowTitle(AppTitle + QStringLiteral(" v%1.%2").arg(VersionMajor).arg(VersionMinor));

@@ -27,7 +27,7 @@ class frmMain : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmMain(const QString& programFolder, QWidget* parent = nullptr);
+    explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
     void UpdateADC();

@@ -76,7 +76,7 @@ frmMain* StartSpooler(const QString& programFolder) {
     BuildRateTable();
     // A manager that cannot be had, or lists no driver, leaves Selector empty.
     CreateSelector(programFolder);
-    auto* window = new frmMain(programFolder);
+    auto* window = new frmMain;
     window->show();
     return window;
 }

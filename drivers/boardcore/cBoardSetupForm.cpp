@@ -2,6 +2,7 @@
 
 #include "DialogService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -111,7 +112,11 @@ cBoardSetupForm::cBoardSetupForm(const QString& objectName) {
     connect(scDAC, &QSlider::valueChanged, this, [this] { DacChanged(!scDAC->isSliderDown()); });
     connect(scDAC, &QSlider::sliderReleased, this, [this] { DacChanged(true); });
     connect(cmdDacOff, &QPushButton::clicked, this, [this] { scDAC->setValue(0); });
-    connect(txtDAC, &QLineEdit::editingFinished, this, [this] { ApplyDacText(); });
+    connect(txtDAC, &QLineEdit::editingFinished, this, [this] {
+        // Cancel does not check what it throws away.
+        if (QApplication::focusWidget() != cmdCancel) ApplyDacText();
+    });
+    connect(txtDAC, &QLineEdit::textChanged, this, [this] { refusedText_.clear(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] {
         // A DAC value typed but refused keeps the form open.
         if (!ApplyDacText()) return;
@@ -124,6 +129,7 @@ cBoardSetupForm::cBoardSetupForm(const QString& objectName) {
 
 void cBoardSetupForm::FillBoardPart(const BoardFacts& facts) {
     setWindowTitle(facts.name + " Setup");
+    boardName_ = facts.name;
     helpFile_ = facts.helpFile;
     cmdHelp->setEnabled(helpFile_.size() > 4);
     lblVersion->setText("Driver version: " + facts.version);
@@ -180,10 +186,14 @@ bool cBoardSetupForm::ApplyDacText() {
     double volts = QLocale().toDouble(text, &ok);
     if (!ok) volts = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(volts) || volts < -DacFullScale || volts > DacFullScale) {
-        asking_ = true;
-        MsgBox("Please, set number in range from " + VoltText(-DacFullScale) + " to " + VoltText(DacFullScale) + "!",
-               MB_OK, QString(), this);
-        asking_ = false;
+        // Leaving the box and clicking OK in one move checks twice: one message.
+        if (txtDAC->text() != refusedText_) {
+            asking_ = true;
+            MsgBox("Please, set number in range from " + VoltText(-DacFullScale) + " to " + VoltText(DacFullScale) + "!",
+                   MB_OK, boardName_, this);
+            asking_ = false;
+            refusedText_ = txtDAC->text();
+        }
         txtDAC->setFocus();
         return false;
     }

@@ -72,8 +72,9 @@ protected:
 
 private:
     // A volt value typed into the DAC box goes to the slider (and so to the
-    // board); one outside the DAC's range is refused with a message. False
-    // when refused.
+    // board); one outside the DAC's range is refused with a message under
+    // the board's name, once: the same text is not told about again until
+    // it changes. False when refused.
     bool ApplyDacText();
     void ShowOutputBits(std::uint8_t value);
     void PortClick(int index);
@@ -81,6 +82,8 @@ private:
     std::uint8_t OutputByte() const;
 
     bool asking_ = false;
+    QString boardName_;
+    QString refusedText_;  // the DAC text last refused, until it changes
 };
 
 // The DAC's full scale in volts (400 codes a volt).

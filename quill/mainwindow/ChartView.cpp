@@ -70,6 +70,7 @@ void ChartView::SetTimeScale(std::int16_t timeScale) {
     header.ViewRight = NearestInt32(static_cast<double>(ratio) * (header.ViewRight - centre) + centre);
     header.TimeScale = timeScale;
     SamplesPerPixel = next;
+    WheelHeld = false;
 }
 
 void ChartView::UpdateTimeScroll(bool toEnd) {
@@ -87,6 +88,7 @@ void ChartView::UpdateTimeScroll(bool toEnd) {
     if (toEnd || header.ViewRight > ChartWidth) header.ViewRight = ChartWidth;
     if (ScrollRange < 2 || (Recording && !FixedChart)) {
         header.ViewRight = ChartWidth;
+        WheelHeld = false;
         ScrollEnabled = false;
         if (scTime) scTime->setEnabled(false);
         return;
@@ -114,18 +116,45 @@ void ChartView::UpdateTimeScroll(bool toEnd) {
         scTime->setEnabled(true);
     }
     ScrollGuard = false;
+    // The wheel's place holds while the view did not move; the bar's step
+    // for it may have changed.
+    WheelHeld = WheelHeld && !toEnd && header.ViewRight == WheelViewRight;
+    WheelBarValue = BarValue();
 }
 
 void ChartView::ViewFromScroll() {
     DocHeader& header = Document.Header;
     const std::int32_t value = BarValue();
     const std::int32_t max = BarMax();
+    if (WheelHeld && value == WheelBarValue && header.ViewRight == WheelViewRight && ScrollRange >= 2 &&
+        !(Recording && !FixedChart))
+        return;
+    WheelHeld = false;
     if (value == max || max <= 0 || ScrollRange < 2 || (Recording && !FixedChart)) {
         header.ViewRight = ChartWidth;
         return;
     }
     header.ViewRight =
         NearestInt32((GraphWidth - ChartMargin) + static_cast<double>(ScrollRange) * value / max);
+}
+
+void ChartView::ScrollByPixels(std::int32_t pixels) {
+    if (!ScrollEnabled || ScrollRange < 2 || pixels == 0) return;
+    DocHeader& header = Document.Header;
+    const std::int64_t left = GraphWidth - ChartMargin;
+    const std::int64_t right =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(header.ViewRight) + pixels, left, ChartWidth);
+    header.ViewRight = static_cast<std::int32_t>(right);
+    const std::int32_t max = BarMax();
+    const std::int32_t value =
+        right == ChartWidth ? max
+                            : std::clamp(NearestInt32(static_cast<double>(right - left) / ScrollRange * max), 0, max);
+    ScrollGuard = true;
+    SetBarValue(value);
+    ScrollGuard = false;
+    WheelHeld = true;
+    WheelViewRight = header.ViewRight;
+    WheelBarValue = BarValue();
 }
 
 void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) {
@@ -183,6 +212,7 @@ void ChartView::ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth) 
 }
 
 void ChartView::ClearView() {
+    WheelHeld = false;
     ScrollEnabled = false;
     if (scTime) scTime->setEnabled(false);
     DocHeader& header = Document.Header;
@@ -214,13 +244,20 @@ void ChartView::SetGraphSize(std::int32_t width, std::int32_t height) {
     LastViewRight = 0;
 }
 
-void ChartView::ScrollTo(std::int32_t viewRight) { Document.Header.ViewRight = viewRight; }
+void ChartView::ScrollTo(std::int32_t viewRight) {
+    Document.Header.ViewRight = viewRight;
+    WheelHeld = false;
+}
 
-void ChartView::FollowEnd() { Document.Header.ViewRight = ChartWidth; }
+void ChartView::FollowEnd() {
+    Document.Header.ViewRight = ChartWidth;
+    WheelHeld = false;
+}
 
 void ChartView::SetViewOffset(std::int32_t viewOffset) { Document.Header.ViewOffset = viewOffset; }
 
 void ChartView::TakeLoadedChart() {
+    WheelHeld = false;
     LastViewRight = Document.Header.ViewRight;
     FirstViewBlock = -1;
     LastViewBlock = -1;

@@ -68,8 +68,17 @@ public:
     // The visible-window fields of every block in the window strip
     // [stripX, stripX + stripWidth); FirstViewBlock = -1 when none is in it.
     void ComputeViewWindow(std::int32_t stripX, std::int32_t stripWidth);
-    // ViewRight from the scroll bar's value.
+    // ViewRight from the scroll bar's value; a place the wheel chose stays
+    // until the bar is moved.
     void ViewFromScroll();
+    // The wheel over the graphs: the view moves by `pixels` (< 0 back in
+    // time) within the chart, and the bar to its nearest step without its
+    // change handling. On a long chart a step of the bar spans many screens,
+    // so the view keeps the exact place while the bar stays on that step.
+    void ScrollByPixels(std::int32_t pixels);
+    bool WheelHeld = false;             // the wheel's place holds
+    std::int32_t WheelViewRight = 0;    // ViewRight the wheel chose
+    std::int32_t WheelBarValue = 0;     // the bar's step for it
     // Empties the view: no blocks, no selection, nothing rendered. The window
     // clears its boxes and updates the selection commands.
     void ClearView();

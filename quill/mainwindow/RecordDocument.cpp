@@ -193,6 +193,8 @@ void Record::ApplyDocument() {
     DocHeader& header = Document.Header;
     const bool isChart = LoadDocument.Header.Magic == Tag4{'Q', 'M', 'C', '\0'};
     const WaitCursor hourglass;
+    // The readout described the document being replaced.
+    HideCursorValues();
 
     if (header.CurGraph >= 0 && header.CurGraph <= 15) PaintGraphLabel(lblGraph[header.CurGraph], false);
     header = LoadDocument.Header;

@@ -187,13 +187,21 @@ bool Record::InputEvent(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::Wheel && (watched == pbGraph || watched == scTime || watched == pbScale || watched == scScale)) {
-        // One notch is one small step of a bar wherever the wheel turns:
-        // time over the graphs and the time bar, the graphs' vertical
-        // position over the scales and their bar.
+        // Over the graphs one notch moves time by a tenth of the window at
+        // every scale (a step of the time bar spans many screens on a long
+        // chart); over the time bar, the scales and their bar it is one
+        // small step of the bar.
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint turn = wheel->angleDelta();
         const int notches = (turn.y() != 0 ? turn.y() : turn.x()) / 120;
-        QScrollBar* bar = watched == pbGraph || watched == scTime ? scTime : scScale;
+        if (watched == pbGraph) {
+            if (notches != 0 && scTime->isEnabled()) {
+                View.ScrollByPixels(-notches * std::max(1, View.GraphWidth / 10));
+                ScrollRedraw();
+            }
+            return true;
+        }
+        QScrollBar* bar = watched == scTime ? scTime : scScale;
         if (notches != 0 && bar->isEnabled()) bar->setValue(bar->value() - notches * bar->singleStep());
         return true;
     }

@@ -41,6 +41,9 @@ void Record::StartRecording() {
         lblRate->adjustSize();
         return;
     }
+    // The readout of the last pointer position goes: the view follows the
+    // new recording, whose converter may have other channels.
+    HideCursorValues();
     // The channel items carry the names the driver gives now.
     const int named = std::min<int>(static_cast<int>(ADCInfo.Channels.size()), 16);
     for (int c = 0; c < named; ++c)

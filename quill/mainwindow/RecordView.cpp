@@ -99,7 +99,8 @@ void Record::DrawSelectionMarks(bool keep) {
 }
 
 void Record::ClearView() {
-    // Every picture of the view is emptied.
+    // Every picture of the view is emptied, and the readout of what it showed.
+    HideCursorValues();
     if (!Renderer.Offscreen.isNull()) Renderer.Offscreen.fill(Qt::white);
     pbGraph->FitImage(Qt::white, true);
     pbGraph->update();

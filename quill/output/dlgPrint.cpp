@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -319,23 +318,23 @@ bool dlgPrint::SelectPrinter(QString& error) {
     Layout.DeviceName = setup.DeviceName();
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (Layout.DeviceName == cPrint::PdfPrinterName) {
-        FileDialogRequest request;
-        request.Save = true;
-        request.Owner = this;
-        request.Title = cPrint::PdfPrinterName;
-        // Like every file dialog: in the folder of the file chosen last, which
-        // a PDF chosen here becomes.
+        // The program's save path (a bare name gets ".pdf"), with a filter and
+        // flags of its own so the document dialogs keep theirs; it opens in
+        // the folder of the file chosen last, which a PDF chosen here becomes.
         cFileDlg& files = ProgramFileDialog();
-        request.Folder = files.InitDir();
-        request.Filters = {{QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("*.pdf")}};
-        const FileDialogAnswer answer = ShowFileDialog(request);
-        if (!answer.Accepted || answer.FileName.isEmpty()) {
+        cFileDlg pdf;
+        pdf.SethwndOwner(this);
+        pdf.SetInitDir(files.InitDir());
+        pdf.SetDialogTitle(cPrint::PdfPrinterName);
+        pdf.SetFilter(QStringLiteral("PDF Files (*.pdf)|*.pdf"));
+        pdf.SetSaveFlags(OFN_HIDEREADONLY);
+        if (!pdf.ShowSave()) {
             printer_.reset();
             return false;
         }
-        pdfTarget_ = QDir::cleanPath(QDir(request.Folder).absoluteFilePath(answer.FileName));
+        pdfTarget_ = pdf.Filename();
         const QFileInfo target(pdfTarget_);
-        files.SetInitDir(target.absolutePath());
+        files.SetInitDir(pdf.InitDir());
         printer_->setOutputFormat(QPrinter::PdfFormat);
         // Finer than any printer the file goes to; the traces' envelope is made per pixel of it.
         printer_->setResolution(600);

@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTest>
 
 #include "TestSupport.h"
@@ -274,6 +276,35 @@ TEST_F(PanelmeterWindowTest, TheStyleDialogPreviewsAppliesAndPersists) {
     DisplayStyle = 0;
     InitDisplay();
     EXPECT_EQ(DisplayStyle, 1);
+}
+
+// The window and its style dialog open with their title bars on the
+// screen: room for one above each client area on the free area. The
+// dialog sits over the window, also when that was moved to the top edge.
+TEST_F(PanelmeterWindowTest, TheWindowsOpenWithTheirTitleBarsOnTheScreen) {
+    const QRect area = Window->screen()->availableGeometry();
+    const int titleBar = Window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const auto onScreen = [&](const QWidget& window) {
+        const QRect client = window.geometry();
+        return ::testing::AssertionResult(area.contains(client) && client.top() - area.top() >= titleBar)
+               << window.objectName().toStdString() << " at " << client.x() << "," << client.y();
+    };
+    Window->show();
+    EXPECT_TRUE(onScreen(*Window));
+    EXPECT_NEAR(Window->geometry().center().x(), area.center().x(), 8);
+    struct Case {
+        const char* what;
+        QPoint windowAt;
+    };
+    for (const Case& c : {Case{"where the window opened", Window->pos()}, Case{"window at the top edge", area.topLeft()}}) {
+        SCOPED_TRACE(c.what);
+        Window->move(c.windowAt);
+        dlgDisplay dialog(*Window);
+        dialog.show();
+        EXPECT_TRUE(onScreen(dialog));
+        EXPECT_NEAR(dialog.geometry().center().x(), Window->geometry().center().x(), 1);
+        dialog.close();
+    }
 }
 
 TEST_F(PanelmeterWindowTest, WithoutAManagerTheWindowSaysSo) {

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 
@@ -70,7 +72,7 @@ protected:
         adc.AddRef();
         SetDriver(&adc);
         ReadADCProperties();
-        Window = std::make_unique<frmMain>(Folder);
+        Window = std::make_unique<frmMain>();
         Window->UpdateADC();
     }
     void ChooseFile(const QString& name) {
@@ -536,7 +538,7 @@ TEST_F(SpoolerWindowTest, ClosingWhileRecordingCompletesTheFile) {
 }
 
 TEST_F(SpoolerWindowTest, WithoutDriversTheWindowWarnsAndOffersNoConverter) {
-    Window = std::make_unique<frmMain>(Folder);
+    Window = std::make_unique<frmMain>();
     Window->Activate();
     EXPECT_EQ(Messages(), QStringList{"No ADC drivers are detected!"});
     Window->tbADC->SetButtonIndex(1);
@@ -557,4 +559,41 @@ TEST_F(SpoolerWindowTest, TheFixedWindowOffersNoMaximise) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+}
+
+// A new user's first save dialog opens in the home folder, not beside the
+// program; from then on it opens where the last recording went, also in
+// the next run.
+TEST_F(SpoolerWindowTest, TheSaveDialogStartsAtHomeThenWhereTheLastFileWent) {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), AppTitle)
+        .remove(QStringLiteral("Setting/FilePath"));
+    ScriptedADC& adc = Make(1);
+    Open(adc);
+    const auto opened = [this] {
+        const auto& shown = script.Dialogs();
+        return shown.empty() || !shown.back().IsFileDialog ? QStringLiteral("no dialog") : shown.back().File.Folder;
+    };
+    script.AnswerFile(Folder + "/first.bin");
+    Window->tbFile_ButtonClick(1);
+    EXPECT_EQ(opened(), QDir::homePath());
+    script.CancelFile();
+    Window->tbFile_ButtonClick(1);
+    EXPECT_EQ(opened(), Folder);
+
+    Window.reset();
+    Open(adc);
+    script.CancelFile();
+    Window->tbFile_ButtonClick(1);
+    EXPECT_EQ(opened(), Folder);
+}
+
+// The fixed window opens centred with room for its title bar on the screen.
+TEST_F(SpoolerWindowTest, TheWindowOpensCentredWithItsTitleBarOnTheScreen) {
+    Open(Make(1));
+    Window->show();
+    const QRect area = Window->screen()->availableGeometry();
+    const QRect client = Window->geometry();
+    EXPECT_TRUE(area.contains(client)) << client.x() << "," << client.y();
+    EXPECT_GE(client.top() - area.top(), Window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    EXPECT_NEAR(client.center().x(), area.center().x(), 8);
 }

@@ -4,6 +4,7 @@
 // hands the board, and what reached the board's DAC and port at once.
 #include "KestrelBoard.h"
 #include "ModalDialogs.h"
+#include "EventWait.h"
 
 #include "cRegistry.h"
 
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStringList>
+#include <QTimer>
 
 using namespace boardtest;
 using namespace kestreltest;
@@ -218,4 +221,46 @@ TEST_F(NorvikDialog, ATypedDacValueReachesTheBoardAndOneOutOfRangeIsRefused) {
         EXPECT_EQ(Find<QSlider>(d, "scDAC")->value(), 1000);
         EXPECT_EQ(Find<QLineEdit>(d, "txtDAC")->text(), "2.5 V");
     });
+}
+
+// A refused DAC value is told once, under the board's name, however the
+// focus leaves the box: a click on OK takes the focus from it and checks
+// again, and the Cancel that follows closes the window without a word.
+TEST_F(NorvikDialog, ARefusedDacValueIsToldOnceUnderTheBoardsName) {
+    ASSERT_TRUE(Probe(adc));
+    Show([&](QDialog* d) {
+        d->activateWindow();
+        ASSERT_TRUE(quilltest::WaitUntil([d] { return d->isActiveWindow(); }, 10000));
+        QStringList titles;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&titles] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                titles << box->windowTitle();
+                box->accept();
+            }
+        });
+        answer.start(5);
+        // A click gives the button the focus, then clicks it.
+        const auto click = [d](const char* name) {
+            auto* button = Find<QPushButton>(d, name);
+            button->setFocus(Qt::MouseFocusReason);
+            button->click();
+        };
+        auto* text = Find<QLineEdit>(d, "txtDAC");
+        text->setFocus();
+        ASSERT_TRUE(text->hasFocus());
+        text->setText("9 V");
+        click("cmdOk");
+        EXPECT_EQ(titles, QStringList{"Kestrel"});
+        EXPECT_TRUE(d->isVisible());
+        // The text stays refused as it is; Cancel takes the focus from it.
+        d->activateWindow();
+        ASSERT_TRUE(quilltest::WaitUntil([d] { return d->isActiveWindow(); }, 10000));
+        text->setFocus();
+        ASSERT_TRUE(text->hasFocus());
+        click("cmdCancel");
+        EXPECT_EQ(titles, QStringList{"Kestrel"});
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(boardsim::Inspect(0).dac, 0);
 }

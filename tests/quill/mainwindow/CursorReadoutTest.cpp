@@ -8,10 +8,13 @@
 #include "PictureBox.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -160,6 +163,46 @@ TEST_F(CursorReadoutTest, MarkersFollowTheMouseAndLeaveNothingBehind) {
     window->Draw(false);
     EXPECT_TRUE(window->pbGraph->Marks.empty());
     EXPECT_FALSE(window->CursorMarks.Shown);
+}
+
+// The readout describes one document at one place: when that document is
+// emptied or replaced, or a recording starts, none of it is left.
+TEST_F(CursorReadoutTest, TheReadoutGoesWithTheDocumentItDescribes) {
+    RecordBlock(1000, 3);
+    const QString chart = File("readout.qmc");
+    AnswerSave(chart);
+    window->mnuSaveAs->trigger();
+    ASSERT_TRUE(QFile::exists(chart));
+    const auto open = [&] {
+        dialogs.AnswerFile(chart);
+        window->mnuOpen->trigger();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"File > New", [&] { window->mnuNew->trigger(); }},
+        {"File > Open", open},
+        {"a new recording", [&] { window->cmdStart->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Document.Header.TotalSamples < 2) open();
+        window->mnuGoTo[0]->trigger();
+        ASSERT_EQ(window->View.SamplesPerPixel, 1);
+        MoveTo(Column(200));
+        ASSERT_EQ(BoxTexts().size(), 2u);
+        ASSERT_NE(window->lblTime->text(), QStringLiteral("Time"));
+        c.act();
+        EXPECT_TRUE(window->pbScale->Boxes.empty());
+        EXPECT_TRUE(window->pbGraph->Marks.empty());
+        EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
+        EXPECT_FALSE(window->CursorMarks.Shown);
+        EXPECT_EQ(window->CursorMarks.InfoBlock, -1);
+        if (Recording) window->cmdStart->click();
+        ASSERT_FALSE(Recording);
+    }
 }
 
 TEST_F(CursorReadoutTest, NoReadoutWithoutTwoSamplesAndTheRightButtonOpensEdit) {

@@ -206,13 +206,13 @@ TEST_F(RecordInputTest, SplitterKeepsItsLimitsAndShareAcrossResizes) {
 TEST_F(RecordInputTest, WheelScrollsTimeAndStartStopHasItsKey) {
     RecordBlock(5000, 5);
     window->mnuGoTo[3]->trigger();
-    const int end = window->scTime->value();
+    const std::int32_t end = Document.Header.ViewRight;
     ASSERT_GT(window->scTime->singleStep(), 1);
     EXPECT_NEAR(window->scTime->singleStep(), window->scTime->pageStep() / 10, 1);
     QWheelEvent wheel(QPointF(50, 50), window->pbGraph->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window->pbGraph, &wheel);
-    EXPECT_EQ(window->scTime->value(), end - window->scTime->singleStep());
+    EXPECT_EQ(Document.Header.ViewRight, end - window->View.GraphWidth / 10);
 
     // Start/Stop answers Alt+T; no menu takes that letter.
     EXPECT_EQ(window->cmdStart->text(), QStringLiteral("S&tart"));
@@ -343,7 +343,7 @@ TEST_F(RecordInputTest, TheTimeBarTakesTheKeyboardAndItsArrowsScrollTime) {
     screenshots::Save(window.get(), QStringLiteral("main-window-time-bar-focused"));
 }
 
-TEST_F(RecordInputTest, OneWheelNotchIsOneSmallStepWhereverItTurns) {
+TEST_F(RecordInputTest, OverTheBarsAndTheScalesOneWheelNotchIsOneSmallStep) {
     RecordBlock(5000, 5);
     window->mnuGoTo[3]->trigger();
     // A baseline far below the box gives the vertical bar a way to go.
@@ -359,8 +359,7 @@ TEST_F(RecordInputTest, OneWheelNotchIsOneSmallStepWhereverItTurns) {
         const char* over;
         QWidget* widget;
         QScrollBar* bar;
-    } cases[] = {{"graphs", window->pbGraph, window->scTime},
-                 {"time bar", window->scTime, window->scTime},
+    } cases[] = {{"time bar", window->scTime, window->scTime},
                  {"scales", window->pbScale, window->scScale},
                  {"vertical bar", window->scScale, window->scScale}};
     for (const Case& c : cases) {
@@ -372,6 +371,46 @@ TEST_F(RecordInputTest, OneWheelNotchIsOneSmallStepWhereverItTurns) {
     }
     window->scScale->setValue(window->scScale->maximum());
     screenshots::Save(window.get(), QStringLiteral("main-window-vertical-bar-at-its-end"));
+}
+
+// Over the graphs a notch moves a tenth of the window at every time scale,
+// also where one step of the time bar spans several pixels; the bar then
+// moves by its own rule again.
+TEST_F(RecordInputTest, OverTheGraphsOneWheelNotchMovesATenthOfTheWindowAtEveryScale) {
+    RecordBlock(200000, 3);
+    const auto notch = [this](int turn) {
+        const QPointF at(window->pbGraph->width() / 2.0, window->pbGraph->height() / 2.0);
+        QWheelEvent wheel(at, window->pbGraph->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->pbGraph, &wheel);
+    };
+    for (const int scale : {0, 2, 4}) {
+        SCOPED_TRACE(scale);
+        window->mnuTScale[scale]->trigger();
+        ChartView& view = window->View;
+        ASSERT_TRUE(window->scTime->isEnabled());
+        if (scale == 0) {
+            ASSERT_GT(view.ScrollRange / window->scTime->maximum(), 5) << "a bar step spans pixels";
+        }
+        window->scTime->setValue(window->scTime->maximum() / 2);
+        const std::int32_t middle = Document.Header.ViewRight;
+        const std::int32_t tenth = view.GraphWidth / 10;
+        ASSERT_GT(tenth, 10);
+        notch(120);
+        EXPECT_EQ(Document.Header.ViewRight, middle - tenth);
+        EXPECT_EQ(view.LastViewRight, middle - tenth) << "drawn there";
+        notch(-240);
+        EXPECT_EQ(Document.Header.ViewRight, middle + tenth);
+        EXPECT_EQ(view.LastViewRight, middle + tenth);
+        // The bar's own moves still place the view by its steps.
+        window->scTime->setValue(0);
+        EXPECT_EQ(Document.Header.ViewRight, view.GraphWidth - ChartMargin);
+        notch(120);
+        EXPECT_EQ(Document.Header.ViewRight, view.GraphWidth - ChartMargin) << "the chart's start holds";
+        window->scTime->setValue(window->scTime->maximum());
+        notch(-120);
+        EXPECT_EQ(Document.Header.ViewRight, view.ChartWidth) << "the chart's end holds";
+    }
 }
 
 TEST_F(RecordInputTest, TheWindowOpensOverMostOfTheScreenCentred) {

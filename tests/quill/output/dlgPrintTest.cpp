@@ -320,3 +320,34 @@ TEST_F(dlgPrintTest, ThePdfDialogStartsInTheFolderOfTheFileChosenLast) {
     EXPECT_TRUE(QFile::exists(printed + QStringLiteral("/page.pdf")));
     EXPECT_EQ(ProgramFileDialog().InitDir(), printed);
 }
+
+// The PDF dialog saves as every save dialog does: a bare name gets the
+// chosen filter's extension, a name with one keeps it.
+TEST_F(dlgPrintTest, ABarePdfNameGetsThePdfExtension) {
+    MakeDocument(1, 50, 1000, [](int, std::int32_t) { return static_cast<std::int16_t>(0); });
+    const QString folder = File(QStringLiteral("bare-names"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    for (const Case& c : {Case{"print1", "print1.pdf"}, Case{"print2.PDF", "print2.PDF"}}) {
+        SCOPED_TRACE(c.typed);
+        dialogs.AnswerFile(folder + QLatin1Char('/') + QLatin1String(c.typed));
+        QString printed;
+        dlgPrint::SetAnswer([&printed](dlgPrint& dialog) {
+            dialog.cmdOk->click();
+            printed = dialog.PrintedFile;
+        });
+        dlgPrint::ShowPrint(kGraphArea);
+        const QString expected = folder + QLatin1Char('/') + QLatin1String(c.written);
+        EXPECT_EQ(printed, expected);
+        EXPECT_TRUE(QFile::exists(expected));
+        const auto& shown = dialogs.Dialogs().back();
+        ASSERT_TRUE(shown.IsFileDialog);
+        EXPECT_EQ(shown.File.Title, cPrint::PdfPrinterName);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("print1.pdf"), QStringLiteral("print2.PDF")}));
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
