@@ -96,12 +96,16 @@ struct Reader {
         } else if (k == "dead" || k == "unipolar") {
             (k == "dead" ? board.dead : board.unipolar) = SettingFlag(value, &ok);
             reason = "not true or false";
-            if (k == "unipolar") unipolarLine = line, unipolarText = text;
+            if (k == "unipolar") {
+                unipolarLine = line;
+                unipolarText = text;
+            }
         } else if (k == "inputs") {
             board.inputCount = SettingNumber(value, &ok);
             ok = ok && (board.inputCount == 8 || board.inputCount == 16);
             reason = "not 8 or 16 inputs";
-            inputsLine = line, inputsText = text;
+            inputsLine = line;
+            inputsText = text;
         } else {
             reason = "unknown key";
         }
