@@ -362,9 +362,11 @@ TEST_P(BoardConformance, RatesNoDeviceCanTakeAreFittedOrRefused) {
             EXPECT_FALSE(harness::Busy(adc));
             continue;
         }
+        // A rate the driver took, slower than a frame a second: at most the
+        // first frame and one more come.
+        const bool slow = rate != before && rate < 1;
         std::size_t frames = 0;
-        if (rate < 1) {
-            // Slower than a frame a second: at most the first frame and one more come.
+        if (slow) {
             WaitFor(
                 [&] {
                     frames += Frames(TakeInputData(adc)).size();
@@ -374,7 +376,7 @@ TEST_P(BoardConformance, RatesNoDeviceCanTakeAreFittedOrRefused) {
         }
         adc->StopRecord();
         frames += Frames(TakeInputData(adc)).size();
-        if (rate < 1) EXPECT_LE(double(frames), 2 + double(clock.elapsed()) / 1000 * rate) << "at " << rate;
+        if (slow) EXPECT_LE(double(frames), 2 + double(clock.elapsed()) / 1000 * rate) << "at " << rate;
         EXPECT_FALSE(harness::Busy(adc));
     }
     qInstallMessageHandler(previous);
