@@ -24,7 +24,7 @@ struct Reader {
     int baseLine = 0;
     // Keys only the Osprey knows, with the line that set them (0: not given).
     int unipolarLine = 0, inputsLine = 0;
-    QString unipolarText, inputsText;
+    QString unipolarText{}, inputsText{};
 
     void Report(int line, const QString& text, const QString& reason) {
         ++settings.refused;
