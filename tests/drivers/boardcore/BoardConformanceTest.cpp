@@ -353,7 +353,9 @@ TEST_P(BoardConformance, RatesNoDeviceCanTakeAreFittedOrRefused) {
         const float before = Rate(adc);
         SetRate(adc, asked);
         const float rate = Rate(adc);
-        if (std::isnan(asked)) EXPECT_EQ(rate, before) << "not a number is no rate";
+        if (std::isnan(asked)) {
+            EXPECT_EQ(rate, before) << "not a number is no rate";
+        }
         EXPECT_FALSE(std::isnan(rate));
         QElapsedTimer clock;
         clock.start();
@@ -376,7 +378,9 @@ TEST_P(BoardConformance, RatesNoDeviceCanTakeAreFittedOrRefused) {
         }
         adc->StopRecord();
         frames += Frames(TakeInputData(adc)).size();
-        if (slow) EXPECT_LE(double(frames), 2 + double(clock.elapsed()) / 1000 * rate) << "at " << rate;
+        if (slow) {
+            EXPECT_LE(double(frames), 2 + double(clock.elapsed()) / 1000 * rate) << "at " << rate;
+        }
         EXPECT_FALSE(harness::Busy(adc));
     }
     qInstallMessageHandler(previous);
