@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,9 @@ void BoardDriver::Terminate() {
     const bool busy = state_.Busy();
     if (busy) Stop();
     if (!busy || state_.Busy()) StopAcquisition();
+    // The objects left share the recording that ended: they learn why.
+    if (busy && !LastObject())
+        state_.LastError = state_.ADCName + QStringLiteral(" was released by another user: recording stopped!");
     if (LastObject()) CloseDevice();
 }
 
@@ -171,7 +175,8 @@ HRESULT BoardDriver::get_RateMax(float* value) {
 
 HRESULT BoardDriver::put_Rate(float* sRate) {
     if (!sRate) return E_POINTER;
-    if (!state_.Busy()) SetRate(*sRate);
+    // Not a number is no rate: the one in force stays.
+    if (!state_.Busy() && !std::isnan(*sRate)) SetRate(*sRate);
     return S_OK;
 }
 

@@ -51,7 +51,8 @@ void cFrameTimer::Run() {
         const double dueUs = double(t0_) + double(n_) * periodMs_ * 1000.0;
         const double remainingMs = (dueUs - double(MonotonicMicroseconds())) / 1000.0;
         if (remainingMs > 0) {
-            timer_->start(std::min(RecheckMs, int(std::ceil(remainingMs))));
+            // Bounded before it becomes an int: the period of a very low rate does not fit one.
+            timer_->start(int(std::min(double(RecheckMs), std::ceil(remainingMs))));
             return;
         }
         // A full ring: the frame waits for the caller to read.

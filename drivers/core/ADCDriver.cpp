@@ -61,7 +61,11 @@ void ADCDriver::Initialize() {
 }
 
 void ADCDriver::Terminate() {
+    const bool busy = input_.Busy.load(std::memory_order_acquire);
     EndRecord();
+    // The objects left share the recording that ended: they learn why.
+    if (busy && !LastObject())
+        device_.LastError = device_.ADCName + QStringLiteral(" was released by another user: recording stopped!");
     CloseDevice();
     SaveDeviceSettings();
 }

@@ -82,9 +82,13 @@ void cAcquisitionEngine::ThreadLoop() {
     while (busy()) {
         // Wait for the frame's due time; a stop wakes the wait at once.
         const double due = Due(c_);
-        if (due - ElapsedMs() >= DueTolerance) {
-            const auto deadline = t0_ + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double, std::milli>(due - DueTolerance));
+        const double elapsed = ElapsedMs();
+        if (due - elapsed >= DueTolerance) {
+            // Longer waits are taken in several steps: the period of a very
+            // low rate does not fit the clock's ticks.
+            const double until = std::min(due - DueTolerance, elapsed + MaxTimerWaitMs);
+            const auto deadline =
+                t0_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(until));
             lock.lock();
             input_.ProducerWaiting.store(true, std::memory_order_seq_cst);
             input_.Signal.wait_until(lock, deadline, [&] { return !busy() || Clock::now() >= deadline; });

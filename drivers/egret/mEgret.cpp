@@ -58,13 +58,24 @@ void cLineReader::Begin(const QLocale& locale, std::function<std::int64_t()> clo
 bool cLineReader::TakeLine(const QString& text, cFrameBuffer& frames, EgretDevice& device) {
     const QStringList fields = text.trimmed().split(' ');
     if (fields.size() < 6) return false;
+    const auto value = FieldNumber(fields[0], locale_);
+    const QStringList time = fields[5].split(':');
+    bool ok[3] = {false, false, false};
+    std::int64_t seconds = 0;
+    if (time.size() >= 3)
+        seconds = std::int64_t(time[0].toInt(&ok[0])) * 3600 + std::int64_t(time[1].toInt(&ok[1])) * 60 +
+                  time[2].toInt(&ok[2]);
+    // A time that does not fit in 32 bits is no time of day.
+    const bool timed = ok[0] && ok[1] && ok[2] && seconds >= std::numeric_limits<std::int32_t>::min() &&
+                       seconds <= std::numeric_limits<std::int32_t>::max();
+    // Six words without a number are not the instrument's line.
+    if (!value && !timed) return false;
     EgretLine line;
     double factor = 1;
     device.Range0 = std::int16_t(RangeOfUnit(fields[1], &factor));
     const std::int32_t scale = kEgretScales[device.Range0];
     // A missing value is the previous line's as stored (already brought to
     // the unit of its range), coded in this line's range.
-    const auto value = FieldNumber(fields[0], locale_);
     std::optional<std::int32_t> code;
     if (value) code = CodeOf(double(*value) * factor, scale);
     if (code) {
@@ -84,15 +95,10 @@ bool cLineReader::TakeLine(const QString& text, cFrameBuffer& frames, EgretDevic
         line.Temperature = previous_.Temperature;
         line.TemperatureCode = previous_.TemperatureCode;
     }
-    const QStringList time = fields[5].split(':');
-    bool ok[3] = {false, false, false};
-    if (time.size() >= 3) {
-        const int h = time[0].toInt(&ok[0]), m = time[1].toInt(&ok[1]), s = time[2].toInt(&ok[2]);
-        if (ok[0] && ok[1] && ok[2]) {
-            line.Seconds = h * 3600 + m * 60 + s;
-            const std::int32_t interval = line.Seconds - previous_.Seconds;
-            if (stored_ > 1 && interval > 0 && interval < 1000) device.Rate = 1.0f / float(interval);
-        }
+    if (timed) {
+        line.Seconds = std::int32_t(seconds);
+        const std::int64_t interval = std::int64_t(line.Seconds) - previous_.Seconds;
+        if (stored_ > 1 && interval > 0 && interval < 1000) device.Rate = 1.0f / float(interval);
     }
     const std::int16_t valueCode = StoredCode(line.ValueCode);
     const std::int16_t temperatureStored = StoredCode(line.TemperatureCode);

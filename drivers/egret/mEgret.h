@@ -56,7 +56,8 @@ public:
     // are not the instrument's (none: such a stream is never given up).
     void Begin(const QLocale& locale, std::function<std::int64_t()> clock = {});
     void Step(SerialControl& control, cFrameBuffer& frames, EgretDevice& device);
-    // One complete line (without CR LF); false when it holds fewer than six fields.
+    // One complete line (without CR LF); false when it holds fewer than six
+    // fields, or neither its value nor its time reads as a number.
     bool TakeLine(const QString& line, cFrameBuffer& frames, EgretDevice& device);
     int LinesStored() const { return stored_; }
     const QString& Pending() const { return pending_; }

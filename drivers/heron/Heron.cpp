@@ -68,7 +68,9 @@ HRESULT Heron::get_ChannelUnitScale(std::int16_t* Index, std::int32_t* value) {
     return S_OK;
 }
 
-void Heron::SetRate(float sRate) { state_.Input.Rate = FitHeadRate(sRate); }
+void Heron::SetRate(float sRate) {
+    if (const auto rate = FitHeadRate(sRate)) state_.Input.Rate = *rate;
+}
 
 void Heron::SetUpLine(SerialControl& control) {
     control.SetDTREnable(true);

@@ -15,8 +15,9 @@ std::int16_t CodeOfCount(std::int32_t count, int range) {
     return c < 0 ? std::int16_t(-32767) : std::int16_t(32767);
 }
 
-float FitHeadRate(float sRate) {
-    if (!(sRate <= 100.0f)) sRate = 100.0f;  // NaN too
+std::optional<float> FitHeadRate(float sRate) {
+    if (std::isnan(sRate)) return std::nullopt;
+    if (sRate > 100.0f) sRate = 100.0f;
     if (sRate < 0.1f) sRate = 0.1f;
     const double d = std::clamp(std::rint(100.0 / double(sRate)), 1.0, 1000.0);
     return float(100.0 / d);

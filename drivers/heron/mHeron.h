@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 inline constexpr std::uint8_t kHeadCount = 0x84;  // value 1 starts counting, 0 stops
 inline constexpr std::uint8_t kHeadGate = 0x80;   // gate in units of 10 ms
@@ -21,8 +22,9 @@ QByteArray HeadCommand(std::uint8_t code, std::int32_t value);
 // count / 10^range rounded half to even, kept within +-32767.
 std::int16_t CodeOfCount(std::int32_t count, int range);
 // The rate the head can keep for a requested one: 100 / d frames per
-// second, d the gate in units of 10 ms, 1..1000.
-float FitHeadRate(float sRate);
+// second, d the gate in units of 10 ms, 1..1000; none for a rate that is
+// not a number.
+std::optional<float> FitHeadRate(float sRate);
 // 100 / rate rounded half to even.
 std::int32_t GateOfRate(float rate);
 

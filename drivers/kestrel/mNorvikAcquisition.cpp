@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_LOGGING_CATEGORY(lcKestrel)
 
@@ -131,7 +132,9 @@ bool StartAcquisition(NorvikState& s) {
     const ClockBand& band = BandOf(rate);
     lib.SET_TIMER_SCALE(band.scale);
     lib.SET_INTER_DELAY(band.interDelay);
-    s.RateDivisor = std::int32_t(Nearest(band.clock / rate));
+    // Below 1 frame/s the divisor is not used and may not fit.
+    s.RateDivisor = std::int32_t(
+        std::min(RoundHalfEven(band.clock / rate), double(std::numeric_limits<std::int32_t>::max())));
     s.LastError.clear();
 
     if (rate >= 1) {

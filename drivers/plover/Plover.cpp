@@ -55,7 +55,10 @@ void Plover::InitChannelTable() {
 }
 
 void Plover::LoadDeviceSettings() {
+    // A stored rate without a whole factor is no rate: the one in force stays.
+    const float rate = input_.Rate;
     ADCDriver::LoadDeviceSettings();
+    if (!AverageFactorOf(input_.Rate, input_.RateMax)) input_.Rate = rate;
     PloverSettings& s = plover_.Device;
     cRegistry& registry = state_.Settings;
     qint32 value = 0;
@@ -140,9 +143,11 @@ void Plover::EndRecord() {
 }
 
 void Plover::SetRate(float sRate) {
-    // A rate of 0 (or below) has no whole factor: it is refused.
+    // A rate of 0 (or below), or one so low that its factor does not fit,
+    // has no whole factor: it is refused.
     if (Busy() || !(sRate > 0)) return;
-    input_.Rate = FitPloverRate(sRate, input_.RateMax);
+    const float fitted = FitPloverRate(sRate, input_.RateMax);
+    if (AverageFactorOf(fitted, input_.RateMax)) input_.Rate = fitted;
 }
 
 bool Plover::StartAcquisition() {
@@ -152,15 +157,20 @@ bool Plover::StartAcquisition() {
         device_.LastError = tooLarge;
         return false;
     }
+    SerialControl& control = *plover_.Serial.Control;
+    // The port stays open from the probe; an instrument gone since cannot start.
+    if (!control.PortOpen() || control.Unplugged()) {
+        device_.LastError = QStringLiteral("Unable open COM%1!").arg(plover_.Serial.Port);
+        return false;
+    }
     if (!AllocateRingBuffer(input_)) {
         device_.LastError = SystemErrorText(ENOMEM);
         return false;
     }
-    SerialControl& control = *plover_.Serial.Control;
     SendControlByte(false);
     DrainInput(control);
     control.SetInputLen(4);
-    plover_.Reader.Begin(std::int32_t(std::rint(input_.RateMax / input_.Rate)), plover_.Device.Filter);
+    plover_.Reader.Begin(AverageFactorOf(input_.Rate, input_.RateMax).value_or(1), plover_.Device.Filter);
     SendControlByte(true);
     WaitForInput(control, 8, 300);
     control.Input();  // the first frame may be cut: one read's worth goes

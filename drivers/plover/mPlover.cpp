@@ -1,6 +1,7 @@
 #include "mPlover.h"
 
 #include <cmath>
+#include <limits>
 
 std::uint8_t ControlByte(bool run, const PloverSettings& settings, bool* blenderRunning) {
     std::uint8_t byte = 0;
@@ -50,6 +51,13 @@ float FitPloverRate(float rate, float highest) {
     return highest / std::trunc(highest / rate);
 }
 
+std::optional<std::int32_t> AverageFactorOf(float rate, float highest) {
+    if (!(rate > 0)) return std::nullopt;
+    const double factor = std::rint(double(highest) / double(rate));
+    if (!(factor >= 1 && factor <= double(std::numeric_limits<std::int32_t>::max()))) return std::nullopt;
+    return std::int32_t(factor);
+}
+
 std::int32_t WeightedAverage(const std::vector<std::int32_t>& history) {
     std::int64_t sum = 0;
     const auto n = std::int64_t(history.size());
@@ -65,6 +73,7 @@ void cCountReader::Begin(std::int32_t averageFactor, std::int32_t filter) {
     history_.clear();
     frame_ = {};
     partial_ = false;
+    filled_ = 0;
 }
 
 void cCountReader::Record(InputState& input) {
@@ -92,8 +101,14 @@ void cCountReader::Step(SerialControl& control, InputState& input, const SendByt
             control.SetInputLen(4);
             const QByteArray r = control.Input();
             const int p = TagOf(std::uint8_t(r[3]));
-            // Realigned: the last p + 1 bytes begin the current frame.
-            for (int k = 0; k <= p; ++k) frame_[std::size_t(k)] = std::uint8_t(r[3 - p + k]);
+            // Realigned: the last p + 1 bytes begin the current frame; a
+            // position counts as filled only by a byte with its own tag.
+            filled_ = 0;
+            for (int k = 0; k <= p; ++k) {
+                const auto b = std::uint8_t(r[3 - p + k]);
+                frame_[std::size_t(k)] = b;
+                if (TagOf(b) == k) filled_ |= 1u << k;
+            }
             partial_ = p != 3;
         }
         if (partial_) {
@@ -103,10 +118,14 @@ void cCountReader::Step(SerialControl& control, InputState& input, const SendByt
             while (partial_ && control.InBufferCount() > 0) {
                 const auto b = std::uint8_t(control.Input()[0]);
                 frame_[std::size_t(TagOf(b))] = b;
+                filled_ |= 1u << TagOf(b);
                 partial_ = TagOf(b) != 3;
             }
             control.SetInputLen(4);
             if (partial_) return;
+            // A position the realigned frame never got would hold a nibble
+            // of the frame before: the frame is dropped.
+            if (filled_ != 0xF) continue;
         }
         sum_ += DecodeCount(frame_, &status_);
         ++count_;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 inline constexpr std::int32_t kPloverCountLimit = 32677;
@@ -34,6 +35,9 @@ inline int TagOf(std::uint8_t b) { return (b >> 4) & 3; }
 int FindTaggedFrame(const QByteArray& bytes, bool newest);
 // The rate the instrument's frames can be averaged to: highest / whole factor.
 float FitPloverRate(float rate, float highest);
+// The instrument frames averaged into one recorded frame at a rate, rounded;
+// none when the rate is not above 0 or the factor does not fit in 32 bits.
+std::optional<std::int32_t> AverageFactorOf(float rate, float highest);
 // The linearly weighted moving average of the history (oldest first).
 std::int32_t WeightedAverage(const std::vector<std::int32_t>& history);
 
@@ -59,4 +63,5 @@ private:
     std::vector<std::int32_t> history_;
     bool status_ = false;
     bool partial_ = false;  // a realigned frame still waiting for its last bytes
+    unsigned filled_ = 0;   // its positions filled since the realignment, one bit each
 };

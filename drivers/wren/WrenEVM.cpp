@@ -6,6 +6,8 @@
 
 #include <QLoggingCategory>
 
+#include <cmath>
+
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcWren, "drivers.wren")
@@ -106,7 +108,8 @@ void WrenEVM::SetChannelRange(std::int16_t, std::int16_t RangeIndex) {
 }
 
 void WrenEVM::SetRate(float sRate) {
-    if (Busy()) return;
+    // Not a number is no rate: the one in force stays.
+    if (Busy() || std::isnan(sRate)) return;
     input_.Rate = sRate > input_.RateMax ? input_.RateMax : sRate;
     if (device_.Detected) ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0]);
 }

@@ -23,7 +23,7 @@ bool SimulatedSignal::Parse(const QString& text) {
     }
     if (words[0] == "sine" && words.size() == 3) {
         const double v = words[1].toDouble(&ok1), f = words[2].toDouble(&ok2);
-        if (!ok1 || !ok2 || !std::isfinite(v) || !std::isfinite(f) || !(f > 0)) return false;
+        if (!ok1 || !ok2 || !std::isfinite(v) || !(f > 0 && f <= kMaxSignalHertz)) return false;
         kind = Kind::Sine;
         volts = v;
         hertz = f;

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// Far above what any board converts in a second, and low enough that the
+// phase of every input stays a number.
+inline constexpr double kMaxSignalHertz = 1e6;
+
 struct QUILL_PLATFORM_API SimulatedSignal {
     enum class Kind { Ramp, Sine, Constant };
     Kind kind = Kind::Ramp;
@@ -16,8 +20,8 @@ struct QUILL_PLATFORM_API SimulatedSignal {
     double hertz = 1.0;  // Sine: input k runs at (k + 1) x hertz
 
     // Parses "ramp", "sine <volts> <hertz>" or "constant <volts>" with
-    // finite numbers (and a positive frequency); false (signal unchanged)
-    // for anything else.
+    // finite numbers (and a frequency above 0, at most kMaxSignalHertz);
+    // false (signal unchanged) for anything else.
     bool Parse(const QString& text);
     // Sine and Constant: the input's level in volts at t seconds (0 for Ramp).
     double Volts(double t, int input) const;

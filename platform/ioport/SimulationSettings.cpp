@@ -14,6 +14,7 @@ namespace {
 // Ports a board answers from its base on.
 constexpr int BoardPorts = 16;
 constexpr int HighestBase = 0x10000 - BoardPorts;
+constexpr int OspreyType = 101;
 
 struct Reader {
     const QString& source;
@@ -21,6 +22,9 @@ struct Reader {
     BoardSetting board;
     bool inBoard = false, inPorts = false, boardGood = true, hasType = false, hasBase = false;
     int baseLine = 0;
+    // Keys only the Osprey knows, with the line that set them (0: not given).
+    int unipolarLine = 0, inputsLine = 0;
+    QString unipolarText{}, inputsText{};
 
     void Report(int line, const QString& text, const QString& reason) {
         ++settings.refused;
@@ -40,6 +44,10 @@ struct Reader {
         const QString header = "[" + board.section + "]";
         if (boardGood && !hasType) Refuse(board.line, header, "the section has no Type");
         if (boardGood && !hasBase) Refuse(board.line, header, "the section has no Base");
+        if (boardGood && board.type != OspreyType) {
+            if (unipolarLine) Refuse(unipolarLine, unipolarText, "only an Osprey has unipolar inputs");
+            if (inputsLine) Refuse(inputsLine, inputsText, "only an Osprey has 8 or 16 inputs to choose");
+        }
         if (boardGood) {
             for (const BoardSetting& other : settings.boards) {
                 if (std::abs(other.base - board.base) < BoardPorts) {
@@ -75,11 +83,11 @@ struct Reader {
             reason = "not a slot 0..3";
         } else if (k == "signal") {
             ok = board.signal.Parse(value);
-            reason = "not a signal (ramp, sine <volts> <hertz>, constant <volts>)";
+            reason = "not a signal (ramp, sine <volts> <hertz up to 1e6>, constant <volts>)";
         } else if (k.startsWith("input") && k != "inputs") {
             const int input = k.mid(5).toInt(&ok);
             ok = ok && input >= 0 && input < 32 && board.inputs[input].Parse(value);
-            reason = "not an input 0..31 with a signal (ramp, sine <volts> <hertz>, constant <volts>)";
+            reason = "not an input 0..31 with a signal (ramp, sine <volts> <hertz up to 1e6>, constant <volts>)";
         } else if (k == "digitalin") {
             const int v = SettingNumber(value, &ok);
             ok = ok && v >= 0 && v <= 255;
@@ -88,10 +96,16 @@ struct Reader {
         } else if (k == "dead" || k == "unipolar") {
             (k == "dead" ? board.dead : board.unipolar) = SettingFlag(value, &ok);
             reason = "not true or false";
+            if (k == "unipolar") {
+                unipolarLine = line;
+                unipolarText = text;
+            }
         } else if (k == "inputs") {
             board.inputCount = SettingNumber(value, &ok);
             ok = ok && (board.inputCount == 8 || board.inputCount == 16);
             reason = "not 8 or 16 inputs";
+            inputsLine = line;
+            inputsText = text;
         } else {
             reason = "unknown key";
         }
@@ -118,6 +132,10 @@ BoardSettings ReadBoardSettings(const QString& text, const QString& source) {
             r.board.line = line;
             r.boardGood = true;
             r.hasType = r.hasBase = false;
+            r.unipolarLine = r.inputsLine = 0;
+            // A misspelt board section would go without a word, and its board with it.
+            if (!r.inBoard && !r.inPorts)
+                r.Report(line, trimmed, "not a [Board...] or [Ports] section: its lines are left out");
             continue;
         }
         const qsizetype eq = trimmed.indexOf('=');

@@ -1,7 +1,8 @@
 // The settings file of the simulated boards, read by the vendor library's
 // DSP boards and by the port space alike: sections of key=value lines
 // (';' and '#' start comment lines). [Board...] sections are boards,
-// [Ports] Real=true asks for real port access; other sections are ignored.
+// [Ports] Real=true asks for real port access; any other section is
+// reported and its lines left out.
 #pragma once
 
 #include "PlatformApi.h"

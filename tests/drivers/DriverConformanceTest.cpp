@@ -646,6 +646,7 @@ TEST_P(Conformance, ObjectsShareOneDeviceStateAndAnyReleaseStopsTheRecording) {
 
     second.reset();
     EXPECT_FALSE(Busy(adc));
+    EXPECT_EQ(LastError(adc), DisplayNameOf(GetParam()) + " was released by another user: recording stopped!");
     TakeInputData(adc);
     QCoreApplication::processEvents();
     EXPECT_EQ(TakeInputData(adc).columns.size(), 1u) << "the engine ended with the release";

@@ -17,7 +17,12 @@
 #include "cRegistry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
 
 using namespace boardtest;
 using harness::InputCount;
@@ -52,19 +57,24 @@ enum Quirk : unsigned {
     AnyIndex = 1u << 0,     // one channel answers for every index, its name too
     OwnRateRule = 1u << 1,  // a rate of 0 is fitted or ignored, so no start fails for it
     SystemSkeleton = 1u << 2,  // on the system drivers' skeleton: a size of 0 still gives a one-frame ring
+    OnPty = 1u << 3,           // the instrument is on a pseudo-terminal (InstrumentPty)
 };
 
 void NoDevice() {}
 void DspBoards() {
     qputenv("TMPDIR", qgetenv("QUILL_TEST_TMP"));
-    boardsim::ConfigureBoards("[Kestrel]\n[Board0]\nType=Kestrel\nBase=0x300\n[Board1]\nType=Merlin\nBase=0x310\n"
+    boardsim::ConfigureBoards("[Board0]\nType=Kestrel\nBase=0x300\n[Board1]\nType=Merlin\nBase=0x310\n"
                               "[Board2]\nType=Hobby\nBase=0x330\n");
 }
 
 // The serial instruments, each on COM1 for the whole test process (a
 // pseudo-terminal; the converter module on a simulated port's control lines).
-void InstrumentOnCom1(InstrumentSimulator* simulator) {
+std::unique_ptr<PtyInstrument>& InstrumentPty() {
     static std::unique_ptr<PtyInstrument> pty;
+    return pty;
+}
+void InstrumentOnCom1(InstrumentSimulator* simulator) {
+    auto& pty = InstrumentPty();
     pty = std::make_unique<PtyInstrument>(std::unique_ptr<InstrumentSimulator>(simulator));
     QString error;
     ASSERT_TRUE(pty->Start(&error)) << error.toStdString();
@@ -103,9 +113,9 @@ const DriverRow Drivers[] = {
     // The serial instruments below have no known signal here yet: their
     // simulators pace records in real time (Plover ten a second), and Heron
     // and Wren have one channel only.
-    {"Heron", nullptr, "\\COMPortADC", 1, PhotonHead, 50, -32768, 32767, AnyIndex | OwnRateRule},
-    {"Egret", nullptr, "\\COMPortADC", 2, TextLines, 1, -32768, 32767, OwnRateRule},
-    {"Plover", nullptr, "\\CLM", 2, Chemiluminometer, 10, 0, 32677, OwnRateRule | SystemSkeleton},
+    {"Heron", nullptr, "\\COMPortADC", 1, PhotonHead, 50, -32768, 32767, AnyIndex | OwnRateRule | OnPty},
+    {"Egret", nullptr, "\\COMPortADC", 2, TextLines, 1, -32768, 32767, OwnRateRule | OnPty},
+    {"Plover", nullptr, "\\CLM", 2, Chemiluminometer, 10, 0, 32677, OwnRateRule | SystemSkeleton | OnPty},
     {"WrenEVM", nullptr, "\\WRENCOM", 1, ConverterModule, 50, -32768, 32767, SystemSkeleton},
 };
 
@@ -294,6 +304,11 @@ TEST_P(BoardConformance, AKnownSignalArrivesWholeWithEveryChannelInItsPlace) {
 
 TEST_P(BoardConformance, ObjectsShareOneStateAndDestroyingOneStopsTheRecording) {
     ASSERT_TRUE(Probe(adc));
+    const QString before = LastError(adc);
+    IADC* idle = Create();
+    ASSERT_TRUE(idle);
+    idle->Release();
+    EXPECT_EQ(LastError(adc), before) << "a release with nothing recording says nothing";
     ASSERT_TRUE(Record({0}));
     IADC* second = Create();
     ASSERT_TRUE(second);
@@ -305,9 +320,83 @@ TEST_P(BoardConformance, ObjectsShareOneStateAndDestroyingOneStopsTheRecording) 
     EXPECT_EQ(Rate(second), Rate(adc));
     second->Release();
     EXPECT_FALSE(harness::Busy(adc)) << "the engine ended with the object";
+    EXPECT_EQ(LastError(adc), QString(GetParam().name) + " was released by another user: recording stopped!");
     const std::int32_t waiting = InputCount(adc);
     WaitFor([] { return false; }, 30);
     EXPECT_EQ(InputCount(adc), waiting);
+}
+
+namespace {
+
+QStringList timerWarnings;
+void KeepTimerWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg && text.contains("Timer")) timerWarnings << text;
+}
+
+}  // namespace
+
+// Rates no device can take: not a number leaves the rate in force; any other
+// is fitted, clamped or refused by the driver's own rule, and a recording
+// started at the rate the driver then reads back keeps it. None of them ends
+// up in a timer or a count that cannot hold it.
+TEST_P(BoardConformance, RatesNoDeviceCanTakeAreFittedOrRefused) {
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
+    for (std::int16_t c = 0; c < GetParam().channels; ++c) Enable(adc, c, false);
+    Enable(adc, Second());
+    timerWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepTimerWarning);
+    for (float asked : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1e-9f, 1e-30f,
+                        std::numeric_limits<float>::denorm_min()}) {
+        SCOPED_TRACE(asked);
+        SetRate(adc, GetParam().rate);
+        const float before = Rate(adc);
+        SetRate(adc, asked);
+        const float rate = Rate(adc);
+        if (std::isnan(asked)) {
+            EXPECT_EQ(rate, before) << "not a number is no rate";
+        }
+        EXPECT_FALSE(std::isnan(rate));
+        QElapsedTimer clock;
+        clock.start();
+        if (!Start(adc)) {
+            EXPECT_FALSE(LastError(adc).isEmpty());
+            EXPECT_FALSE(harness::Busy(adc));
+            continue;
+        }
+        // A rate the driver took, slower than a frame a second: at most the
+        // first frame and one more come.
+        const bool slow = rate != before && rate < 1;
+        std::size_t frames = 0;
+        if (slow) {
+            WaitFor(
+                [&] {
+                    frames += Frames(TakeInputData(adc)).size();
+                    return false;
+                },
+                600);
+        }
+        adc->StopRecord();
+        frames += Frames(TakeInputData(adc)).size();
+        if (slow) {
+            EXPECT_LE(double(frames), 2 + double(clock.elapsed()) / 1000 * rate) << "at " << rate;
+        }
+        EXPECT_FALSE(harness::Busy(adc));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(timerWarnings.isEmpty()) << timerWarnings.join('\n').toStdString();
+    SetRate(adc, GetParam().rate);
+}
+
+// An instrument that went after the probe: the start is refused at once,
+// and says so, as when the port cannot be opened.
+TEST_P(BoardConformance, AStartAfterTheInstrumentWentIsRefusedAtOnce) {
+    if (!(GetParam().quirks & OnPty)) GTEST_SKIP() << "its device is not on a pseudo-terminal";
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
+    InstrumentPty()->Close();
+    ASSERT_FALSE(Record({0}));
+    EXPECT_FALSE(harness::Busy(adc));
+    EXPECT_EQ(LastError(adc), "Unable open COM1!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BoardConformance, ::testing::ValuesIn(Drivers),

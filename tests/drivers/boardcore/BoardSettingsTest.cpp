@@ -86,3 +86,31 @@ TEST_F(BoardSettingsLog, AReportNamesTheFileAndABoardNeedsATypeAndABase) {
     EXPECT_TRUE(ReportOf("/somewhere/boards.ini:7:").contains("no Base"));
     EXPECT_TRUE(ReportOf("/somewhere/boards.ini:10:").contains("not a board type"));
 }
+
+// Lines that read well but cannot mean what they say: a misspelt section
+// (its board would go unseen), keys of the Osprey on another board, and a
+// frequency whose phase is no number. Each is reported like any other.
+TEST_F(BoardSettingsLog, MisspeltSectionsOspreyKeysElsewhereAndSignalsBeyondSenseAreReported) {
+    const BoardSettings settings = ReadBoardSettings(
+        "[Bord1]\nType=Falcon\nBase=0x300\n"                                                 // 1-3
+        "[Board2]\nType=Harrier\nBase=0x220\nUnipolar=true\n"                                // 4-7
+        "[Board3]\nInputs=8\nType=Harrier\nBase=0x230\n"                                     // 8-11
+        "[Board4]\nType=Falcon\nBase=0x330\nSignal=sine 1e308 1e308\n"                       // 12-15
+        "[Board5]\nType=Osprey\nBase=0x200\nUnipolar=true\nInputs=8\nInput3=sine 1 1e6\n",  // 16-21
+        "boards.ini");
+    ASSERT_EQ(settings.boards.size(), 1u);
+    EXPECT_EQ(settings.boards[0].section, "Board5");
+    EXPECT_TRUE(settings.boards[0].unipolar);
+    EXPECT_EQ(settings.boards[0].inputCount, 8);
+    EXPECT_EQ(settings.refused, 4);
+    const std::pair<int, const char*> reports[] = {{1, "not a [Board...] or [Ports] section"},
+                                                   {7, "only an Osprey has unipolar inputs"},
+                                                   {9, "only an Osprey has 8 or 16 inputs"},
+                                                   {15, "not a signal"}};
+    EXPECT_EQ(logged.size(), std::size(reports)) << logged.join('\n').toStdString();
+    for (auto [line, reason] : reports) {
+        const QString report = ReportOf(QStringLiteral("boards.ini:%1:").arg(line));
+        EXPECT_TRUE(report.contains(reason)) << report.toStdString();
+    }
+    EXPECT_TRUE(ReportOf("boards.ini:7:").contains("[Board2] is left out"));
+}

@@ -75,6 +75,46 @@ TEST(EgretLines, CommaSeparatorAndMissingNumbers) {
     }
 }
 
+// A line counts as the instrument's when its value or its time reads as a
+// number; six words without either are another device's text, and a
+// second of them gives the stream up.
+TEST(EgretLines, SixWordsWithoutANumberAreNotALine) {
+    struct Case {
+        const char* line;
+        bool taken;
+    } cases[] = {
+        {"x y z w v u", false},
+        {"--- мг/л 20 x y 12:00", false},  // a temperature alone does not make a line
+        {"--- кПа ?? x y 12:00:02", true},
+        {"8 кПа ?? x y u", true},
+    };
+    for (const auto& c : cases) {
+        cFrameBuffer frames;
+        frames.Reset({0, 1}, 10);
+        cLineReader reader;
+        reader.Begin(DecimalLocale("."));
+        EgretDevice device;
+        EXPECT_EQ(reader.TakeLine(QString::fromUtf8(c.line), frames, device), c.taken) << c.line;
+        EXPECT_EQ(frames.Waiting(), c.taken ? 1 : 0) << c.line;
+        EXPECT_EQ(device.LineReceived, c.taken) << c.line;
+        EXPECT_EQ(device.Range0, c.taken ? 5 : 0) << c.line << ": the unit of a line not taken sets no range";
+    }
+
+    serialtest::SimulatedControl line;
+    cFrameBuffer frames;
+    frames.Reset({0, 1}, 100000);
+    cLineReader reader;
+    std::int64_t now = 0;
+    reader.Begin(DecimalLocale("."), [&] { return now; });
+    EgretDevice device;
+    for (; now <= 1000 && !reader.NotInstrumentLines(); now += 10) {
+        line.port->PeerSend("x y z w v u\r\n");
+        reader.Step(line.control, frames, device);
+    }
+    EXPECT_TRUE(reader.NotInstrumentLines());
+    EXPECT_EQ(frames.Waiting(), 0);
+}
+
 TEST(EgretLines, TheRateFollowsTheTimeFromTheThirdLine) {
     struct Case {
         std::vector<const char*> times;
@@ -87,6 +127,8 @@ TEST(EgretLines, TheRateFollowsTheTimeFromTheThirdLine) {
         {{"12:00:01", "12:00:03", "12:00:05", "12:00:10"}, 0.2f},
         {{"12:00:01", "12:00:03", "12", "12:00:05"}, 1},  // seconds 0 in between
         {{"12:00:01", "12:00:03", "aa:bb:cc", "12:00:05"}, 1},
+        {{"12:00:01", "12:00:03", "999999999:00:00", "12:00:05"}, 1},  // beyond 32 bits: no time
+        {{"12:00:01", "12:00:03", "-999999999:00:00", "12:00:05"}, 1},
     };
     for (const auto& c : cases) {
         cFrameBuffer frames;

@@ -165,6 +165,32 @@ TEST(EgretPlugin, AStreamThatIsNotTheInstrumentsEndsTheRecording) {
     ExpectAFloodEndsTheRecording(adc, "Egret");
 }
 
+// A device that sends six words a line and no number, four lines a millisecond.
+class WordsSimulator : public InstrumentSimulator {
+public:
+    QByteArray HostBytes(const QByteArray&) override { return {}; }
+    QByteArray Advance(std::int64_t ms) override { return QByteArray("x y z w v u\r\n").repeated(qsizetype(ms) * 4); }
+};
+
+TEST(EgretPlugin, LinesWithoutNumbersAreNotRecordedAndEndTheRecording) {
+    auto pty = InstrumentOnCom1(std::make_unique<WordsSimulator>());
+    Adc adc("Egret");
+    ASSERT_TRUE(adc.Test());
+    adc.Enable(0);
+    adc.Enable(1);
+    ASSERT_TRUE(adc.Start());
+    std::size_t frames = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            frames += adc.TakeFrames().size();
+            return !adc.Busy();
+        },
+        10000))
+        << frames << " frames";
+    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(adc.LastError(), "COM1 does not send Egret data: recording stopped!");
+}
+
 // Lines sent while no program held the port are not recorded as new ones.
 TEST(EgretPlugin, ARecordingStartsWithFreshLines) {
     auto pty = MeterOnCom1();

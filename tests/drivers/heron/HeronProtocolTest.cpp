@@ -60,12 +60,15 @@ TEST(HeronProtocol, RateIsAWholeGateOf10msUnits) {
         float asked;
         float rate;
         std::int32_t gate;
-    } cases[] = {{3, 100.0f / 33, 33}, {0.05f, 0.1f, 1000}, {250, 100, 1}, {10, 10, 10}, {NAN, 100, 1}};
+    } cases[] = {{3, 100.0f / 33, 33},  {0.05f, 0.1f, 1000}, {250, 100, 1},
+                 {10, 10, 10},          {INFINITY, 100, 1},  {-INFINITY, 0.1f, 1000}};
     for (const auto& c : cases) {
-        const float rate = FitHeadRate(c.asked);
-        EXPECT_FLOAT_EQ(rate, c.rate) << c.asked;
-        EXPECT_EQ(GateOfRate(rate), c.gate) << c.asked;
+        const std::optional<float> rate = FitHeadRate(c.asked);
+        ASSERT_TRUE(rate) << c.asked;
+        EXPECT_FLOAT_EQ(*rate, c.rate) << c.asked;
+        EXPECT_EQ(GateOfRate(*rate), c.gate) << c.asked;
     }
+    EXPECT_FALSE(FitHeadRate(NAN)) << "not a number is no rate";
 }
 
 TEST(HeronProtocol, StartSendsStopGatePrepareStartOnTheWire) {

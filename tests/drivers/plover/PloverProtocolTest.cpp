@@ -45,6 +45,13 @@ struct Ring {
     InputState input;
 };
 
+// The bytes of a frame in another order.
+QByteArray Shuffled(const QByteArray& frame, std::initializer_list<int> order) {
+    QByteArray b;
+    for (int i : order) b.append(frame[i]);
+    return b;
+}
+
 using Line = serialtest::SimulatedControl;
 
 TEST(PloverProtocol, FramesDecodeByTheirTags) {
@@ -110,6 +117,10 @@ TEST(PloverProtocol, ReaderRealignsAveragesAndSmooths) {
         {"filter of three", f(10) + f(20) + f(30) + f(40), 1, 3, {10, 16, 23, 33}, 0},
         {"incomplete frame waits", f(5).left(3), 1, 0, {}, 3},
         {"realigned frame waits for its end", Bytes({0x3A}) + f(9).left(3), 1, 0, {}, 0},
+        // The tag-2 byte comes after the one tagged 3: the frame misses a
+        // position and goes, rather than take the nibble of the frame before.
+        {"realigned frame with a position missing",
+         f(971) + Bytes({0x05, 0x06, 0x07}) + Shuffled(f(1068), {1, 0, 3, 2}) + f(1165), 1, 0, {971, 1165}, 0},
     };
     for (const auto& c : cases) {
         Line line;
