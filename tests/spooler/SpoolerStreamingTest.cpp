@@ -2,9 +2,11 @@
 // selection dialog records eight channels at 10 kHz into a file that a
 // field-by-field reading and Quill's import both take back to the
 // generator's codes; a sixteen-channel converter at its highest rate loses
-// no frame. SPOOLER_STREAM_SECONDS lengthens both runs (e.g. 600 for a
-// ten-minute soak). A picture of the window recording is saved for review in
-// the build's "screenshots" folder.
+// no frame. Each run records a set number of frames (SPOOLER_STREAM_SECONDS
+// of them at the rate, e.g. 600 for a ten-minute soak) and checks the file
+// against what the driver made, not how fast a busy machine made it; the
+// speed is SpoolerSustainedBench's. A picture of the window recording is
+// saved for review in the build's "screenshots" folder.
 #include "../quill/mainwindow/ModalDialogs.h"
 #include "DialogScript.h"
 #include "DocImport.h"
@@ -70,9 +72,10 @@ protected:
         SetDriver(nullptr);
     }
 
-    // Records for about seconds; returns the milliseconds from just before the
-    // start to just after the stop, and whether a poll ever found the ring full.
-    qint64 RecordFor(int seconds, const char* shot = nullptr) {
+    // Records until the writer has been handed at least `frames` frames and
+    // returns the milliseconds from just before the start to just after the
+    // stop. The deadline only guards a hang: ten times the frames' own time.
+    qint64 RecordFrames(std::int64_t frames, float rate, const char* shot = nullptr) {
         // The longest gap between polls and the most frames one poll took.
         QElapsedTimer gap;
         qint64 longestGap = 0;
@@ -90,13 +93,33 @@ protected:
             quilltest::RunFor(2500);
             EXPECT_TRUE(Window->grab().save(ShotFolder() + "/" + shot + ".png"));
         }
-        quilltest::WaitUntil([&] { return !spooler::Recording || clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+        const int deadlineMs = int(10 * 1000 * frames / std::int64_t(rate)) + 10000;
+        EXPECT_TRUE(quilltest::WaitUntil(
+            [&] { return !spooler::Recording || RecordingFile().TotalFrames >= frames; }, deadlineMs))
+            << RecordingFile().TotalFrames << " of " << frames << " frames after " << clock.elapsed() << " ms";
+        EXPECT_TRUE(spooler::Recording) << "the recording stopped by itself";
+        // The frames that reach the driver after the last poll belong to the
+        // file too: the stop comes with some of them waiting.
+        Window->tmrGet.stop();
+        EXPECT_TRUE(quilltest::WaitUntil([] { return WaitingFrames() > 0; }, 10000));
         Window->tbFile_ButtonClick(3);
         EXPECT_FALSE(spooler::Recording);
         QObject::disconnect(watch);
         std::cout << "longest gap between polls " << longestGap << " ms, most frames in a poll " << mostFrames
                   << " of " << RecordingFile().BufferFrames << std::endl;
         return clock.elapsed();
+    }
+
+    static std::int32_t WaitingFrames() {
+        std::int32_t waiting = -1;
+        if (spooler::Driver) spooler::Driver->get_InputCount(&waiting);
+        return waiting;
+    }
+
+    // After the stop the driver holds no frame the file lacks.
+    static void ExpectRingDrained() {
+        ASSERT_NE(spooler::Driver, nullptr);
+        EXPECT_EQ(WaitingFrames(), 0) << "frames left in the driver after the stop";
     }
 
     QString Folder;
@@ -133,9 +156,9 @@ TEST_F(SpoolerStreamingTest, EightGeneratorChannelsAtTenKilohertzComeBackAsRecor
     Window->cboRate->setEditText("10000");
     script.AnswerFile(Folder + "/osc.bin");
     Window->tbFile_ButtonClick(1);
-    const int seconds = StreamSeconds(10);
-    const qint64 elapsed = RecordFor(seconds, "spooler-recording");
-    EXPECT_NE(Window->BufferPicture, 2) << "a poll found the driver's ring full";
+    const std::int64_t wanted = std::int64_t(StreamSeconds(10)) * std::int64_t(kRate);
+    const qint64 elapsed = RecordFrames(wanted, kRate, "spooler-recording");
+    ExpectRingDrained();
     EXPECT_TRUE(script.Dialogs().size() == 1u) << "only the file dialog was shown";
 
     // The file, field by field.
@@ -156,9 +179,10 @@ TEST_F(SpoolerStreamingTest, EightGeneratorChannelsAtTenKilohertzComeBackAsRecor
     EXPECT_EQ(r.ByteCount, std::uint32_t(bytes.size() - r.DataOffset));
     const std::int64_t frames = std::int64_t(r.Samples.size() / 8);
     EXPECT_EQ(frames, RecordingFile().TotalFrames);
-    // Every frame the generator made between start and stop, and no other.
+    // Every frame the generator made between start and stop, from its first
+    // on (the codes below), and none it was not yet due to make.
+    EXPECT_GE(frames, wanted);
     EXPECT_LE(frames, elapsed * std::int64_t(kRate) / 1000 + 1);
-    EXPECT_GE(frames, (elapsed - 1000) * std::int64_t(kRate) / 1000);
     for (int c = 0; c < 7; ++c) {
         const ChParam p = DefaultChParam(c, kBits);
         for (std::int64_t k = 0; k < frames; ++k) {
@@ -199,8 +223,10 @@ TEST_F(SpoolerStreamingTest, SixteenChannelsAtTheHighestRateLoseNoFrame) {
     Window->cboRate->setEditText(QString::number(rate));
     script.AnswerFile(Folder + "/sixteen.bin");
     Window->tbFile_ButtonClick(1);
-    const qint64 elapsed = RecordFor(StreamSeconds(5));
-    EXPECT_NE(Window->BufferPicture, 2) << "a poll found the driver's ring full";
+    const std::int64_t wanted = std::int64_t(StreamSeconds(5)) * std::int64_t(rate);
+    const qint64 elapsed = RecordFrames(wanted, rate);
+    ExpectRingDrained();
+    const std::int64_t handed = RecordingFile().TotalFrames;
     SetDriver(nullptr);
     sixteen.Reset();
 
@@ -208,8 +234,11 @@ TEST_F(SpoolerStreamingTest, SixteenChannelsAtTheHighestRateLoseNoFrame) {
     ASSERT_TRUE(r.Valid) << r.Problem.toStdString();
     ASSERT_EQ(r.Channels.size(), 16u);
     const std::int64_t frames = std::int64_t(r.Samples.size() / 16);
+    // Every frame taken from the driver is in the file, in order from its
+    // first (the codes below), and none it was not yet due to make.
+    EXPECT_EQ(frames, handed);
+    EXPECT_GE(frames, wanted);
     EXPECT_LE(frames, elapsed * std::int64_t(rate) / 1000 + 1);
-    EXPECT_GE(frames, (elapsed - 1000) * std::int64_t(rate) / 1000);
     for (std::size_t i = 0; i < r.Samples.size(); ++i) ASSERT_EQ(r.Samples[i], std::int16_t(i & 0x7FFF)) << i;
 }
 
