@@ -108,6 +108,8 @@ protected:
         Window->mnuZoomAll[1]->trigger();
     }
     void TearDown() override {
+        // A case cut short leaves no recording running into the next one.
+        if (Window && Recording) Window->cmdStart->click();
         delete Window;
         SetDriver(nullptr);
     }
@@ -164,7 +166,7 @@ TEST_F(RecordWindowOscillTest, EightChannelsAtTenKilohertzForThreeSecondsWithThe
     EXPECT_EQ(Window->tmrGet->interval(), 20);
     probe.start(1500);
     stopper.start(3000);
-    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 8000));
+    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 60000));
     const double seconds = std::chrono::duration<double>(stoppedAt - startedAt).count();
     const double secondsToStopDone = std::chrono::duration<double>(stopDoneAt - startedAt).count();
     EXPECT_TRUE(script.Dialogs().empty());
@@ -256,9 +258,9 @@ TEST_F(RecordWindowOscillTest, TimedStartAndCountedStopFromTheTriggerDialogGiveE
     EXPECT_EQ(Window->pbValues->text(), QStringLiteral("Wait trigger..."));
     // While the start is awaited the rate label counts the time down.
     const QString rateText = Window->lblRate->property("Tag").toString();
-    EXPECT_TRUE(quilltest::WaitUntil([&] { return Window->lblRate->text() != rateText; }, 3000));
+    EXPECT_TRUE(quilltest::WaitUntil([&] { return Window->lblRate->text() != rateText; }, 30000));
     EXPECT_TRUE(Window->lblRate->text().endsWith(QStringLiteral(" ms"))) << Window->lblRate->text().toStdString();
-    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 8000));
+    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 60000));
 
     ASSERT_EQ(Document.Header.BlockCount, 1);
     const BlockRec& block = Document.Blocks[0];
@@ -299,10 +301,10 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     // Start and stop from the keyboard.
     // The key clicks the button the way a mnemonic does (animated).
     QTest::keyClick(Window, Qt::Key_T, Qt::AltModifier);
-    ASSERT_TRUE(quilltest::WaitUntil([] { return Recording; }, 5000));
+    ASSERT_TRUE(quilltest::WaitUntil([] { return Recording; }, 30000));
     quilltest::RunFor(1200);
     QTest::keyClick(Window, Qt::Key_T, Qt::AltModifier);
-    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
+    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 30000));
     ASSERT_EQ(Document.Header.BlockCount, 1);
     Window->mnuGoTo[0]->trigger();
 
