@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <future>
+#include <memory>
+#include <mutex>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -77,21 +77,30 @@ std::int16_t Saturate16(int value) {
 class SparePage {
 public:
     void Prepare(int columns) {
-        if (next_.valid() || columns < 1) return;
-        columns_ = columns;
-        next_ = std::async(std::launch::async, [columns] {
+        const std::lock_guard<std::mutex> lock(made_->mutex);
+        if (made_->asked || columns < 1) return;
+        made_->asked = true;
+        StartPoolTask([made = made_, columns] {
             PageData page;
             page.ResetUninitialised(columns, PageSamples);
             std::int16_t* codes = page.Frame(0);
             const std::size_t count = static_cast<std::size_t>(columns) * (PageSamples + 1);
             for (std::size_t i = 0; i < count; i += 2048) codes[i] = 0;
-            return page;
+            const std::lock_guard<std::mutex> lock(made->mutex);
+            made->page = std::move(page);
+            made->columns = columns;
+            made->ready = true;
         });
     }
     PageData Take(int columns) {
-        if (next_.valid() && next_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            PageData page = next_.get();
-            if (columns_ == columns) return page;
+        {
+            const std::lock_guard<std::mutex> lock(made_->mutex);
+            // One still in the making is left for a later take.
+            if (made_->ready) {
+                PageData page = std::move(made_->page);
+                made_->ready = made_->asked = false;
+                if (made_->columns == columns) return page;
+            }
         }
         PageData page;
         page.ResetUninitialised(columns, PageSamples);
@@ -99,8 +108,14 @@ public:
     }
 
 private:
-    std::future<PageData> next_;
-    int columns_ = 0;
+    struct Made {
+        std::mutex mutex;
+        PageData page;
+        int columns = 0;
+        bool asked = false;  // made or in the making
+        bool ready = false;
+    };
+    std::shared_ptr<Made> made_ = std::make_shared<Made>();
 };
 
 SparePage& Spare() {

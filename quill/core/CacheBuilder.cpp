@@ -2,13 +2,10 @@
 
 #include "BlockStore.h"
 #include "DocFile.h"
+#include "ParallelTasks.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -50,17 +47,14 @@ void PrepareBlockCache(const BlockRec& block, BlockCache& cache) {
     }
 }
 
-// Summarises each page on the workers as the reader hands it over. The
-// reader only writes pages not handed over yet, and waits for the workers
-// before it packs a block (packing may move its frames).
+// Summarises each page on the pool as the reader hands it over. The reader
+// only writes pages not handed over yet, and waits for the tasks before it
+// packs a block (packing may move its frames).
 class PipelinedCaches : public PageReadObserver {
 public:
     PipelinedCaches(DocumentRec& document, const std::atomic<bool>* cancel, std::atomic<std::int64_t>* pagesDone)
-        : document_(document), cancel_(cancel), pagesDone_(pagesDone) {
-        const unsigned threads = std::max(std::thread::hardware_concurrency(), 2u) - 1;
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-    }
-    ~PipelinedCaches() override { Stop(); }
+        : document_(document), cancel_(cancel), pagesDone_(pagesDone) {}
+    ~PipelinedCaches() override { tasks_.Drop(); }
     PipelinedCaches(const PipelinedCaches&) = delete;
     PipelinedCaches& operator=(const PipelinedCaches&) = delete;
 
@@ -74,10 +68,10 @@ public:
         for (ChannelCache& channel : cache.Channels) {
             if (channel.Column >= 0) channel.Pages[page].Count = count;
         }
-        Hand({block, page, page + 1});
+        Hand(block, page, page + 1);
     }
 
-    void BeforePack(std::size_t) override { WaitIdle(); }
+    void BeforePack(std::size_t) override { tasks_.Wait(); }
 
     void BlockRead(std::size_t block, bool moved) override {
         if (document_.Caches.size() != document_.Blocks.size()) document_.Caches.assign(document_.Blocks.size(), BlockCache{});
@@ -86,86 +80,36 @@ public:
         // New pages (or none): the block's caches from the start.
         PrepareBlockCache(b, document_.Caches[block]);
         const auto pages = static_cast<std::int32_t>(b.Pages.size());
-        for (std::int32_t p = 0; p < pages; p += kPagesPerTask) Hand({block, p, std::min(p + kPagesPerTask, pages)});
+        for (std::int32_t p = 0; p < pages; p += kPagesPerTask) Hand(block, p, std::min(p + kPagesPerTask, pages));
     }
 
-    void ReadFailed() override { Stop(); }
+    void ReadFailed() override { tasks_.Drop(); }
 
-    // True once every page handed over is summarised; false when a worker
+    // True once every page handed over is summarised; false when a task
     // ran out of memory or the read was cancelled.
     bool Finish() {
-        WaitIdle();
-        Stop();
+        tasks_.Wait();
         return !failed_ && !(cancel_ && cancel_->load());
     }
 
 private:
-    struct Task {
-        std::size_t block;
-        std::int32_t first;
-        std::int32_t end;
-    };
-
-    void Hand(const Task& task) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(task);
-            ++pending_;
-        }
-        wake_.notify_one();
-    }
-
-    void WaitIdle() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [this] { return pending_ == 0; });
-    }
-
-    void Stop() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-            pending_ -= tasks_.size();
-            tasks_.clear();
-        }
-        wake_.notify_all();
-        for (std::thread& worker : workers_) {
-            if (worker.joinable()) worker.join();
-        }
-        workers_.clear();
-    }
-
-    void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;
-            const Task task = tasks_.front();
-            tasks_.pop_front();
-            lock.unlock();
-            if (!(cancel_ && cancel_->load(std::memory_order_relaxed)) && !failed_) {
-                try {
-                    SummariseBlockCaches(document_.Blocks[task.block], document_.Caches[task.block], task.first, task.end);
-                    if (pagesDone_) *pagesDone_ += task.end - task.first;
-                } catch (const std::bad_alloc&) {
-                    failed_ = true;
-                }
+    void Hand(std::size_t block, std::int32_t first, std::int32_t end) {
+        tasks_.Add([this, block, first, end] {
+            if ((cancel_ && cancel_->load(std::memory_order_relaxed)) || failed_) return;
+            try {
+                SummariseBlockCaches(document_.Blocks[block], document_.Caches[block], first, end);
+                if (pagesDone_) *pagesDone_ += end - first;
+            } catch (const std::bad_alloc&) {
+                failed_ = true;
             }
-            lock.lock();
-            if (--pending_ == 0) idle_.notify_all();
-        }
+        });
     }
 
     DocumentRec& document_;
     const std::atomic<bool>* cancel_;
     std::atomic<std::int64_t>* pagesDone_;
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<Task> tasks_;
-    std::size_t pending_ = 0;
-    bool stopping_ = false;
     std::atomic<bool> failed_{false};
+    TaskQueue tasks_;
 };
 
 }  // namespace
@@ -190,21 +134,12 @@ bool BuildDocumentCaches(DocumentRec& document, const std::atomic<bool>* cancel,
         const auto pages = static_cast<std::int32_t>(document.Blocks[b].Pages.size());
         for (std::int32_t p = 0; p < pages; p += kPagesPerTask) tasks.push_back({b, p, std::min(p + kPagesPerTask, pages)});
     }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t t = next++; t < tasks.size(); t = next++) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) return;
-            const Task& task = tasks[t];
-            SummariseBlockCaches(document.Blocks[task.block], document.Caches[task.block], task.first, task.end);
-            if (pagesDone) *pagesDone += task.end - task.first;
-        }
-    };
-    const unsigned threads =
-        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, static_cast<unsigned>(std::max<std::size_t>(tasks.size(), 1)));
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers) worker.join();
+    RunParallelTasks(static_cast<std::int32_t>(tasks.size()), [&](std::int32_t t) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return;
+        const Task& task = tasks[static_cast<std::size_t>(t)];
+        SummariseBlockCaches(document.Blocks[task.block], document.Caches[task.block], task.first, task.end);
+        if (pagesDone) *pagesDone += task.end - task.first;
+    });
     if (cancel && cancel->load()) {
         document.Caches.clear();
         return false;

@@ -1,6 +1,6 @@
 // The caches and min/max summaries of every block of a document just read,
-// made on worker threads (one per core) before the document is shown. The
-// workers touch only that document, which nothing else uses meanwhile.
+// made on the thread pool before the document is shown. The tasks touch only
+// that document, which nothing else uses meanwhile.
 #pragma once
 
 #include "Document.h"
@@ -18,7 +18,7 @@ bool BuildDocumentCaches(DocumentRec& document, const std::atomic<bool>* cancel 
 std::int64_t PagesToSummarise(const DocumentRec& document);
 
 // Reads a chart or setting file as ReadDocumentFile does and makes the caches
-// as BuildDocumentCaches does, each page summarised on a worker while the
+// as BuildDocumentCaches does, each page summarised on the pool while the
 // pages after it are read. False, with no caches, as ReadDocumentFile fails,
 // once cancel is set, or without the memory for the caches.
 bool ReadDocumentWithCaches(const QString& FileName, DocumentRec& document, QString& message,

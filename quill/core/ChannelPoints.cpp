@@ -38,6 +38,7 @@ void ChannelPoints::Open(const DocumentRec& document, std::int16_t b, std::int16
         sum += count;
         starts_.push_back(static_cast<std::int32_t>(sum));
         pages_ = p + 1;
+        if (count == PageSamples && fullPages_ == p) fullPages_ = p + 1;
     }
     samples_ = static_cast<std::int32_t>(sum);
 }
@@ -50,14 +51,17 @@ std::int32_t ChannelPoints::PageStart(std::int32_t page) const {
     return starts_.empty() ? 0 : starts_[std::clamp(page, 0, pages_)];
 }
 
+std::int32_t ChannelPoints::PageOf(std::int32_t s) const {
+    // Full pages lead a block: their page follows from s alone.
+    if (s <= fullPages_ * PageSamples) return std::max(s - 1, 0) / PageSamples;
+    // Else the first page after them whose end reaches s.
+    const auto p =
+        static_cast<std::int32_t>(std::lower_bound(starts_.begin() + fullPages_ + 1, starts_.end(), s) - starts_.begin()) - 1;
+    return std::clamp(p, 0, pages_ - 1);
+}
+
 std::int32_t ChannelPoints::Locate(std::int32_t s, std::int32_t& k) const {
-    std::int32_t p = std::clamp(lastPage_, 0, pages_ - 1);
-    if (!(s > starts_[p] && s <= starts_[p + 1])) {
-        // The first page whose end reaches s.
-        p = static_cast<std::int32_t>(std::lower_bound(starts_.begin() + 1, starts_.end(), s) - starts_.begin()) - 1;
-        p = std::clamp(p, 0, pages_ - 1);
-    }
-    lastPage_ = p;
+    const std::int32_t p = PageOf(s);
     k = s - starts_[p];
     return p;
 }
@@ -248,19 +252,13 @@ void ChannelPoints::RangeShared(std::int32_t first, std::int32_t last, std::int3
         ++p;
         k = 1;
     }
-    lastPage_ = std::max(p - 1, 0);
 }
 
 void ChannelPoints::Prefetch(std::int32_t first, std::int32_t last, bool frames) const {
     first = std::max(first, 1);
     last = std::min(last, samples_);
     if (first > last) return;
-    // The page of first without moving the hint Range goes by.
-    std::int32_t p = std::clamp(lastPage_, 0, pages_ - 1);
-    while (p + 1 < pages_ && starts_[p + 1] < first) ++p;
-    if (!(first > starts_[p] && first <= starts_[p + 1]))
-        p = std::clamp(static_cast<std::int32_t>(std::lower_bound(starts_.begin() + 1, starts_.end(), first) - starts_.begin()) - 1,
-                       0, pages_ - 1);
+    std::int32_t p = PageOf(first);
     constexpr std::int32_t kLine = 64;
     const auto lines = [](const void* from, const void* to) {
         for (auto a = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(kLine - 1);

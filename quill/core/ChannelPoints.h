@@ -15,6 +15,7 @@
 //   Samples count from 1 across the block, as in the block store. A
 //   ChannelPoints is a view: it is valid until the document or the block's
 //   pages change; Revision() tells a reader when points it kept have changed.
+//   Reads change nothing, so one ChannelPoints serves any number of threads.
 //
 // Writing calculated points (see CalculatedPoints.h):
 //     CalculatedPoints calc(block, channel);         // starts from the current points
@@ -91,7 +92,8 @@ private:
     struct FrameExtremes;
 
     void Open(const DocumentRec& document, std::int16_t block, std::int16_t channel);
-    // Page holding sample s and its slot; s within 1..Samples.
+    // Page holding sample s (within 1..Samples), and with Locate its slot.
+    std::int32_t PageOf(std::int32_t sample) const;
     std::int32_t Locate(std::int32_t sample, std::int32_t& k) const;
     // Range, sharing frame scans through shared; ends (when given) gets the
     // y of points first and last.
@@ -105,7 +107,7 @@ private:
     int column_ = -1;
     std::int32_t pages_ = 0;
     std::int32_t samples_ = 0;
-    mutable std::int32_t lastPage_ = 0;  // sequential reads find their page at once
+    std::int32_t fullPages_ = 0;  // pages of PageSamples points before any shorter one
 };
 
 template <typename Visit>
@@ -130,6 +132,5 @@ std::int32_t ChannelPoints::ReadStretches(std::int32_t first, std::int32_t count
         ++p;
         k = 1;
     }
-    lastPage_ = std::max(p - 1, 0);
     return n;
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -13,7 +15,17 @@ namespace {
 // everything done before a helper is asked for happens before its work.
 std::atomic<std::uint64_t> handedOver{0};
 
+void StartOnPool(std::function<void()> task) {
+    handedOver.fetch_add(1, std::memory_order_release);
+    QThreadPool::globalInstance()->start([task = std::move(task)] {
+        handedOver.load(std::memory_order_acquire);
+        task();
+    });
+}
+
 }  // namespace
+
+int ParallelThreadCount() { return std::max(QThreadPool::globalInstance()->maxThreadCount(), 1); }
 
 void RunParallelTasks(std::int32_t count, const std::function<void(std::int32_t)>& task) {
     if (count <= 0) return;
@@ -26,7 +38,7 @@ void RunParallelTasks(std::int32_t count, const std::function<void(std::int32_t)
         for (std::int32_t t = shared.next++; t < count; t = shared.next++) task(t);
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int helpers = std::min(pool->maxThreadCount(), count) - 1;
+    const int helpers = std::min(ParallelThreadCount(), count) - 1;
     for (int h = 0; h < helpers; ++h) {
         shared->helping.fetch_add(1);
         std::function<void()> help = [shared, work] {
@@ -44,4 +56,67 @@ void RunParallelTasks(std::int32_t count, const std::function<void(std::int32_t)
     }
     work();
     for (int left = shared->helping.load(); left != 0; left = shared->helping.load()) shared->helping.wait(left);
+}
+
+void StartPoolTask(std::function<void()> task) { StartOnPool(std::move(task)); }
+
+struct TaskQueue::Shared {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> tasks;
+    int running = 0;   // tasks taken and not yet done
+    int drainers = 0;  // pool threads asked to take tasks
+
+    // Runs tasks until none is left; false when there was none to run.
+    bool Drain(std::unique_lock<std::mutex>& lock) {
+        bool any = false;
+        while (!tasks.empty()) {
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
+            ++running;
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+            --running;
+            any = true;
+        }
+        if (any && running == 0) idle.notify_all();
+        return any;
+    }
+};
+
+TaskQueue::TaskQueue() : shared_(std::make_shared<Shared>()) {}
+
+TaskQueue::~TaskQueue() { Drop(); }
+
+void TaskQueue::Add(std::function<void()> task) {
+    bool more = false;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->tasks.push_back(std::move(task));
+        // The caller is busy adding: the pool's threads but one take them.
+        if (shared_->drainers < ParallelThreadCount() - 1 || shared_->drainers == 0) {
+            ++shared_->drainers;
+            more = true;
+        }
+    }
+    if (!more) return;
+    StartOnPool([shared = shared_] {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->Drain(lock);
+        --shared->drainers;
+    });
+}
+
+void TaskQueue::Wait() {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->Drain(lock);
+    shared_->idle.wait(lock, [this] { return shared_->running == 0; });
+}
+
+void TaskQueue::Drop() {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->tasks.clear();
+    shared_->idle.wait(lock, [this] { return shared_->running == 0; });
 }

@@ -114,22 +114,15 @@ void CurveSummary::Prepare(std::int16_t block, const std::vector<std::int16_t>& 
         MakeColumns(selected, points, chunks.data() + static_cast<std::size_t>(key - key0) * selected.size(), key, c0, c1,
                     last);
     };
+    std::vector<const ChannelPoints*> points;
+    for (const ChannelColumns* ch : selected) points.push_back(&*ch->points);
     // A few columns (a recording's strip) are made at once on this thread:
     // waking others would cost more.
     if (last - first + 1 < kParallelColumns) {
-        std::vector<const ChannelPoints*> points;
-        for (const ChannelColumns* ch : selected) points.push_back(&*ch->points);
         for (std::int32_t t = 0; t < tasks; ++t) make(t, points);
         return;
     }
-    RunParallelTasks(tasks, [&](std::int32_t t) {
-        // Points of its own for each task: reading moves a point's page hint.
-        std::vector<ChannelPoints> own;
-        own.reserve(selected.size());
-        std::vector<const ChannelPoints*> points;
-        for (const ChannelColumns* ch : selected) points.push_back(&own.emplace_back(*ch->points));
-        make(t, points);
-    });
+    RunParallelTasks(tasks, [&](std::int32_t t) { make(t, points); });
 }
 
 void CurveSummary::MakeColumns(const std::vector<ChannelColumns*>& selected, const std::vector<const ChannelPoints*>& all,

@@ -41,12 +41,11 @@ bool CalcColumns::Copy(std::int16_t b, BlockColumns& copy) {
         const std::int32_t first = t * PageSamples + 1;
         for (std::size_t i = 0; i < points.size(); ++i) {
             std::int16_t* out = copy.Columns[i].Codes.data() + first;
-            const ChannelPoints reader = points[i];
-            reader.ReadStretches(first, PageSamples,
-                                 [out](const auto* codes, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
-                                     for (std::int32_t k = 0; k < n; ++k, codes += stride)
-                                         out[done + k] = static_cast<std::int16_t>(*codes);
-                                 });
+            points[i].ReadStretches(first, PageSamples,
+                                    [out](const auto* codes, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
+                                        for (std::int32_t k = 0; k < n; ++k, codes += stride)
+                                            out[done + k] = static_cast<std::int16_t>(*codes);
+                                    });
         }
     });
     bytes_ += bytes;

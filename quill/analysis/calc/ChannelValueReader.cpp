@@ -22,12 +22,10 @@ std::int32_t ChannelValueReader::Read(std::int32_t first, std::int32_t count, fl
         Convert(copied_ + first, 1, n, out);
         return n;
     }
-    // Each reader keeps its own place in the pages.
-    const ChannelPoints points = points_;
-    return std::max(0, points.ReadStretches(first, std::min(count, wanted_ - first + 1),
-                                            [&](const auto* codes, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
-                                                Convert(codes, stride, n, out + done);
-                                            }));
+    return std::max(0, points_.ReadStretches(first, std::min(count, wanted_ - first + 1),
+                                             [&](const auto* codes, std::ptrdiff_t stride, std::int32_t n, std::int32_t done) {
+                                                 Convert(codes, stride, n, out + done);
+                                             }));
 }
 
 template <typename Code>

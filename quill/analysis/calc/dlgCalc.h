@@ -118,5 +118,5 @@ private:
     QWidget* controls_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     std::vector<ChannelFormula> running_;
-    CalcJob job_{Run, this};
+    CalcJob job_{Run};
 };

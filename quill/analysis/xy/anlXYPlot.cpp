@@ -1,6 +1,7 @@
 #include "anlXYPlot.h"
 
 #include "GDIutils.h"
+#include "ParallelTasks.h"
 #include "anlXYScale.h"
 
 #include <QFontMetrics>
@@ -10,16 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__linux__)
-#include <sched.h>
 #endif
 
 namespace {
@@ -271,15 +267,6 @@ void InkPoints(CurveInk& ink, const XYPoint* points, std::int32_t first, std::in
     }
 }
 
-// How many processors this process may run on.
-int UsableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
-#endif
-    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-}
-
 // Rows first .. last - 1 of the layer: black wherever any of the masks is inked.
 void ExpandMasks(const std::vector<std::vector<std::uint8_t>>& masks, int width, int first, int last,
                  uchar* layer, qsizetype bytesPerLine) {
@@ -349,14 +336,14 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
     const double originX = map.XOrigin - view.LeftMargin;
     const std::int32_t n = view.PointCount;
     const XYPoint* points = data.XYPoints.data();
-    // Long curves are cut into stretches drawn side by side, each thread
+    // Long curves are cut into stretches drawn side by side, each run
     // taking the next stretch when done with one, and each drawing into a
     // mask of its own; a stretch starts at the last point of the one before,
     // so that no segment is left out. The masks are then combined into the
-    // layer, each thread taking a band of rows.
+    // layer, each run taking a band of rows.
     constexpr std::int32_t StretchPoints = 1 << 18;
     const std::int32_t stretches = std::max<std::int32_t>((n + StretchPoints - 1) / StretchPoints, 1);
-    const int runs = std::clamp(std::min(UsableProcessors(), 8), 1, std::max(stretches / 4, 1));
+    const int runs = std::clamp(std::min(ParallelThreadCount(), 8), 1, std::max(stretches / 4, 1));
     std::atomic<std::int32_t> nextStretch{0};
     std::vector<std::vector<std::uint8_t>> masks(static_cast<std::size_t>(runs));
     uchar* layer = curve_.bits();
@@ -366,29 +353,26 @@ void anlXYPlot::RenderCurve(const anlXYData& data) {
         pixels.X.resize(CodePixels::Codes);
         pixels.Y.resize(CodePixels::Codes);
     }
-    std::barrier step(runs);
-    auto run = [&](int r) {
-        // Made by the thread that draws into it, so that its pages are
-        // cleared in parallel.
-        std::vector<std::uint8_t>& mask = masks[static_cast<std::size_t>(r)];
-        mask.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        CurveInk ink(mask.data(), width, height, shapes);
-        if (!pixels.X.empty()) {
+    const auto ink = [&](int r) {
+        return CurveInk(masks[static_cast<std::size_t>(r)].data(), width, height, shapes);
+    };
+    RunParallelTasks(runs, [&](std::int32_t r) {
+        // Cleared on the pool, so that the masks' pages are cleared in parallel.
+        masks[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        if (!pixels.X.empty())
             FillCodePixels(pixels, static_cast<std::uint32_t>(CodePixels::Codes * static_cast<std::uint64_t>(r) / runs),
                            static_cast<std::uint32_t>(CodePixels::Codes * static_cast<std::uint64_t>(r + 1) / runs),
-                           map, originX, ink);
-            step.arrive_and_wait();
-        }
+                           map, originX, ink(r));
+    });
+    RunParallelTasks(runs, [&](std::int32_t r) {
+        CurveInk mask = ink(r);
         for (std::int32_t s = nextStretch++; s < stretches; s = nextStretch++)
-            InkPoints(ink, points, s * StretchPoints, std::min(n - s * StretchPoints, StretchPoints) + s * StretchPoints,
+            InkPoints(mask, points, s * StretchPoints, std::min(n - s * StretchPoints, StretchPoints) + s * StretchPoints,
                       map, originX, pixels);
-        step.arrive_and_wait();
+    });
+    RunParallelTasks(runs, [&](std::int32_t r) {
         ExpandMasks(masks, width, height * r / runs, height * (r + 1) / runs, layer, bytesPerLine);
-    };
-    std::vector<std::thread> helpers;
-    for (int r = 1; r < runs; ++r) helpers.emplace_back(run, r);
-    run(0);
-    for (std::thread& helper : helpers) helper.join();
+    });
 }
 
 void anlXYPlot::DrawXYPlot(const anlXYData& data, const QFont& font, bool reuseCurve) {

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -363,6 +365,45 @@ TEST_F(BlockStoreTest, AccessorYieldsThePointsOfRecordedCutAndCalculatedBlocks) 
     for (std::int32_t& y : saturated) y = std::clamp(y, -32768, 32767);
     EXPECT_TRUE(AccessorGives(b, 2, saturated));
     EXPECT_TRUE(DocumentValid());
+}
+
+// One ChannelPoints shared by threads reading all over it at once, as a
+// render's tasks share it: every read gives the block's points, on pages
+// full or short.
+TEST_F(BlockStoreTest, OneChannelPointsServesThreadsReadingAllOverIt) {
+    for (const std::vector<int>& counts : std::vector<std::vector<int>>{
+             {PageSamples, PageSamples, 5000}, {300, PageSamples, 7, PageSamples}, {PageSamples, 5000, PageSamples, 1}}) {
+        const auto b = AppendBlock(MakeBlock({4, 9}, counts));
+        const ChannelPoints points(b, 9);
+        const std::int32_t n = points.Samples();
+        ASSERT_EQ(n, Document.Blocks[b].Samples);
+        constexpr int kThreads = 4;
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < kThreads; ++t) {
+            readers.emplace_back([&, t] {
+                // Each from its own place, in strides that hop pages.
+                std::vector<std::int32_t> y(600);
+                for (std::int32_t i = 0; i < n; i += 397) {
+                    const std::int32_t s = 1 + (i + t * (n / kThreads)) % n;
+                    if (points.Y(s) != Code(s, 1)) ++wrong;
+                    const std::int32_t got = points.Read(s, 600, y.data());
+                    if (got != std::min(600, n - s + 1)) ++wrong;
+                    std::int32_t lo = Code(s, 1), hi = lo;
+                    for (std::int32_t k = 0; k < got; ++k) {
+                        if (y[static_cast<std::size_t>(k)] != Code(s + k, 1)) ++wrong;
+                        lo = std::min<std::int32_t>(lo, Code(s + k, 1));
+                        hi = std::max<std::int32_t>(hi, Code(s + k, 1));
+                    }
+                    std::int32_t rangeLo = 0, rangeHi = 0;
+                    points.Range(s, s + got - 1, rangeLo, rangeHi);
+                    if (rangeLo != lo || rangeHi != hi) ++wrong;
+                }
+            });
+        }
+        for (std::thread& reader : readers) reader.join();
+        EXPECT_EQ(wrong, 0) << counts.size() << " pages";
+    }
 }
 
 TEST_F(BlockStoreTest, CachesMadeByTheWorkersEqualAReloadAndCancelLeavesNone) {

@@ -1,10 +1,13 @@
 // Work shared out over the cores: every task runs once whatever the pool is
-// doing, including when a task shares out work of its own.
+// doing, including when a task shares out work of its own or the pool is
+// held by other work.
 #include "ParallelTasks.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 TEST(ParallelTasks, EveryTaskRunsOnceAlsoFromInsideATask) {
@@ -19,4 +22,46 @@ TEST(ParallelTasks, EveryTaskRunsOnceAlsoFromInsideATask) {
         RunParallelTasks(64, [&](std::int32_t t) { ++inner[static_cast<std::size_t>(outer * 64 + t)]; });
     });
     for (std::size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(inner[i], 1) << i;
+}
+
+// Tasks added while earlier ones run each run once; Wait returns when all
+// have, even while every pool thread is held by other work, and Drop forgets
+// those not started.
+TEST(ParallelTasks, AQueueRunsEachTaskOnceAndItsWaitNeedsNoFreeThread) {
+    std::vector<std::atomic<int>> runs(2000);
+    {
+        TaskQueue queue;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            queue.Add([&runs, i] { ++runs[i]; });
+            if (i == runs.size() / 2) queue.Wait();
+        }
+        queue.Wait();
+        for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i], 1) << i;
+    }
+
+    // Every pool thread blocked until the queue's work is done.
+    std::atomic<bool> release{false};
+    std::atomic<int> blocked{0};
+    for (int t = 0; t < ParallelThreadCount(); ++t) {
+        StartPoolTask([&] {
+            ++blocked;
+            for (int spins = 0; !release && spins < 30000; ++spins) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --blocked;
+        });
+    }
+    for (int spins = 0; blocked < ParallelThreadCount() && spins < 30000; ++spins)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(blocked, ParallelThreadCount());
+    std::atomic<int> done{0};
+    {
+        TaskQueue queue;
+        for (int i = 0; i < 100; ++i) queue.Add([&done] { ++done; });
+        queue.Wait();
+        EXPECT_EQ(done, 100);
+        for (int i = 0; i < 100; ++i) queue.Add([&done] { ++done; });
+        queue.Drop();
+    }
+    release = true;
+    EXPECT_EQ(done, 100);
+    for (int spins = 0; blocked > 0 && spins < 30000; ++spins) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

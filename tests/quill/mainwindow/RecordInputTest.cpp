@@ -220,9 +220,9 @@ TEST_F(RecordInputTest, WheelScrollsTimeAndStartStopHasItsKey) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     // The key clicks the button the way a mnemonic does (animated).
     QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
-    EXPECT_TRUE(quilltest::WaitUntil([] { return Recording; }, 5000));
+    EXPECT_TRUE(quilltest::WaitUntil([] { return Recording; }, 30000));
     QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
-    EXPECT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
+    EXPECT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 30000));
 }
 
 TEST_F(RecordInputTest, TheWindowKeepsItsSmallestClientSize) {

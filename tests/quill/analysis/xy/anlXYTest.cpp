@@ -171,6 +171,7 @@ TEST_F(anlXYTest, LoadingAChannelShowsProgressAndCancelLeavesTheAxisUnset) {
     SetXYLoadProgressDelay(0);
     int shown = 0;
     bool press = false;
+    // Called before the load starts: a Cancel pressed here is one the load sees.
     SetXYLoadProgressHook([&](QProgressDialog& progress) {
         ++shown;
         EXPECT_EQ(progress.minimumDuration(), 0);
