@@ -89,9 +89,11 @@ function(quill_add_test target)
   if(QUILL_PRECOMPILE)
     target_precompile_headers(${target} REUSE_FROM quill_pch_tests)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # Each test also carries its program's name as a label, so that a stage
+  # that builds only some programs can run just theirs (ctest -L).
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 LABELS ${target})
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
+  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS "whole;${target}")
 endfunction()
 
 # quill_add_bench(<target> SOURCES ... LIBS ...)
