@@ -93,7 +93,10 @@ function(quill_add_test target)
   # that builds only some programs can run just theirs (ctest -L).
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 LABELS ${target})
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS "whole;${target}")
+  # The larger programs start first, so that a parallel run of the whole
+  # programs does not end waiting on one that started last.
+  list(LENGTH T_SOURCES files)
+  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS "whole;${target}" COST ${files})
 endfunction()
 
 # quill_add_bench(<target> SOURCES ... LIBS ...)
