@@ -51,6 +51,32 @@ function(quill_precompile target kind)
   endif()
 endfunction()
 
+# quill_precompile_rest(<folder>...): the libraries and plug-ins of these
+# folders (and their subfolders) that have no precompiled headers of their
+# own get the widget set; their files are few and small, so the Qt headers
+# were most of their compile time. No batches: their names were never kept
+# apart for that.
+function(quill_precompile_rest)
+  if(NOT QUILL_PRECOMPILE)
+    return()
+  endif()
+  set(folders ${ARGN})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(type MATCHES "^(STATIC|MODULE)_LIBRARY$" AND NOT own AND NOT reused)
+        target_precompile_headers(${target} REUSE_FROM quill_pch_widgets)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # quill_add_plugin(<target> <file name without .adc> SOURCES ... LIBS ...)
 # A driver plug-in: an ELF shared object named <name>.adc in bin/Drivers.
 function(quill_add_plugin target name)
