@@ -51,6 +51,32 @@ function(quill_precompile target kind)
   endif()
 endfunction()
 
+# quill_precompile_rest(<folder>...): the libraries and plug-ins of these
+# folders (and their subfolders) that have no precompiled headers of their
+# own get the widget set; their files are few and small, so the Qt headers
+# were most of their compile time. No batches: their names were never kept
+# apart for that.
+function(quill_precompile_rest)
+  if(NOT QUILL_PRECOMPILE)
+    return()
+  endif()
+  set(folders ${ARGN})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(type MATCHES "^(STATIC|MODULE)_LIBRARY$" AND NOT own AND NOT reused)
+        target_precompile_headers(${target} REUSE_FROM quill_pch_widgets)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # quill_add_plugin(<target> <file name without .adc> SOURCES ... LIBS ...)
 # A driver plug-in: an ELF shared object named <name>.adc in bin/Drivers.
 function(quill_add_plugin target name)
@@ -89,9 +115,14 @@ function(quill_add_test target)
   if(QUILL_PRECOMPILE)
     target_precompile_headers(${target} REUSE_FROM quill_pch_tests)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # Each test also carries its program's name as a label, so that a stage
+  # that builds only some programs can run just theirs (ctest -L).
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 LABELS ${target})
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
+  # The larger programs start first, so that a parallel run of the whole
+  # programs does not end waiting on one that started last.
+  list(LENGTH T_SOURCES files)
+  set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS "whole;${target}" COST ${files})
 endfunction()
 
 # quill_add_bench(<target> SOURCES ... LIBS ...)
