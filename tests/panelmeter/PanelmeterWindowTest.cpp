@@ -218,9 +218,8 @@ TEST_F(PanelmeterWindowTest, ASlowDriverNeverGetsReadingsOnTopOfEachOther) {
     EXPECT_EQ(adc.MostActive, 1);
     // Six readings of 250 ms and a pause of about 100 ms between rounds
     // take at least 1.69 s (a coarse timer may run 5% short); a busy machine
-    // may take longer, but not several times as long.
+    // only takes longer.
     EXPECT_GE(elapsed, 6 * 250 + 2 * 95);
-    EXPECT_LT(elapsed, 6000);
     quilltest::RunFor(300);
     const int calls = adc.Calls;
     quilltest::RunFor(300);

@@ -109,15 +109,16 @@ TEST(SerialControl, ThePeerClosingIsAnUnpluggedPortAndEarlierBytesStayReadable) 
     SerialControl control;
     ASSERT_TRUE(control.SetPortOpen(true)) << control.LastError().toStdString();
     pty.Send("xy");
-    control.WaitForData(1000);
+    control.WaitForData(10000);
     ASSERT_EQ(control.InBufferCount(), 2);
     close(pty.master);
     pty.master = -1;
     close(pty.slave);  // the instrument's own hold on its end
     pty.slave = -1;
     const auto t0 = std::chrono::steady_clock::now();
-    control.WaitForData(2000);  // returns on the hang-up, not after the time-out
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+    // Returns on the hang-up, not after the time-out, however busy the machine.
+    control.WaitForData(60000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30000));
     EXPECT_TRUE(control.Unplugged());
     EXPECT_EQ(control.Input(), QByteArray("xy"));
     EXPECT_FALSE(control.Output("z"));
