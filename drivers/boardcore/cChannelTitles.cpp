@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QWidget>
 
 cChannelTitles::cChannelTitles(QComboBox* chooser, QLineEdit* title, QWidget* form)
     : QObject(form), chooser_(chooser), title_(title), form_(form) {
@@ -38,7 +39,11 @@ bool cChannelTitles::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_ && event->type() == QEvent::FocusOut && title_->text().isEmpty() && !asking_ &&
         form_->isVisible()) {
         asking_ = true;
-        MsgBox("Set Title for the channel!", MB_OK, QString(), form_);
+        // Titled with the board's name, as the form's other messages are.
+        QString caption = form_->windowTitle();
+        const qsizetype setup = caption.lastIndexOf(QLatin1String(" setup"), -1, Qt::CaseInsensitive);
+        if (setup > 0) caption.truncate(setup);
+        MsgBox("Set Title for the channel!", MB_OK, caption, form_);
         title_->setFocus();
         asking_ = false;
     }

@@ -183,14 +183,16 @@ TEST_F(NorvikDialog, AnEmptyTitleCannotBeLeft) {
     Show([&](QDialog* d) {
         auto* title = Find<QLineEdit>(d, "txtTitle");
         title->clear();
-        QString said;
+        QString said, caption;
         quilltest::OnNextModal<QMessageBox>([&](QMessageBox* box) {
             said = box->text();
+            caption = box->windowTitle();
             box->accept();
         });
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(title, &out);
         EXPECT_EQ(said, "Set Title for the channel!");
+        EXPECT_EQ(caption, "Kestrel") << "under the board's name, not the program's";
     });
 }
 
