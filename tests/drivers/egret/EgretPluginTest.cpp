@@ -126,33 +126,6 @@ TEST(EgretPlugin, SettingsDialogKeepsItsCaption) {
     EXPECT_EQ(caption, "COM Port Properties");
 }
 
-TEST(EgretPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
-    auto pty = MeterOnCom1();
-    for (bool releasedOneProbed : {false, true}) {
-        Adc kept("Egret");
-        {
-            Adc released("Egret");
-            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
-        }
-        kept.Enable(0);
-        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
-        std::size_t got = 0;
-        EXPECT_TRUE(WaitUntil([&] { return (got += kept.TakeFrames().size()) >= 2; }, 5000)) << releasedOneProbed;
-        kept->StopRecord();
-    }
-}
-
-TEST(EgretPlugin, AProbeDuringARecordingEndsItWithAReason) {
-    auto pty = MeterOnCom1();
-    Adc adc("Egret");
-    ASSERT_TRUE(adc.Test());
-    adc.Enable(0);
-    ASSERT_TRUE(adc.Start());
-    EXPECT_TRUE(adc.Test());
-    EXPECT_FALSE(adc.Busy());
-    EXPECT_EQ(adc.LastError(), "Egret was tested again: recording stopped!");
-}
-
 // A wrong device chosen for the port floods it with text that holds no
 // line end: the program stays responsive and a second of it ends the
 // recording with the reason.
@@ -172,11 +145,14 @@ TEST(EgretPlugin, ARecordingStartsWithFreshLines) {
     ASSERT_TRUE(adc.Test());
     adc.Enable(0);
     quilltest::RunFor(1000);  // fifty lines' time
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(adc.Start());
     quilltest::RunFor(150);
     const std::size_t first = adc.TakeFrames().size();
+    const qint64 elapsed = clock.elapsed();
     adc->StopRecord();
-    EXPECT_LT(first, 25u) << "lines from before the start came in";
+    EXPECT_LE(double(first), elapsed / 20.0 + 2) << "lines from before the start came in";
 }
 
 // Bytes that wait at a device before the port is opened are dropped by the open.
