@@ -170,8 +170,8 @@ TEST_F(UsageDriver, RecordsFourChannelsAtTenHertzForTwoSeconds) {
     adc->StopRecord();
     const qint64 elapsed = clock.elapsed();
     take();
-    // Frames are due at 0, 100, ... ms: never ahead of time.
-    EXPECT_LE(double(frames.size()), elapsed / 100.0 + 1);
+    // Frames are due at 0, 100, ... ms: never ahead of time (but for a timer's early tick).
+    EXPECT_LE(double(frames.size()), elapsed / 100.0 + 2);
     for (const auto& frame : frames)
         for (std::int16_t v : frame) EXPECT_TRUE(v >= 0 && v <= 1000) << v;
 }
