@@ -48,9 +48,15 @@ TEST(EgretPlugin, RecordsLinesOverAPty) {
         5000));
     adc->StopRecord();
     EXPECT_FALSE(adc.Busy());
+    // A line the simulator sent while the probe held the port is not this
+    // recording's: the first one recorded may be a later line, and from
+    // there every line follows.
+    ASSERT_EQ(frames[0].size(), 2u);
+    EXPECT_GE(frames[0][0], 8000);
+    EXPECT_EQ((frames[0][0] - 8000) % 250, 0) << frames[0][0];
     for (std::size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i].size(), 2u);
-        EXPECT_EQ(frames[i][0], std::int16_t(8000 + 250 * i)) << i;
+        EXPECT_EQ(frames[i][0], std::int16_t(frames[0][0] + 250 * i)) << i;
         EXPECT_EQ(frames[i][1], -1000) << "-2 degrees are kept";
     }
     EXPECT_FLOAT_EQ(adc.Rate(), 0.5f) << "lines two seconds apart";
