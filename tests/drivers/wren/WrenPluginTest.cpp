@@ -121,7 +121,7 @@ TEST(WrenPlugin, FormShowsThePort) {
 }
 
 // The address space of this process in bytes (from /proc).
-std::size_t AddressSpace() {
+[[maybe_unused]] std::size_t AddressSpace() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
