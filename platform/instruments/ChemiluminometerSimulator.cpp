@@ -27,8 +27,8 @@ QByteArray ChemiluminometerSimulator::Advance(std::int64_t ms) {
     QByteArray out;
     if (!running_) return out;
     phaseMs_ += ms;
-    while (phaseMs_ >= 100) {
-        phaseMs_ -= 100;
+    while (phaseMs_ >= periodMs_) {
+        phaseMs_ -= periodMs_;
         out += Frame(source_(n_++), (command_ & 3) != 0);
     }
     return out;

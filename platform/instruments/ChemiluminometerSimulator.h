@@ -7,6 +7,7 @@
 
 #include "InstrumentSimulator.h"
 
+#include <algorithm>
 #include <functional>
 
 class QUILL_PLATFORM_API ChemiluminometerSimulator : public InstrumentSimulator {
@@ -18,6 +19,9 @@ public:
     QByteArray Advance(std::int64_t ms) override;
 
     void SetCountSource(CountSource source) { source_ = std::move(source); }
+    // A frame every periodMs instead of every 100 ms (a quick run of the
+    // instrument: many frames in little time).
+    void SetFramePeriodMs(std::int64_t periodMs) { periodMs_ = std::max<std::int64_t>(periodMs, 1); }
     bool Running() const { return running_; }
     std::uint8_t LastCommand() const { return command_; }
 
@@ -25,6 +29,7 @@ public:
 
 private:
     CountSource source_;
+    std::int64_t periodMs_ = 100;
     std::int64_t phaseMs_ = 0;
     std::int64_t n_ = 0;
     std::uint8_t command_ = 0;

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::uint32_t Frames = 10'000'000;
+// Enough for the sequence number's upper half to count and the ring to wrap a thousand times.
+constexpr std::uint32_t Frames = 1'000'000;
 
 void Allocate(InputState& s, std::int32_t frames) {
     s.ChannelList = {0, 1};
@@ -87,7 +88,7 @@ TEST(HandoverStress, ThreadEngineWaitsOnAFullRingAndStopsAtOnce) {
             frame[1] = std::int16_t(c >> 16);
         },
         &error));
-    Consume(s, Frames / 20, false);
+    Consume(s, 500'000, false);
     engine.Stop();
     EXPECT_FALSE(s.Busy.load());
     // After Stop no frame is written any more.

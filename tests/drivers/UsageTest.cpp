@@ -145,27 +145,33 @@ TEST_F(UsageDriver, RecordsFourChannelsAtTenHertzForTwoSeconds) {
     SetList(adc3, {0, 1, 2, 3});
     float rate = 10;
     adc->put_Rate(&rate);
+    QElapsedTimer clock;
+    clock.start();
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(adc->StartRecord(&ok), S_OK);
     ASSERT_EQ(ok, VARIANT_TRUE) << LastError(adc).toStdString();
     // Before the event loop runs, no frame has been taken.
     EXPECT_EQ(TakeInputData(adc).columns.size(), 1u);
 
-    QElapsedTimer clock;
-    clock.start();
+    // Two seconds of frames, however long a busy machine takes for them.
     std::vector<std::vector<std::int16_t>> frames;
-    WaitFor(
+    auto take = [&] {
+        const InputData data = TakeInputData(adc);
+        EXPECT_EQ(data.columns.at(0), (std::vector<std::int16_t>{0, 1, 2, 3}));
+        frames.insert(frames.end(), data.columns.begin() + 1, data.columns.end());
+    };
+    EXPECT_TRUE(WaitFor(
         [&] {
-            const InputData data = TakeInputData(adc);
-            EXPECT_EQ(data.columns.at(0), (std::vector<std::int16_t>{0, 1, 2, 3}));
-            frames.insert(frames.end(), data.columns.begin() + 1, data.columns.end());
-            return clock.elapsed() >= 2000;
+            take();
+            return frames.size() >= 20;
         },
-        5000);
+        60000))
+        << frames.size() << " frames";
     adc->StopRecord();
-    // Frames are due at 0, 100, ... ms: about 21 in two seconds.
-    EXPECT_GE(frames.size(), 18u);
-    EXPECT_LE(frames.size(), 22u);
+    const qint64 elapsed = clock.elapsed();
+    take();
+    // Frames are due at 0, 100, ... ms: never ahead of time (but for a timer's early tick).
+    EXPECT_LE(double(frames.size()), elapsed / 100.0 + 2);
     for (const auto& frame : frames)
         for (std::int16_t v : frame) EXPECT_TRUE(v >= 0 && v <= 1000) << v;
 }

@@ -87,7 +87,13 @@ void TextLines() {
     meter->SetTimeLapse(20, 1);
     InstrumentOnCom1(meter);
 }
-void Chemiluminometer() { InstrumentOnCom1(new ChemiluminometerSimulator); }
+void Chemiluminometer() {
+    // Its probe wants two frames within 300 ms: quicker than the instrument's
+    // own 100 ms, so a simulator thread scheduled late still makes it.
+    auto* meter = new ChemiluminometerSimulator;
+    meter->SetFramePeriodMs(20);
+    InstrumentOnCom1(meter);
+}
 void ConverterModule() {
     static ConverterModuleSimulator module;
     static auto port = std::make_shared<SimulatedPort>(true);

@@ -17,11 +17,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QUuid>
-
-#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -82,18 +81,21 @@ TEST_P(BoardQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedBoard) {
     window->mnuRate[9]->trigger();  // 1 kHz
     ASSERT_EQ(Document.Header.Rate, 1000.0f);
 
-    // The board records in real time: what it gives follows the time that
-    // actually passed, which a slow (instrumented) build stretches.
-    const auto startedAt = std::chrono::steady_clock::now();
+    // Two seconds of the signal, however long a busy machine takes for them.
+    auto samples = [] { return Document.Blocks.empty() ? 0 : Document.Blocks[0].Samples; };
+    QElapsedTimer clock;
+    clock.start();
     window->cmdStart->click();
     ASSERT_TRUE(Recording) << (script.Dialogs().empty() ? std::string() : script.Dialogs().back().Text.toStdString());
-    quilltest::RunFor(2500);
+    EXPECT_TRUE(quilltest::WaitUntil([&] { return samples() >= 2000; }, 60000)) << samples() << " samples";
     Shoot(window, qPrintable(shot + "-recording"));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     window->cmdStart->click();
-    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 5000));
+    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 30000));
+    const qint64 elapsed = clock.elapsed();
     ASSERT_EQ(Document.Header.BlockCount, 1);
-    EXPECT_NEAR(Document.Blocks[0].Samples, 1000 * seconds, 200 * seconds + 100);
+    EXPECT_GE(Document.Blocks[0].Samples, 2000);
+    // The board makes a frame a millisecond: never more than that (give or take a block).
+    EXPECT_LE(Document.Blocks[0].Samples, elapsed + 200);
     EXPECT_EQ(Document.Blocks[0].Rate, 1000.0f);
     Shoot(window, qPrintable(shot + "-recorded"));
     delete window;

@@ -71,8 +71,8 @@ TEST(CursorMapping, DeviceNamesAreShownWithoutUnprintableCharacters) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("Virtual core pointer") + QChar(0), "Virtual core pointer"},
         {QStringLiteral("USB\tOptical\x01 Mouse\r\n"), "USB Optical Mouse"},
-        {QStringLiteral("Logitech M185") + QChar(0xFFFD) + QChar(0x7F), "Logitech M185"},
-        {QStringLiteral("Мышь ELAN"), "Мышь ELAN"},
+        {QStringLiteral("Tessel Glide M7") + QChar(0xFFFD) + QChar(0x7F), "Tessel Glide M7"},
+        {QStringLiteral("Мышь Ковыль"), "Мышь Ковыль"},
         {QString(QChar(0)), ""},
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(PrintableDeviceName(raw), shown) << raw.toStdString();

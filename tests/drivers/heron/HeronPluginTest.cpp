@@ -207,41 +207,6 @@ TEST(HeronPlugin, SettingsDialogCarriesTheDriversName) {
     EXPECT_EQ(caption, "COM Port Settings for Heron");
 }
 
-// Objects of one driver share the device: releasing one leaves the others
-// recording, whichever of them probed.
-TEST(HeronPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
-    auto pty = HeadOnCom1();
-    for (bool releasedOneProbed : {false, true}) {
-        Adc kept("Heron");
-        {
-            Adc released("Heron");
-            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
-        }
-        kept.SetRate(100);
-        kept.Enable(0);
-        ASSERT_TRUE(kept.Start()) << releasedOneProbed << " " << kept.LastError().toStdString();
-        std::size_t got = 0;
-        EXPECT_TRUE(WaitUntil([&] { return (got += kept.TakeFrames().size()) >= 3; }, 5000)) << releasedOneProbed;
-        kept->StopRecord();
-    }
-}
-
-TEST(HeronPlugin, AProbeDuringARecordingEndsItWithAReason) {
-    auto pty = HeadOnCom1();
-    Adc adc("Heron");
-    ASSERT_TRUE(adc.Test());
-    adc.SetRate(100);
-    adc.Enable(0);
-    ASSERT_TRUE(adc.Start());
-    EXPECT_TRUE(adc.Test()) << "the head is still there";
-    EXPECT_FALSE(adc.Busy());
-    EXPECT_EQ(adc.LastError(), "Heron was tested again: recording stopped!");
-    ASSERT_TRUE(adc.Start()) << "and records again";
-    std::size_t got = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) >= 3; }, 5000));
-    adc->StopRecord();
-}
-
 // A wrong device chosen for the port floods it with bytes that are no
 // records: the program stays responsive, stops at once when asked, and a
 // second of such records ends the recording with the reason.

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QUuid>
 
@@ -52,20 +53,6 @@ std::shared_ptr<void> OnPty(std::unique_ptr<InstrumentSimulator> simulator) {
     return serialtest::InstrumentOnCom1(std::move(simulator));
 }
 
-// The converter module on the control lines of an in-process port (a pty
-// has none), on COM3.
-struct ModuleBench {
-    ModuleBench() {
-        for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
-        RegisterSimulatedPort("sim:wren", port);
-        SetComPortDevice(3, "sim:wren");
-    }
-    ~ModuleBench() { RegisterSimulatedPort("sim:wren", nullptr); }
-    ConverterModuleSimulator module;
-    std::shared_ptr<SimulatedPort> port = std::make_shared<SimulatedPort>(true);
-    I2cSlaveSimulator slave{port, module};
-};
-
 class QuillSerialRecording : public ::testing::TestWithParam<Instrument> {};
 
 TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
@@ -92,16 +79,22 @@ TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     // The highest rate, except the converter module's usual 8 frames a second.
     if (QString(GetParam().driver) != "WrenEVM") window->mnuRateMax->trigger();
 
+    // Two and a half seconds for the picture, and however long a busy machine
+    // takes for twenty samples.
+    auto samples = [] { return Document.Blocks.empty() ? 0 : Document.Blocks[0].Samples; };
+    QElapsedTimer clock;
     window->cmdStart->click();
+    clock.start();
     ASSERT_TRUE(Recording) << Texts(script);
-    quilltest::RunFor(2500);
+    EXPECT_TRUE(quilltest::WaitUntil([&] { return samples() >= 20 && clock.elapsed() >= 2500; }, 60000))
+        << samples() << " samples";
     window->grab().save(ShotFolder() + "/" + GetParam().shot + "-running.png");
     window->cmdStart->click();
-    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 3000));
+    ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 30000));
     QApplication::processEvents();
     window->grab().save(ShotFolder() + "/" + GetParam().shot + "-stopped.png");
     ASSERT_EQ(Document.Header.BlockCount, 1);
-    EXPECT_GE(Document.Blocks[0].Samples, 10);
+    EXPECT_GE(Document.Blocks[0].Samples, 20);
     EXPECT_TRUE(script.Dialogs().empty()) << Texts(script);
     delete window;
     SetDriver(nullptr);
@@ -121,9 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      return OnPty(std::move(meter));
                                  },
                                  "egret-recording"},
-                      Instrument{"Plover", 2, [] { return OnPty(std::make_unique<ChemiluminometerSimulator>()); },
+                      Instrument{"Plover", 2,
+                                 [] {
+                                     // Its probe's window, not missed by a simulator scheduled late.
+                                     auto meter = std::make_unique<ChemiluminometerSimulator>();
+                                     meter->SetFramePeriodMs(20);
+                                     return OnPty(std::move(meter));
+                                 },
                                  "plover-recording"},
-                      Instrument{"WrenEVM", 1, [] { return std::shared_ptr<void>(std::make_shared<ModuleBench>()); },
+                      Instrument{"WrenEVM", 1, [] { return std::shared_ptr<void>(std::make_shared<serialtest::ModuleOnCom3>()); },
                                  "wren-recording"}),
     [](const auto& info) { return std::string(info.param.driver); });
 

@@ -1,14 +1,17 @@
 // What the serial drivers' tests share: a simulated instrument on a
-// pseudo-terminal mapped to COM1 (the other ports absent), a driver created
-// through the converter manager, and short IADC calls.
+// pseudo-terminal mapped to COM1 (the other ports absent), the converter
+// module on COM3, a driver created through the converter manager, and short
+// IADC calls.
 #pragma once
 
 #include "ComPortMap.h"
+#include "ConverterModuleSimulator.h"
 #include "ConvselDriver.h"
 #include "EventWait.h"
 #include "InstrumentSimulator.h"
 #include "PtyInstrument.h"
 #include "SafeArray.h"
+#include "SimulatedLine.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -63,6 +66,24 @@ inline std::unique_ptr<PtyInstrument> InstrumentOnCom1(std::unique_ptr<Instrumen
     return pty;
 }
 
+// The converter module on the control lines of an in-process port (a pty
+// has none), on COM3; the other ports absent.
+struct ModuleOnCom3 {
+    explicit ModuleOnCom3(ConverterModuleSimulator::Source source = {}) {
+        if (source) module.SetSource(std::move(source));
+        for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
+        RegisterSimulatedPort("sim:wren", port);
+        SetComPortDevice(3, "sim:wren");
+    }
+    ~ModuleOnCom3() { RegisterSimulatedPort("sim:wren", nullptr); }
+    ModuleOnCom3(const ModuleOnCom3&) = delete;
+    ModuleOnCom3& operator=(const ModuleOnCom3&) = delete;
+
+    ConverterModuleSimulator module;
+    std::shared_ptr<SimulatedPort> port = std::make_shared<SimulatedPort>(true);
+    I2cSlaveSimulator slave{port, module};
+};
+
 // An IADC reference released at the end of the scope.
 struct Adc {
     explicit Adc(const QString& name) : adc(quilltest::DriverThroughConvsel(name)) {}
@@ -94,6 +115,13 @@ struct Adc {
         adc->put_ChannelEnabled(&channel, &flag);
     }
     void SetRate(float rate) const { adc->put_Rate(&rate); }
+    // The buffer's capacity in frames, for the next start.
+    void SetSize(std::int32_t frames) const { adc->put_InputSize(&frames); }
+    std::int32_t Waiting() const {
+        std::int32_t frames = 0;
+        adc->get_InputCount(&frames);
+        return frames;
+    }
     float Rate() const {
         float rate = 0;
         adc->get_Rate(&rate);

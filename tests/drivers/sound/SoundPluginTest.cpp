@@ -127,8 +127,8 @@ TEST_F(SoundPlugin, RecordsFromTheNullDeviceUntilStopped) {
 
     std::int64_t frames = 0;
     QElapsedTimer clock;
-    ASSERT_TRUE(Start()) << LastError(adc).toStdString();
     clock.start();
+    ASSERT_TRUE(Start()) << LastError(adc).toStdString();
     EXPECT_TRUE(LastError(adc).isEmpty());
     std::int32_t ring = 0;
     adc3->get_InputSizeKadrs(&ring);
@@ -138,13 +138,12 @@ TEST_F(SoundPlugin, RecordsFromTheNullDeviceUntilStopped) {
         EXPECT_EQ(data.columns[0], std::vector<std::int16_t>({0, 1}));
         for (std::size_t j = 1; j < data.columns.size(); ++j) EXPECT_EQ(data.columns[j], std::vector<std::int16_t>(2, 0));
         frames += std::int64_t(data.columns.size()) - 1;
-        return clock.elapsed() >= 300;
-    }));
+        return frames >= 256 * 5;
+    }, 30000)) << frames << " frames";
     adc->StopRecord();
     EXPECT_FALSE(Busy(adc));
-    // Whole slices of 256 frames, as time passes.
+    // Whole slices of 256 frames, never ahead of the time that passed.
     EXPECT_EQ(frames % 256, 0);
-    EXPECT_GE(frames, 256 * 5);
     EXPECT_LE(frames, 8000 * clock.elapsed() / 1000 + 256);
 
     // After the stop a single reading opens the device again.

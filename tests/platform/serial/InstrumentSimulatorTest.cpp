@@ -1,7 +1,9 @@
 // The simulated instruments: the photon-counting head obeys its commands
-// and keeps its gate; the text-line instrument writes its lines; both also
-// run on a pseudo-terminal pair.
+// and keeps its gate; the text-line instrument writes its lines; the
+// chemiluminometer sends its frames while it runs; all also run on a
+// pseudo-terminal pair.
 #include "Ansi.h"
+#include "ChemiluminometerSimulator.h"
 #include "PhotonHeadSimulator.h"
 #include "PtyInstrument.h"
 #include "SerialControl.h"
@@ -51,6 +53,21 @@ TEST(TextLineSimulator, WritesOneWindows1251LinePerPeriod) {
     const QByteArray lines = meter.Advance(2001);
     EXPECT_EQ(FromAnsi(lines), QStringLiteral("8.25 мг/л -2.0 760 OK 12:00:01\r\n8.25 мг/л -2.0 760 OK 12:00:03\r\n"));
     EXPECT_TRUE(lines.contains(char(0xEC))) << "the unit goes out in Windows-1251";
+}
+
+// At its own pace a frame every 100 ms; a quick run sends them closer, the
+// count going on from where the run byte found it.
+TEST(ChemiluminometerSimulator, SendsAFramePerPeriodWhileRunning) {
+    ChemiluminometerSimulator meter;
+    meter.SetCountSource([](std::int64_t n) { return std::int32_t(500 + n); });
+    EXPECT_TRUE(meter.Advance(1000).isEmpty()) << "silent until run";
+    meter.HostBytes(QByteArray(1, char(0x80)));
+    EXPECT_TRUE(meter.Advance(99).isEmpty());
+    EXPECT_EQ(meter.Advance(1), ChemiluminometerSimulator::Frame(500, false));
+    meter.SetFramePeriodMs(10);
+    EXPECT_EQ(meter.Advance(20), ChemiluminometerSimulator::Frame(501, false) + ChemiluminometerSimulator::Frame(502, false));
+    meter.HostBytes(QByteArray(1, char(0x00)));
+    EXPECT_TRUE(meter.Advance(1000).isEmpty()) << "stopped";
 }
 
 TEST(PtyInstrument, AnswersOverARealPseudoTerminalAndHangsUpOnClose) {
