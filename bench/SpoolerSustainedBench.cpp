@@ -126,7 +126,7 @@ void SixteenChannelsSustained(benchmark::State& state) {
     DialogHandler* previous = SetDialogHandler(&answers);
     InitRecordingFile();
     BuildRateTable();
-    auto window = std::make_unique<frmMain>(Folder().path());
+    auto window = std::make_unique<frmMain>();
     SetDriver(adc);  // the program's reference now
     ReadADCProperties();
     window->UpdateADC();
