@@ -1,7 +1,7 @@
 #include "dlgDisplay.h"
 
 #include "Display.h"
-#include "WindowPlacement.h"
+#include "FramePlacement.h"
 #include "frmMain.h"
 #include "mDisplay.h"
 

@@ -5,7 +5,7 @@
 #include "DialogService.h"
 #include "IADC.h"
 #include "PanelImages.h"
-#include "WindowPlacement.h"
+#include "FramePlacement.h"
 #include "dlgADC.h"
 #include "dlgDisplay.h"
 #include "mADC.h"

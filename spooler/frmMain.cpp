@@ -8,7 +8,7 @@
 #include "OleColor.h"
 #include "SelectADC.h"
 #include "SpoolerImages.h"
-#include "WindowPlacement.h"
+#include "FramePlacement.h"
 #include "mFile.h"
 #include "mFormat.h"
 #include "mMain.h"

@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "FramePlacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>

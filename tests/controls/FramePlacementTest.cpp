@@ -1,6 +1,6 @@
 // A window placed anywhere ends with its frame, title bar included, on the
 // screen's free area; a place that leaves room for the frame is kept.
-#include "WindowPlacement.h"
+#include "FramePlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(WindowPlacement, TheFrameStaysOnTheScreenWhereverTheWindowIsAskedFor) {
+TEST(FramePlacement, TheFrameStaysOnTheScreenWhereverTheWindowIsAskedFor) {
     QWidget window;
     window.setFixedSize(300, 200);
     const QRect area = window.screen()->availableGeometry();
