@@ -2,6 +2,7 @@
 // mouse and leave nothing behind, the clipboard copies of a Ctrl click, the
 // Edit menu on the right button, and the float texts of the copies.
 #include "DocumentWindow.h"
+#include "PopupWait.h"
 
 #include "ChartView.h"
 #include "CursorReadout.h"
@@ -212,12 +213,7 @@ TEST_F(CursorReadoutTest, NoReadoutWithoutTwoSamplesAndTheRightButtonOpensEdit) 
     EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
 
     QString popup;
-    QTimer::singleShot(50, window.get(), [&popup] {
-        if (QWidget* shown = QApplication::activePopupWidget()) {
-            popup = shown->objectName();
-            shown->close();
-        }
-    });
+    quilltest::CloseNextPopup(window.get(), [&popup](QWidget* shown) { popup = shown->objectName(); });
     QTest::mouseClick(window->pbGraph, Qt::RightButton, {}, QPoint(20, 20));
     EXPECT_EQ(popup, QStringLiteral("mnuEdit"));
 }

@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "Document.h"
 #include "EventWait.h"
+#include "PopupWait.h"
 #include "FreshProcess.h"
 #include "GDIutils.h"
 #include "ModalDialogs.h"
@@ -289,12 +290,9 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     QString popup;
     auto closePopup = [this, &popup](const char* shot) {
         popup.clear();
-        QTimer::singleShot(100, Window, [&popup, shot] {
-            if (QWidget* shown = QApplication::activePopupWidget()) {
-                popup = shown->objectName();
-                if (shot) screenshots::Save(shown->window(), QLatin1String(shot));
-                shown->close();
-            }
+        quilltest::CloseNextPopup(Window, [&popup, shot](QWidget* shown) {
+            popup = shown->objectName();
+            if (shot) screenshots::Save(shown->window(), QLatin1String(shot));
         });
     };
 
