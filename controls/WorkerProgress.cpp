@@ -45,7 +45,9 @@ bool IsUserInput(QEvent::Type type) {
 // that shows is modal, and would have kept it from the windows anyway.
 class InputHold : public QObject {
 public:
-    explicit InputHold(const QWidget& progress) : progress_(progress) { qApp->installEventFilter(this); }
+    explicit InputHold(const QWidget& progress) : progress_(progress), shown_(progress.isVisible()) {
+        qApp->installEventFilter(this);
+    }
     ~InputHold() override { qApp->removeEventFilter(this); }
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;
@@ -60,6 +62,14 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (shown_) return false;
+        if (receiver == &progress_ && event->type() == QEvent::Show) {
+            // From here the modal window keeps input from the windows; what
+            // came before it would have been kept from them too.
+            shown_ = true;
+            held_.clear();
+            return false;
+        }
         if (!IsUserInput(event->type())) return false;
         // The progress window's own Cancel stays live.
         for (const QObject* o = receiver; o; o = o->parent())
@@ -70,6 +80,7 @@ protected:
 
 private:
     const QWidget& progress_;
+    bool shown_;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
 
@@ -97,18 +108,17 @@ bool RunWithProgress(const WorkerProgress& how, const std::function<void(const s
                   done = true;
                   loop.quit();
               });
-    auto hold = std::make_unique<InputHold>(progress);
+    InputHold hold(progress);
     QTimer timer;
     timer.setInterval(15);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         progress.setValue(static_cast<int>(1000 * std::clamp(fraction(), 0.0, 1.0)));
         if (progress.wasCanceled()) job.Cancel();
-        if (hold && progress.isVisible()) hold.reset();
     });
     timer.start();
     while (!done) loop.exec();
     timer.stop();
-    if (hold) hold->GiveBack();
+    hold.GiveBack();
     const bool cancelled = job.CancelFlag() || progress.wasCanceled();
     // Closing the dialog would report a cancel of its own.
     progress.disconnect();

@@ -4,16 +4,17 @@
 #include "WorkerProgress.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -36,7 +37,9 @@ TEST(WorkerProgressTest, AClickWhileTheJobRunsWaitsForItsEndOrIsKeptFromTheWindo
         int clicks = 0;
         QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
 
-        std::atomic<bool> release{false};
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
         int clicksDuringJob = -1;
         WorkerProgress how;
         how.Parent = &window;
@@ -56,17 +59,21 @@ TEST(WorkerProgressTest, AClickWhileTheJobRunsWaitsForItsEndOrIsKeptFromTheWindo
                 }
                 if (c.shows && !progress.isVisible()) return;
                 clicksDuringJob = clicks;
-                release = true;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    release = true;
+                }
+                released.notify_all();
                 click.stop();
             });
             click.start();
         };
         const bool finished = RunWithProgress(
             how,
-            [&release](const std::atomic<bool>&) {
-                QElapsedTimer guard;
-                guard.start();
-                while (!release && guard.elapsed() < 30000) QThread::msleep(1);
+            [&](const std::atomic<bool>&) {
+                // The guard only ends a hang.
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait_for(lock, std::chrono::seconds(30), [&release] { return release; });
             },
             [] { return 0.0; });
         EXPECT_TRUE(finished);
