@@ -7,7 +7,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 TEST(ParallelTasks, EveryTaskRunsOnceAlsoFromInsideATask) {
@@ -39,19 +40,29 @@ TEST(ParallelTasks, AQueueRunsEachTaskOnceAndItsWaitNeedsNoFreeThread) {
         for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i], 1) << i;
     }
 
-    // Every pool thread blocked until the queue's work is done.
-    std::atomic<bool> release{false};
-    std::atomic<int> blocked{0};
-    for (int t = 0; t < ParallelThreadCount(); ++t) {
-        StartPoolTask([&] {
-            ++blocked;
-            for (int spins = 0; !release && spins < 30000; ++spins) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            --blocked;
+    // Every pool thread blocked until the queue's work is done; the time-outs only end a hang.
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int blocked = 0;
+        bool release = false;
+    } gate;
+    const int threads = ParallelThreadCount();
+    for (int t = 0; t < threads; ++t) {
+        StartPoolTask([&gate] {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            ++gate.blocked;
+            gate.changed.notify_all();
+            gate.changed.wait_for(lock, std::chrono::seconds(60), [&gate] { return gate.release; });
+            --gate.blocked;
+            gate.changed.notify_all();
         });
     }
-    for (int spins = 0; blocked < ParallelThreadCount() && spins < 30000; ++spins)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(blocked, ParallelThreadCount());
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.blocked == threads; });
+        ASSERT_EQ(gate.blocked, threads);
+    }
     std::atomic<int> done{0};
     {
         TaskQueue queue;
@@ -61,7 +72,9 @@ TEST(ParallelTasks, AQueueRunsEachTaskOnceAndItsWaitNeedsNoFreeThread) {
         for (int i = 0; i < 100; ++i) queue.Add([&done] { ++done; });
         queue.Drop();
     }
-    release = true;
     EXPECT_EQ(done, 100);
-    for (int spins = 0; blocked > 0 && spins < 30000; ++spins) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.release = true;
+    gate.changed.notify_all();
+    gate.changed.wait_for(lock, std::chrono::seconds(60), [&gate] { return gate.blocked == 0; });
 }
