@@ -25,6 +25,19 @@ std::vector<Frame> Frames(cFrameBuffer& frames) {
     return out;
 }
 
+// A reader fed whole lines, with the frames and device state they fill.
+struct LineRig {
+    cFrameBuffer frames;
+    cLineReader reader;
+    EgretDevice device;
+    explicit LineRig(const char* separator = ".") {
+        frames.Reset({0, 1}, 10);
+        reader.Begin(DecimalLocale(separator));
+    }
+    bool Take(const QString& line) { return reader.TakeLine(line, frames, device); }
+    bool Take(const char* line) { return Take(QString::fromUtf8(line)); }
+};
+
 TEST(EgretLines, UnitsRangesAndCodes) {
     struct Case {
         const char* line;
@@ -44,33 +57,25 @@ TEST(EgretLines, UnitsRangesAndCodes) {
         {"  8.25 мг/л 21.4 x y 12:00:01  ", 0, {8250, 10700}},
     };
     for (const auto& c : cases) {
-        cFrameBuffer frames;
-        frames.Reset({0, 1}, 10);
-        cLineReader reader;
-        reader.Begin(DecimalLocale("."));
-        EgretDevice device;
-        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8(c.line), frames, device)) << c.line;
-        EXPECT_EQ(device.Range0, c.range) << c.line;
-        EXPECT_TRUE(device.LineReceived);
-        EXPECT_EQ(Frames(frames), std::vector<Frame>{c.frame}) << c.line;
+        LineRig rig;
+        EXPECT_TRUE(rig.Take(c.line)) << c.line;
+        EXPECT_EQ(rig.device.Range0, c.range) << c.line;
+        EXPECT_TRUE(rig.device.LineReceived);
+        EXPECT_EQ(Frames(rig.frames), std::vector<Frame>{c.frame}) << c.line;
     }
 }
 
 TEST(EgretLines, CommaSeparatorAndMissingNumbers) {
     for (const char* separator : {".", ","}) {
-        cFrameBuffer frames;
-        frames.Reset({0, 1}, 10);
-        cLineReader reader;
-        reader.Begin(DecimalLocale(separator));
-        EgretDevice device;
-        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("8.25 мг/л 21.4 x y 12:00:01"), frames, device));
-        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("--- мг/л ?? x y 12:00:02"), frames, device));
-        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("oops кПа 20 x y 12:00:03"), frames, device));
-        EXPECT_FALSE(reader.TakeLine(QString::fromUtf8("1 мг/л 2 x 12:00:04"), frames, device)) << "five fields";
-        EXPECT_TRUE(reader.TakeLine(QString::fromUtf8("1  мг/л 2 x 12:00:04"), frames, device))
+        LineRig rig(separator);
+        EXPECT_TRUE(rig.Take("8.25 мг/л 21.4 x y 12:00:01"));
+        EXPECT_TRUE(rig.Take("--- мг/л ?? x y 12:00:02"));
+        EXPECT_TRUE(rig.Take("oops кПа 20 x y 12:00:03"));
+        EXPECT_FALSE(rig.Take("1 мг/л 2 x 12:00:04")) << "five fields";
+        EXPECT_TRUE(rig.Take("1  мг/л 2 x 12:00:04"))
             << "two blanks make an empty field: the unit is empty, the temperature unreadable";
         // The missing value is the previous one, coded in the new line's range.
-        EXPECT_EQ(Frames(frames), (std::vector<Frame>{{8250, 10700}, {8250, 10700}, {825, 10000}, {1000, 10000}}))
+        EXPECT_EQ(Frames(rig.frames), (std::vector<Frame>{{8250, 10700}, {8250, 10700}, {825, 10000}, {1000, 10000}}))
             << separator;
     }
 }
@@ -89,15 +94,11 @@ TEST(EgretLines, SixWordsWithoutANumberAreNotALine) {
         {"8 кПа ?? x y u", true},
     };
     for (const auto& c : cases) {
-        cFrameBuffer frames;
-        frames.Reset({0, 1}, 10);
-        cLineReader reader;
-        reader.Begin(DecimalLocale("."));
-        EgretDevice device;
-        EXPECT_EQ(reader.TakeLine(QString::fromUtf8(c.line), frames, device), c.taken) << c.line;
-        EXPECT_EQ(frames.Waiting(), c.taken ? 1 : 0) << c.line;
-        EXPECT_EQ(device.LineReceived, c.taken) << c.line;
-        EXPECT_EQ(device.Range0, c.taken ? 5 : 0) << c.line << ": the unit of a line not taken sets no range";
+        LineRig rig;
+        EXPECT_EQ(rig.Take(c.line), c.taken) << c.line;
+        EXPECT_EQ(rig.frames.Waiting(), c.taken ? 1 : 0) << c.line;
+        EXPECT_EQ(rig.device.LineReceived, c.taken) << c.line;
+        EXPECT_EQ(rig.device.Range0, c.taken ? 5 : 0) << c.line << ": the unit of a line not taken sets no range";
     }
 
     serialtest::SimulatedControl line;
@@ -131,13 +132,9 @@ TEST(EgretLines, TheRateFollowsTheTimeFromTheThirdLine) {
         {{"12:00:01", "12:00:03", "-999999999:00:00", "12:00:05"}, 1},
     };
     for (const auto& c : cases) {
-        cFrameBuffer frames;
-        frames.Reset({0, 1}, 10);
-        cLineReader reader;
-        reader.Begin(DecimalLocale("."));
-        EgretDevice device;
-        for (const char* t : c.times) reader.TakeLine(QString::fromUtf8("8 мг/л 20 x y ") + t, frames, device);
-        EXPECT_FLOAT_EQ(device.Rate, c.rate) << c.times.back();
+        LineRig rig;
+        for (const char* t : c.times) rig.Take(QString::fromUtf8("8 мг/л 20 x y ") + t);
+        EXPECT_FLOAT_EQ(rig.device.Rate, c.rate) << c.times.back();
     }
 }
 
