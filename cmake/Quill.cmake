@@ -77,6 +77,50 @@ function(quill_precompile_rest)
   endwhile()
 endfunction()
 
+# quill_moc_where_needed(<folder>...): targets of these folders (and their
+# subfolders) none of whose files declares a Qt object get no moc step.
+# Automatic moc otherwise runs for every target and compiles an empty
+# generated file with the target's precompiled header, which costs as much
+# as a small source file each time.
+function(quill_moc_where_needed)
+  set(folders ${ARGN})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(moc ${target} AUTOMOC)
+      if(NOT moc)
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(dir ${target} SOURCE_DIR)
+      set(needed OFF)
+      foreach(source ${sources})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+        # Moc also reads the header beside each source.
+        cmake_path(REPLACE_EXTENSION path LAST_ONLY .h OUTPUT_VARIABLE header)
+        foreach(file ${path} ${header})
+          if(EXISTS ${file})
+            file(STRINGS ${file} found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA" LIMIT_COUNT 1)
+            if(found)
+              set(needed ON)
+              break()
+            endif()
+          endif()
+        endforeach()
+        if(needed)
+          break()
+        endif()
+      endforeach()
+      if(NOT needed)
+        set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # quill_add_plugin(<target> <file name without .adc> SOURCES ... LIBS ...)
 # A driver plug-in: an ELF shared object named <name>.adc in bin/Drivers.
 function(quill_add_plugin target name)
@@ -114,6 +158,15 @@ function(quill_add_test target)
   quill_test_optimisation(${target})
   if(QUILL_PRECOMPILE)
     target_precompile_headers(${target} REUSE_FROM quill_pch_tests)
+  endif()
+  # Test files compile in batches too: the project's own headers they share
+  # are then read once per batch.
+  # A fixture in a file's anonymous namespace is then in an included file,
+  # which GCC warns of for the tests it derives. A file whose private names
+  # clash with a neighbour's is left out with SKIP_UNITY_BUILD_INCLUSION.
+  if(QUILL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   # Each test also carries its program's name as a label, so that a stage
   # that builds only some programs can run just theirs (ctest -L).
