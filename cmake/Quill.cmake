@@ -137,10 +137,13 @@ function(quill_add_plugin target name)
 endfunction()
 
 # The tests' own files compile at -O1: they run once per build, and at -O2
-# (above all under the sanitizers) their expanded test bodies were the largest
-# part of the build. The code they test keeps the build's optimisation.
+# their expanded test bodies were the largest part of the build. Under the
+# sanitizers they compile at -O0, which instruments the same code in about
+# two thirds of the time. The code they test keeps the build's optimisation.
 function(quill_test_optimisation target)
-  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  if(QUILL_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
     target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
