@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -28,13 +29,15 @@ std::uint32_t Sequence(const std::int16_t* frame) {
 }
 
 // Takes frames at random intervals, alternating InputData and GetData, until
-// `total` frames have arrived; checks the sequence as it goes.
+// `total` frames have arrived; checks the sequence as it goes. The intervals
+// are spent spinning, not yielding: on a machine whose cores are all busy,
+// each yield would hand the core away for a whole time slice.
 void Consume(InputState& s, std::uint32_t total, bool exact = true) {
     std::mt19937 random(12345);
     std::uint32_t expected = 0;
     std::vector<std::int16_t> buffer(2 * 700);
     while (expected < total) {
-        for (int spin = int(random() % 256); spin > 0; --spin) std::this_thread::yield();
+        for (std::uint32_t spin = random() % 200'000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
         if (random() % 2) {
             SafeArrayPtr array(TakeInputData(s));
             ASSERT_TRUE(array);
