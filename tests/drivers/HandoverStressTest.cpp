@@ -37,7 +37,8 @@ void Consume(InputState& s, std::uint32_t total, bool exact = true) {
     std::uint32_t expected = 0;
     std::vector<std::int16_t> buffer(2 * 700);
     while (expected < total) {
-        for (std::uint32_t spin = random() % 200'000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+        for (std::uint32_t spin = random() % 200'000; spin > 0; --spin)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
         if (random() % 2) {
             SafeArrayPtr array(TakeInputData(s));
             ASSERT_TRUE(array);
