@@ -18,8 +18,11 @@ constexpr std::int64_t ConversionMs = 10;
 bool WaitForConversion(const NorvikLibrary& lib, std::int32_t base, std::int64_t limitMs) {
     const std::int64_t t0 = MonotonicMilliseconds();
     for (int reads = 0; reads < MaxStatusReads; ++reads) {
+        // Only a read begun after the limit may judge the board silent: this
+        // thread may have been held up past it before its read.
+        const bool late = MonotonicMilliseconds() - t0 > limitMs;
         if (lib.IN_BYTE(base + 2) & 0x80) return true;
-        if (MonotonicMilliseconds() - t0 > limitMs) return false;
+        if (late) return false;
     }
     return false;
 }

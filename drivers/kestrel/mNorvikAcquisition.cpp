@@ -38,9 +38,11 @@ bool WaitForHalf(NorvikState& s, int phase, std::int64_t* lastChange, std::int32
                  std::int64_t silenceMs) {
     const std::int32_t middle = s.Input.ListCount * s.Dma.HalfFrames;
     for (;;) {
+        // The time is taken before the counter, so a thread held up between
+        // the two does not see a silence the board never had.
+        const std::int64_t now = MonotonicMilliseconds();
         const std::int32_t counter = s.Lib->DMA_COUNTER_IN();
         if (phase == 0 ? counter < middle : counter >= middle) return true;
-        const std::int64_t now = MonotonicMilliseconds();
         if (counter != *lastCounter) {
             *lastCounter = counter;
             *lastChange = now;

@@ -57,6 +57,20 @@ protected:
         EXPECT_EQ(harness::LastError(adc), name + " was tested again: recording stopped!");
         EXPECT_GE(boardtest::Frames(harness::TakeInputData(adc)).size(), 3u);
     }
+    // A recording whose thread is held up past the status wait's limit (here
+    // the clock leaps 30 ms at a time while it waits) goes on: only a status
+    // read begun after the limit may say the board fell silent.
+    void ExpectALateStatusReadKeepsTheRecording() {
+        StartRecording();
+        std::int64_t frames = 0;
+        for (int i = 0; i < 200000 && frames < 300 && harness::Busy(adc); ++i) {
+            AdvanceManualClock(30000);
+            frames += std::int64_t(boardtest::Frames(harness::TakeInputData(adc)).size());
+        }
+        EXPECT_TRUE(harness::Busy(adc)) << harness::LastError(adc).toStdString();
+        EXPECT_EQ(harness::LastError(adc).toStdString(), "");
+        EXPECT_GE(frames, 300);
+    }
     // Milliseconds the release of the last object takes while it records.
     double DestroyWhileRecording() {
         StartRecording();

@@ -118,6 +118,8 @@ TEST_F(HarrierTest, ABoardThatFallsSilentEndsTheRecording) {
 
 TEST_F(HarrierTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Harrier"); }
 
+TEST_F(HarrierTest, AStatusReadHeldUpPastItsLimitKeepsTheRecording) { ExpectALateStatusReadKeepsTheRecording(); }
+
 TEST_F(HarrierTest, DestroyingARecordingObjectLetsTheBoardSettleOnce) {
     const double ms = DestroyWhileRecording();
     EXPECT_GE(ms, 200);

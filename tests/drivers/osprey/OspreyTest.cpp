@@ -175,6 +175,8 @@ TEST_F(OspreyTest, TheDialogListsTheRangesByTheirFixedNames) {
 
 TEST_F(OspreyTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRecording("Osprey"); }
 
+TEST_F(OspreyTest, AStatusReadHeldUpPastItsLimitKeepsTheRecording) { ExpectALateStatusReadKeepsTheRecording(); }
+
 TEST_F(OspreyTest, DestroyingARecordingObjectLetsTheBoardSettleOnce) {
     const double ms = DestroyWhileRecording();
     EXPECT_GE(ms, 200);
