@@ -18,11 +18,12 @@ constexpr std::int64_t ConversionMs = 10;
 bool WaitForConversion(const NorvikLibrary& lib, std::int32_t base, std::int64_t limitMs) {
     const std::int64_t t0 = MonotonicMilliseconds();
     for (int reads = 0; reads < MaxStatusReads; ++reads) {
-        // Only a read begun after the limit may judge the board silent: this
-        // thread may have been held up past it before its read.
+        // Only a read begun after the limit, and not the first (which may come
+        // at once after the start), may judge the board silent: this thread
+        // may have been held up past the limit before its read.
         const bool late = MonotonicMilliseconds() - t0 > limitMs;
         if (lib.IN_BYTE(base + 2) & 0x80) return true;
-        if (late) return false;
+        if (late && reads > 0) return false;
     }
     return false;
 }

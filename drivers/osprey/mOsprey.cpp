@@ -21,14 +21,15 @@ constexpr int MaxScan = 32;
 bool WaitWhileConverting(std::uint16_t base, std::int64_t limitMs, std::uint8_t* last = nullptr) {
     const std::int64_t t0 = MonotonicMilliseconds();
     for (int reads = 0; reads < MaxStatusReads; ++reads) {
-        // Only a read begun after the limit may judge the board silent: this
-        // thread may have been held up past it before its read.
+        // Only a read begun after the limit, and not the first (which may come
+        // at once after the start), may judge the board silent: this thread
+        // may have been held up past the limit before its read.
         const bool late = MonotonicMilliseconds() - t0 > limitMs;
         std::uint8_t status = 0xFF;
         if (!ports::PortIn(std::uint16_t(base + 8), status)) return false;
         if (last) *last = status;
         if (!(status & 0x80)) return true;
-        if (late) return false;
+        if (late && reads > 0) return false;
     }
     return false;
 }
