@@ -1,11 +1,14 @@
 // What every reader's fuzz target shares: message boxes answered at once (so
-// nothing blocks or accumulates) and the input bytes as a read-only stream.
+// nothing blocks or accumulates), the readers' refusal logging off (millions
+// of lines that slow the run and bury its report), and the input bytes as a
+// read-only stream.
 #pragma once
 
 #include "DialogService.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,11 @@ void ReadBytes(const std::uint8_t* data, std::size_t size, Reader read) {
     static Silent silent;
     static DialogHandler* const previous = SetDialogHandler(&silent);
     (void)previous;
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("quill.*=false"));
+        return true;
+    }();
+    (void)quiet;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
