@@ -25,9 +25,8 @@ public:
 template <typename Reader>
 void ReadBytes(const std::uint8_t* data, std::size_t size, Reader read) {
     static Silent silent;
-    static DialogHandler* const previous = SetDialogHandler(&silent);
-    (void)previous;
     static const bool quiet = [] {
+        SetDialogHandler(&silent);
         QLoggingCategory::setFilterRules(QStringLiteral("quill.*=false"));
         return true;
     }();

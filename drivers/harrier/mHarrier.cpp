@@ -1,6 +1,5 @@
 #include "mHarrier.h"
 
-#include "MonotonicClock.h"
 #include "PacedFrames.h"
 #include "ports/mUtils.h"
 
@@ -10,22 +9,14 @@
 namespace {
 
 constexpr std::int16_t BasePorts[] = {0x200, 0x210, 0x220, 0x230, 0x300, 0x310, 0x320, 0x330};
-// A conversion not done within this many status reads, or this long, has no board behind it.
-constexpr int MaxStatusReads = 100000;
+// A conversion not done within this long has no board behind it.
 constexpr std::int64_t ConversionMs = 10;
 
 // Waits for the status bit of a finished conversion; false when it does not come.
 bool WaitForConversion(const NorvikLibrary& lib, std::int32_t base, std::int64_t limitMs) {
-    const std::int64_t t0 = MonotonicMilliseconds();
-    for (int reads = 0; reads < MaxStatusReads; ++reads) {
-        // Only a read begun after the limit, and not the first (which may come
-        // at once after the start), may judge the board silent: this thread
-        // may have been held up past the limit before its read.
-        const bool late = MonotonicMilliseconds() - t0 > limitMs;
-        if (lib.IN_BYTE(base + 2) & 0x80) return true;
-        if (late && reads > 0) return false;
-    }
-    return false;
+    return ports::WaitForConversion(limitMs, [&] {
+        return (lib.IN_BYTE(base + 2) & 0x80) ? ports::ConversionStatus::Done : ports::ConversionStatus::Busy;
+    });
 }
 
 // One conversion of channel; false when the board does not answer or

@@ -1,6 +1,5 @@
 #include "mOsprey.h"
 
-#include "MonotonicClock.h"
 #include "PacedFrames.h"
 #include "PortSpace.h"
 #include "ports/mUtils.h"
@@ -12,26 +11,18 @@
 namespace {
 
 constexpr std::uint16_t BasePorts[] = {0x200, 0x210, 0x300};
-constexpr int MaxStatusReads = 100000;
 // Conversions of a frame's scan until the wanted channel comes round.
 constexpr int MaxScan = 32;
 
 // Waits until no conversion runs; false when the board stays busy or a port
 // is refused. The last status read is left in *last.
 bool WaitWhileConverting(std::uint16_t base, std::int64_t limitMs, std::uint8_t* last = nullptr) {
-    const std::int64_t t0 = MonotonicMilliseconds();
-    for (int reads = 0; reads < MaxStatusReads; ++reads) {
-        // Only a read begun after the limit, and not the first (which may come
-        // at once after the start), may judge the board silent: this thread
-        // may have been held up past the limit before its read.
-        const bool late = MonotonicMilliseconds() - t0 > limitMs;
+    return ports::WaitForConversion(limitMs, [&] {
         std::uint8_t status = 0xFF;
-        if (!ports::PortIn(std::uint16_t(base + 8), status)) return false;
+        if (!ports::PortIn(std::uint16_t(base + 8), status)) return ports::ConversionStatus::Refused;
         if (last) *last = status;
-        if (!(status & 0x80)) return true;
-        if (late && reads > 0) return false;
-    }
-    return false;
+        return (status & 0x80) ? ports::ConversionStatus::Busy : ports::ConversionStatus::Done;
+    });
 }
 
 bool ReadFrame(OspreyState& s, std::int16_t* slot) {

@@ -3,6 +3,8 @@
 // mUtils by folder and namespace. Threads are started by cEngineThread.
 #pragma once
 
+#include "MonotonicClock.h"
+
 #include <cstdint>
 
 namespace ports {
@@ -22,5 +24,26 @@ float ClockTickMilliseconds();
 // Byte access to an I/O port; false when the platform refuses it.
 bool PortIn(std::uint16_t port, std::uint8_t& value);
 bool PortOut(std::uint16_t port, std::uint8_t value);
+
+// What one read of a board's status register said.
+enum class ConversionStatus { Done, Busy, Refused };
+
+// Reads the status until a conversion is done; false when a read is refused
+// or the board stays busy past limitMs (or a bounded count of reads). Only a
+// read begun after the limit, and not the first (which may come at once
+// after the start), judges the board silent: the calling thread may have
+// been held up past the limit before its read.
+template <class ReadStatus>
+bool WaitForConversion(std::int64_t limitMs, ReadStatus read) {
+    constexpr int MaxStatusReads = 100000;
+    const std::int64_t t0 = MonotonicMilliseconds();
+    for (int reads = 0; reads < MaxStatusReads; ++reads) {
+        const bool late = MonotonicMilliseconds() - t0 > limitMs;
+        const ConversionStatus status = read();
+        if (status != ConversionStatus::Busy) return status == ConversionStatus::Done;
+        if (late && reads > 0) return false;
+    }
+    return false;
+}
 
 }  // namespace ports

@@ -58,8 +58,8 @@ protected:
         EXPECT_GE(boardtest::Frames(harness::TakeInputData(adc)).size(), 3u);
     }
     // A recording whose thread is held up past the status wait's limit (here
-    // the clock leaps 30 ms at a time while it waits) goes on: only a status
-    // read begun after the limit may say the board fell silent.
+    // the clock leaps 30 ms at a time while it waits) goes on: only a later
+    // status read begun after the limit may say the board fell silent.
     void ExpectALateStatusReadKeepsTheRecording() {
         StartRecording();
         std::int64_t frames = 0;
