@@ -36,8 +36,10 @@ const NorvikLibrary* BindNorvikLibrary() {
         return nullptr;
     }
     NorvikLibrary t{};
-#define NORVIK_BIND(f) Bind(module, #f, t.f)
-    const bool all = NORVIK_BIND(SELECT_SLOT) & NORVIK_BIND(GET_BOARD_TYPE) & NORVIK_BIND(SET_BOARD_TYPE) &
+    // Every entry is looked up, not only those before the first missing one,
+    // so the log names all that the library lacks.
+#define NORVIK_BIND(f) int(Bind(module, #f, t.f))
+    const int all = NORVIK_BIND(SELECT_SLOT) & NORVIK_BIND(GET_BOARD_TYPE) & NORVIK_BIND(SET_BOARD_TYPE) &
                      NORVIK_BIND(SETBASEADDRESS) & NORVIK_BIND(LOADBIOS) & NORVIK_BIND(PLATA_TEST) &
                      NORVIK_BIND(STOP_INTR) & NORVIK_BIND(DMA_OFF) & NORVIK_BIND(ALLOCATEBUFFER) &
                      NORVIK_BIND(FREEBUFFER) & NORVIK_BIND(SETCHANNEL) & NORVIK_BIND(SAMPLE) &

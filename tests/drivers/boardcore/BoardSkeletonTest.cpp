@@ -145,8 +145,11 @@ TEST_F(BoardSkeleton, InputDataHandsOverAcrossTheRingsEndInTimeOrder) {
         ASSERT_EQ(int(frames.size()), waiting);
         for (const auto& frame : frames) EXPECT_EQ(frame.at(0), Sample(next++, 2));
     }
-    EXPECT_EQ(InputCount(adc), 0);
+    // The ring had room again, so frames still due may have followed before
+    // the stop: they come next in order, and then nothing waits.
     adc->StopRecord();
+    for (const auto& frame : Frames(TakeInputData(adc))) EXPECT_EQ(frame.at(0), Sample(next++, 2));
+    EXPECT_EQ(InputCount(adc), 0);
     EXPECT_EQ(TakeInputData(adc).columns.size(), 1u) << "nothing waits: column 0 only";
 }
 

@@ -188,7 +188,7 @@ TEST_F(GraphRendererTest, AOneSampleSpikeShowsAt2000SamplesPerPixel) {
     Document.Graphs[1].Channel = -1;
     Document.Channels[0].Pattern = 1;
     const std::int32_t spike = 834567;
-    AddBlock({0}, 2000 * 600, [spike](int, std::int32_t s) { return static_cast<std::int16_t>(s == spike ? 100 : 0); });
+    AddBlock({0}, 2000 * 600, [](int, std::int32_t s) { return static_cast<std::int16_t>(s == spike ? 100 : 0); });
     Layout(2000);
     ASSERT_TRUE(renderer.Render(true));
     BlockView block(Document.Caches[0]);

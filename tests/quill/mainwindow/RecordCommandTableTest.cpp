@@ -262,8 +262,8 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandHasItsOwnEffectAndTheRestWaitF
     auto sameBlock = [](const std::tuple<std::int32_t, QString, double>& a, const BlockRec& b) {
         return std::get<0>(a) == b.Samples && std::get<1>(a) == b.Title && std::get<2>(a) == b.Start;
     };
-    auto zoomed = [this](int step, bool all) -> Effect {
-        return [this, step, all](const Snapshot& b) {
+    auto zoomed = [](int step, bool all) -> Effect {
+        return [step, all](const Snapshot& b) {
             const std::int16_t current = b.Graphs[b.Header.CurGraph].Channel;
             for (int g = 0; g < b.Header.GraphCount; ++g) {
                 const std::int16_t c = b.Graphs[g].Channel;
@@ -293,20 +293,20 @@ TEST_F(RecordCommandTableTest, EveryEnabledCommandHasItsOwnEffectAndTheRestWaitF
             return ::testing::AssertionSuccess();
         };
     };
-    auto zeroed = [this](bool offset) -> Effect {
-        return [this, offset](const Snapshot& b) {
+    auto zeroed = [](bool offset) -> Effect {
+        return [offset](const Snapshot& b) {
             return Holds(Document.Graphs[b.Header.CurGraph].Zero == 0 && (!offset || Document.Header.ViewOffset == 0),
                          QStringLiteral("baseline not reset"));
         };
     };
-    auto rate = [this](double hz) -> Effect {
-        return [this, hz](const Snapshot&) {
+    auto rate = [](double hz) -> Effect {
+        return [hz](const Snapshot&) {
             return Holds(std::abs(Document.Header.Rate - hz) <= hz * 1e-5,
                          QStringLiteral("rate %1, expected %2").arg(Document.Header.Rate).arg(hz));
         };
     };
-    auto calculated = [this](bool modified) -> Effect {
-        return [this, modified](const Snapshot&) {
+    auto calculated = [](bool modified) -> Effect {
+        return [modified](const Snapshot&) {
             return Holds(!HasCalculatedData() && bool(Modified) == modified,
                          QStringLiteral("calculated %1 modified %2").arg(HasCalculatedData()).arg(bool(Modified)));
         };

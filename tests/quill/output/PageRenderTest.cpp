@@ -131,7 +131,7 @@ TEST_F(PageRenderTest, LongPagesDrawTheMinMaxEnvelopePerPrinterPixel) {
     // 2000 samples per page pixel: a +-30 square wave and one lone spike of a single sample.
     const std::int32_t samples = 600000;
     const std::int32_t spike = 300007;
-    MakeDocument(1, samples, 100000, [spike](int, std::int32_t s) {
+    MakeDocument(1, samples, 100000, [](int, std::int32_t s) {
         if (s == spike) return std::int16_t{-60};
         return static_cast<std::int16_t>((s / 7) % 2 ? 30 : -30);
     }, 2000);
