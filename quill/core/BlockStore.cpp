@@ -838,6 +838,33 @@ std::int16_t AddBlockColumn(std::int16_t b, std::int16_t ch) {
     return static_cast<std::int16_t>(n);
 }
 
+namespace {
+
+// Before a column of block b is written: the caches of other channels that
+// read its codes (copies of the channel the calculator made) take those codes
+// as values of their own, so they keep showing, and later commit, what they
+// showed.
+void KeepPointsOfColumn(std::int16_t b, int column, std::int16_t writer) {
+    const BlockRec* block = BlockAt(b);
+    BlockCache* blockCache = CacheAt(b);
+    if (!block || !blockCache) return;
+    for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) {
+        ChannelCache& cache = blockCache->Channels[ch];
+        if (ch == writer || cache.Column != column || cache.Samples == 0) continue;
+        const std::size_t pages = std::min<std::size_t>(cache.Pages.size(), block->Pages.size());
+        for (std::size_t p = 0; p < pages; ++p) {
+            PageCache& points = cache.Pages[p];
+            if (!points.Wide.empty() || !points.Short.empty()) continue;
+            const PageData& data = block->Pages[p].Data;
+            const std::int32_t count = std::min({points.Count, data.LastSlot(), PageSamples});
+            points.Short.assign(static_cast<std::size_t>(std::max(points.Count, 0)) + 1, 0);
+            for (std::int32_t k = 1; k <= count; ++k) points.Short[k] = data(column, k);
+        }
+    }
+}
+
+}  // namespace
+
 void CommitChannelInBlock(std::int16_t b, std::int16_t ch) {
     BlockRec* block = BlockAt(b);
     BlockCache* blockCache = CacheAt(b);
@@ -848,17 +875,27 @@ void CommitChannelInBlock(std::int16_t b, std::int16_t ch) {
     std::int16_t column = found != block->ChannelOf.end() ? static_cast<std::int16_t>(found - block->ChannelOf.begin())
                                                           : AddBlockColumn(b, ch);
     if (column < 0) return;
-    const int source = cache.Column;
+    // A result kept as another column's codes (a copy, or a scale or offset
+    // change of another channel) has no values of its own: those codes are
+    // what it holds.
+    const int source = cache.Column >= 0 && cache.Column < block->Columns ? cache.Column : -1;
     const std::size_t pages = std::min<std::size_t>(cache.Pages.size(), block->Pages.size());
+    bool writes = source != column;
+    for (std::size_t p = 0; p < pages && !writes; ++p)
+        writes = !cache.Pages[p].Wide.empty() || !cache.Pages[p].Short.empty();
+    if (writes) KeepPointsOfColumn(b, column, ch);
     for (std::size_t p = 0; p < pages; ++p) {
         PageRec& page = block->Pages[p];
         PageCache& points = cache.Pages[p];
         const std::int32_t count = std::min({points.Count, page.Data.LastSlot(), PageSamples});
-        // A calculated value beyond the 16-bit range takes the nearest code
-        // instead of wrapping around to the opposite sign.
-        if (!points.Wide.empty() || !points.Short.empty()) {
+        const bool own = !points.Wide.empty() || !points.Short.empty();
+        if (own) {
+            // A calculated value beyond the 16-bit range takes the nearest code
+            // instead of wrapping around to the opposite sign.
             for (std::int32_t k = 1; k <= count; ++k)
                 page.Data(column, k) = Saturate16(ChannelPoints::PageY(page, points, source, k));
+        } else if (source >= 0 && source != column) {
+            for (std::int32_t k = 1; k <= count; ++k) page.Data(column, k) = page.Data(source, k);
         }
         // The points are the codes now: the page is read again, not held twice.
         DropOwnValues(points);

@@ -111,7 +111,9 @@ ChannelCache ReplaceChannelCache(std::int16_t block, std::int16_t channel, Chann
 // Writes a channel's calculated points back into every block that has them.
 void CommitCalculatedChannel(std::int16_t channel);
 // Writes one channel's cached points into its column of the block (adding the
-// column when the block lacks it); values beyond 16 bits are saturated.
+// column when the block lacks it); values beyond 16 bits are saturated, points
+// kept as another column's codes are copied from it. Caches of other channels
+// that read the column written keep their points as values of their own.
 void CommitChannelInBlock(std::int16_t block, std::int16_t channel);
 // Adds a column for the channel, zero in every slot; the new column index.
 std::int16_t AddBlockColumn(std::int16_t block, std::int16_t channel);

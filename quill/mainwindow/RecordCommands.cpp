@@ -313,12 +313,15 @@ void Record::mnuChSave_Click() {
     if (channel < 0 || !ChannelHasCalculatedData(channel)) return;
     CommitCalculatedChannel(channel);
     Modified = true;
+    // The graphs show the channel as the blocks now hold it.
+    Draw(false);
 }
 
 void Record::mnuSaveAll_Click() {
     if (!HasCalculatedData()) return;
     for (std::int16_t c = 0; c < DocumentChannels; ++c) CommitCalculatedChannel(c);
     Modified = true;
+    Draw(false);
 }
 
 void Record::mnuChReload_Click() {

@@ -65,16 +65,16 @@ bool Import(const QString& type, const QString& name, QWidget* owner) {
 }
 
 // Saves the document under name; a chart holding calculated data asks first
-// whether they go into their channels.
-bool Save(const QString& name, QWidget* owner) {
-    bool commit = false;
+// whether they go into their channels (committed: they were asked to).
+bool Save(const QString& name, QWidget* owner, bool& committed) {
+    committed = false;
     if (SaveAsksAboutCalculatedData(name)) {
         const int answer = MsgBox(QStringLiteral("Save all calculated data in channels?"),
                                   MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle, owner);
         if (answer == IDCANCEL) return false;
-        commit = answer == IDYES;
+        committed = answer == IDYES;
     }
-    return Tell(SaveDocumentFile(name, commit), owner);
+    return Tell(SaveDocumentFile(name, committed), owner);
 }
 
 void PaintGraphLabel(QLabel* label, bool current) {
@@ -167,7 +167,11 @@ void Record::mnuAppend_Click() {
 bool Record::mnuSave_Click() {
     if (Recording || Document.Header.TotalSamples < 2) return false;
     if (DocFileName.size() < 5) return mnuSaveAs_Click();
-    return Save(DocFileName, this);
+    bool committed = false;
+    const bool ok = Save(DocFileName, this, committed);
+    // The graphs show the channels as the blocks now hold them.
+    if (committed) Draw(false);
+    return ok;
 }
 
 bool Record::mnuSaveAs_Click() {
@@ -181,7 +185,9 @@ bool Record::mnuSaveAs_Click() {
     const QString name = dialog.Filename();
     // The writer picks chart, setting file or text export by the name; the
     // chart writer clears Modified.
-    const bool ok = Save(name, this);
+    bool committed = false;
+    const bool ok = Save(name, this, committed);
+    if (committed) Draw(false);
     if (ok && FileType(name) == QLatin1String("qmc")) {
         DocFileName = name;
         SetDocumentCaption(name);

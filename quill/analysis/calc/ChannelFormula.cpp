@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,99 @@ FormulaRefusal UnknownChannel(const QString& text) {
     return {QStringLiteral("Unknown channel - \"") + text + QStringLiteral("\"!"), false};
 }
 
+bool IsOperatorSymbol(QChar c) { return QStringView(u"+-*/\\^<>=").contains(c); }
+
+// A piece of a formula text, text.mid(From, To - From): a run of operator
+// symbols, or a run of other characters up to a blank or a symbol.
+struct Piece {
+    qsizetype From = 0;
+    qsizetype To = 0;
+    bool Symbol = false;
+};
+
+QString PieceText(const QString& text, const Piece& piece) { return text.mid(piece.From, piece.To - piece.From); }
+
+bool AllDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return IsDigit(c); });
+}
+
+// The pieces of a text, a channel written apart from its number ('Ch 2',
+// 'ch 2') counting as one.
+std::vector<Piece> Pieces(const QString& text) {
+    std::vector<Piece> pieces;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        Piece piece{i, i, IsOperatorSymbol(text[i])};
+        while (i < text.size() && !text[i].isSpace() && IsOperatorSymbol(text[i]) == piece.Symbol) ++i;
+        piece.To = i;
+        if (!pieces.empty() && AllDigits(PieceText(text, piece)) &&
+            PieceText(text, pieces.back()).compare(QStringLiteral("ch"), Qt::CaseInsensitive) == 0) {
+            pieces.back().To = piece.To;
+        } else {
+            pieces.push_back(piece);
+        }
+    }
+    return pieces;
+}
+
+// An operand as the operator form writes it: "Ch" and one or two digits.
+bool IsChannelOperand(const QString& text) {
+    return (text.size() == 3 || text.size() == 4) && text.startsWith(QStringLiteral("Ch")) && AllDigits(text.mid(2));
+}
+
+// An operator form whose operator is not in the catalogue: names the first
+// piece between the operands that could not be read, where that is narrower
+// than the whole ('Ch1a + Ch2' names "Ch1a", 'Ch1 + Ch2 + Ch3' the second
+// operator). digits are the destination's, between its "Ch" and the pieces.
+void NameUnreadOperator(const CalcCatalogue& catalogue, const QString& digits, const QString& between,
+                        FormulaRefusal& refusal) {
+    const std::vector<Piece> pieces = Pieces(between);
+    if (pieces.size() < 2) return;  // the operator as a whole is the unknown name
+    const QString first = PieceText(between, pieces[0]);
+    const QString second = PieceText(between, pieces[1]);
+    if (pieces[0].From == 0 && !pieces[0].Symbol) {
+        // Written on to the destination's digits: a channel that does not read.
+        refusal = UnknownChannel(QStringLiteral("Ch") + digits + first);
+    } else if (catalogue.FunctionType(first) < 0) {
+        refusal = UnknownFunction(first);
+    } else if (!IsChannelOperand(second)) {
+        refusal = UnknownChannel(second);
+    } else if (pieces.size() > 2) {
+        // 'Ch1 + Ch2' is complete: what follows is a second operator.
+        refusal = UnknownFunction(PieceText(between, pieces[2]));
+    }
+}
+
+// Neither form, but two operands around an operator ('CH1 + Ch2', 'Ch1 +
+// ch2', 'Ch1 + sinx(2)'): names the first operand, operator or function
+// name that could not be read. False when the text is not of that shape.
+bool NameUnreadOperands(const CalcCatalogue& catalogue, const QString& text, FormulaRefusal& refusal) {
+    const std::vector<Piece> pieces = Pieces(text);
+    if (pieces.size() < 3) return false;
+    const QString left = PieceText(text, pieces[0]);
+    const QString op = PieceText(text, pieces[1]);
+    const bool known = catalogue.FunctionType(op) >= 0;
+    if (!pieces[1].Symbol && !known && !IsChannelOperand(left)) return false;
+    // A symbol inside a function's parentheses ('ScaleUp(ch1;-2)') is its value.
+    const qsizetype first = text.indexOf(u'(');
+    if (first >= 0 && first < pieces[1].To && text.endsWith(u')')) return false;
+    const QString right = text.mid(pieces[1].To).trimmed();
+    if (!IsChannelOperand(left)) {
+        refusal = UnknownChannel(left);
+    } else if (!known) {
+        refusal = UnknownFunction(op);
+    } else {
+        // A function written where the source belongs: its name, when unknown.
+        const qsizetype open = right.indexOf(u'(');
+        const QString name = open > 0 && right.endsWith(u')') ? right.left(open).trimmed() : QString();
+        refusal = !name.isEmpty() && catalogue.FunctionType(name) < 0 ? UnknownFunction(name) : UnknownChannel(right);
+    }
+    return true;
+}
+
 bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
                    FormulaRefusal* refusal) {
     const auto refuse = [refusal](const QString& channel) {
@@ -63,6 +158,8 @@ bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelF
     if (!ToChannel(before.left(n), formula.DstCh)) return false;
     formula.Func = before.mid(n).trimmed();
     formula.FuncType = catalogue.FunctionType(formula.Func);
+    // The record stays as read; the check refuses it, the refusal names better.
+    if (formula.FuncType < 0 && refusal) NameUnreadOperator(catalogue, before.left(n), before.mid(n), *refusal);
     return true;
 }
 
@@ -150,8 +247,10 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
             if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula, refusal);
         }
     }
-    // Neither form, but a name and parentheses ('copy(ch1)', 'Copy(Ch 1)'):
-    // the refusal names what could not be read instead of an empty function.
+    // Neither form, but an operator or a name and parentheses ('Ch1 + ch2',
+    // 'copy(ch1)', 'Copy(Ch 1)'): the refusal names what could not be read
+    // instead of an empty function.
+    if (refusal && NameUnreadOperands(catalogue, text, *refusal)) return true;
     const qsizetype p = text.indexOf(u'(');
     if (refusal && p >= 2 && text.endsWith(u')')) {
         const QString name = text.left(p).trimmed();

@@ -819,6 +819,55 @@ TEST_F(BlockStoreTest, CommitWritesCalculatedPointsSaturated) {
     EXPECT_TRUE(DocumentValid(InvariantCaches));
 }
 
+// The calculator keeps a scale or offset change of another channel as that
+// channel's codes under a new scale: committed, those codes go into the
+// channel's column; and a column overwritten first leaves the copies that
+// read it showing what they showed.
+TEST_F(BlockStoreTest, CommitWritesCopiesOfAnotherColumnAndKeepsCopiesOfAColumnItOverwrites) {
+    const auto b = AppendBlock(MakeBlock({0, 1}, {16384, 3}));
+    const std::vector<std::int32_t> original = [&] {
+        std::vector<std::int32_t> codes(16387);
+        ChannelPoints(b, 0).Read(1, 16387, codes.data());
+        return codes;
+    }();
+    const auto copyOf0 = [&](std::int16_t channel, float scale, float offset) {
+        ChannelCache cache = Document.Caches[b].Channels[0];
+        cache.Scale = scale;
+        cache.Offset = offset;
+        cache.Calculated = true;
+        ReplaceChannelCache(b, channel, std::move(cache));
+    };
+    copyOf0(9, -3276.8f, 0.0f);   // a channel the block lacks
+    copyOf0(1, 3276.8f, 1.0f);    // one it holds
+    copyOf0(10, 3276.8f, -1.0f);  // left uncommitted while channel 0 is
+    CalculatedPoints sum(b, 0);
+    for (std::int32_t s = 1; s <= sum.Samples(); ++s) sum.Set(s, s % 2000);
+    ASSERT_TRUE(sum.Commit());
+
+    CommitCalculatedChannel(0);
+    std::vector<std::int32_t> shown(16387);
+    ChannelPoints(b, 10).Read(1, 16387, shown.data());
+    EXPECT_EQ(shown, original) << "a copy of the column written keeps its points";
+    EXPECT_TRUE(ChannelHasCalculatedData(10));
+    for (std::int16_t ch : {1, 9, 10}) CommitCalculatedChannel(ch);
+
+    const BlockRec& block = Document.Blocks[b];
+    ASSERT_EQ(block.ChannelOf, (std::vector<std::int16_t>{0, 1, 9, 10}));
+    const std::vector<float> scales{3276.8f, 3276.8f, -3276.8f, 3276.8f};
+    const std::vector<float> offsets{0.0f, 1.0f, 0.0f, -1.0f};
+    EXPECT_EQ(block.Scale, scales);
+    EXPECT_EQ(block.Offset, offsets);
+    std::int32_t s = 0;
+    for (const PageRec& page : block.Pages) {
+        for (int k = 1; k <= page.Count; ++k, ++s) {
+            ASSERT_EQ(page.Data(0, k), (s + 1) % 2000) << s;
+            for (int c = 1; c <= 3; ++c) ASSERT_EQ(page.Data(c, k), original[s]) << "column " << c << " sample " << s;
+        }
+    }
+    EXPECT_FALSE(HasCalculatedData());
+    EXPECT_TRUE(DocumentValid());
+}
+
 TEST_F(BlockStoreTest, AddBlockColumnReadsZeroEverywhere) {
     const auto b = AppendBlock(MakeBlock({3}, {40, 16384}));
     EXPECT_EQ(AddBlockColumn(b, 9), 1);

@@ -5,6 +5,7 @@
 #include "ModalDialogs.h"
 
 #include "BlockStore.h"
+#include "CalculatedPoints.h"
 #include "ChannelPoints.h"
 #include "DocFile.h"
 #include "EventWait.h"
@@ -13,6 +14,10 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,47 @@ protected:
         });
         window->mnuChCalc->trigger();
         ASSERT_TRUE(quilltest::WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 20000));
+    }
+
+    // Formulas typed into the calculator opened from the menu, each into its
+    // destination, on every block; then Close.
+    void CalculateTyped(const std::vector<std::pair<QString, std::int16_t>>& formulas) {
+        bool answered = false;
+        WhenShown<dlgCalc>([&](dlgCalc* calc) {
+            answered = true;
+            for (const auto& [text, destination] : formulas) {
+                calc->cboChDst->setCurrentIndex(destination);
+                calc->cboFormula->setEditText(text);
+                calc->cmdOk->click();
+                EXPECT_TRUE(quilltest::WaitUntil([calc] { return !calc->Calculating(); }, 20000)) << text.toStdString();
+            }
+            calc->cmdCancel->click();
+        });
+        window->mnuChCalc->trigger();
+        ASSERT_TRUE(quilltest::WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 20000));
+    }
+
+    // The graphs' picture is the one a redraw from nothing gives.
+    ::testing::AssertionResult PictureIsFresh() {
+        const QImage shown = window->pbGraph->Image;
+        window->Renderer.ForgetColumns();
+        window->Draw(true);
+        if (shown == window->pbGraph->Image) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the graphs show a picture older than the channels";
+    }
+
+    // What a channel shows in a block: its points' codes, scale and offset.
+    struct ChannelImage {
+        std::vector<std::int32_t> Codes;
+        float Scale = 0, Offset = 0;
+        bool operator==(const ChannelImage&) const = default;
+    };
+    static ChannelImage Shows(std::int16_t block, std::int16_t channel) {
+        const ChannelPoints points(block, channel);
+        ChannelImage image{std::vector<std::int32_t>(static_cast<std::size_t>(points.Samples())), points.Scale(),
+                           points.Offset()};
+        points.Read(1, points.Samples(), image.Codes.data());
+        return image;
     }
 };
 
@@ -85,6 +131,91 @@ TEST_F(RecordCalculatorTest, SumIsCalculatedThenSavedIntoTheBlocksOrReloaded) {
     window->mnuSaveAs->trigger();
     ASSERT_TRUE(LoadDocumentFile(chart));
     EXPECT_EQ(ImageOf(LoadDocument.Blocks[1]), ImageOf(Document.Blocks[1]));
+}
+
+// Results the calculator keeps as another channel's codes under a new scale
+// (Invert, Offset, Copy), into new channels and into a recorded one whose
+// codes a copy still shows: Save As with Yes writes each as it is shown, the
+// graphs then show the blocks, and the chart opened again holds the same.
+TEST_F(RecordCalculatorTest, CalculatedChannelsSavedWithYesComeBackAsShown) {
+    RecordBlock(PageSamples + 3000, 1);  // a last page that is not full
+    RecordBlock(2000, 2);
+    const std::vector<std::int16_t> recorded = adc.RecordList();
+    ASSERT_GE(recorded.size(), 2u);
+    const std::int16_t a = recorded[0], b = recorded[1];
+    const QString ca = QStringLiteral("Ch%1").arg(a + 1), cb = QStringLiteral("Ch%1").arg(b + 1);
+    CalculateTyped({{QStringLiteral("Invert(%1)").arg(ca), 8},
+                    {QStringLiteral("Offset(%1;1)").arg(ca), 9},
+                    {QStringLiteral("Copy(%1)").arg(cb), 10},
+                    {QStringLiteral("Abs(%1)").arg(ca), 11},
+                    {QStringLiteral("Invert(%1)").arg(ca), b}});
+    const std::vector<std::int16_t> calculated{8, 9, 10, 11, b};
+    std::vector<std::vector<ChannelImage>> shown(2);
+    for (std::int16_t k = 0; k < 2; ++k) {
+        for (std::int16_t ch : calculated) {
+            ASSERT_TRUE(ChannelPoints(k, ch).Calculated()) << ch;
+            shown[k].push_back(Shows(k, ch));
+        }
+    }
+    ASSERT_NE(shown[0][2], shown[0][4]) << "the copy of channel b differs from b's result";
+
+    const QString chart = File("calculated.qmc");
+    AnswerSave(chart);
+    dialogs.AnswerMsgBox(IDYES);
+    window->mnuSaveAs->trigger();
+    ASSERT_EQ(LastDialog()->Text, QStringLiteral("Save all calculated data in channels?"));
+    EXPECT_FALSE(HasCalculatedData());
+    EXPECT_TRUE(PictureIsFresh());
+    for (std::int16_t k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < calculated.size(); ++i) {
+            EXPECT_TRUE(Shows(k, calculated[i]) == shown[k][i]) << "block " << k << " channel " << calculated[i];
+        }
+    }
+    EXPECT_TRUE(Consistent());
+
+    window->mnuNew->trigger();
+    dialogs.AnswerFile(chart);
+    window->mnuOpen->trigger();
+    ASSERT_EQ(Document.Blocks.size(), 2u);
+    for (std::int16_t k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < calculated.size(); ++i) {
+            EXPECT_TRUE(Shows(k, calculated[i]) == shown[k][i]) << "block " << k << " channel " << calculated[i];
+        }
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// A commit that changes what a channel shows (points beyond the 16-bit codes
+// are saturated) redraws the graphs: Save, Save All, and a save with Yes.
+TEST_F(RecordCalculatorTest, GraphsShowWhatACommitWrote) {
+    RecordBlock(3000, 1);
+    // Save writes the channel of the current graph.
+    const std::int16_t a = Document.Graphs[Document.Header.CurGraph].Channel;
+    const std::vector<std::pair<const char*, std::function<void()>>> commits{
+        {"Save", [&] { window->mnuChSave->trigger(); }},
+        {"Save All", [&] { window->mnuSaveAll->trigger(); }},
+        {"Save As with Yes",
+         [&] {
+             AnswerSave(File("saturated.qmc"));
+             dialogs.AnswerMsgBox(IDYES);
+             window->mnuSaveAs->trigger();
+         }},
+    };
+    for (const auto& [name, commit] : commits) {
+        SCOPED_TRACE(name);
+        CalculatedPoints points(0, a);
+        for (std::int32_t s = 1; s <= points.Samples(); ++s) points.Set(s, s % 200 < 100 ? 60000 : -60000);
+        points.SetScale(3000.0f, 0.0f);
+        ASSERT_TRUE(points.Commit());
+        window->Draw(false);  // as the calculator leaves the graphs
+        const QImage calculated = window->pbGraph->Image;
+        commit();
+        EXPECT_FALSE(HasCalculatedData());
+        EXPECT_EQ(ChannelPoints(0, a).Y(1), 32767);
+        EXPECT_TRUE(PictureIsFresh());
+        EXPECT_FALSE(window->pbGraph->Image == calculated) << "the saturated codes show lower";
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
 TEST_F(RecordCalculatorTest, EmptyDocumentSaysNoData) {

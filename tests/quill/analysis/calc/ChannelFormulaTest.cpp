@@ -74,6 +74,8 @@ TEST_F(ChannelFormulaTest, ParseFormulaReadsBothForms) {
         {"Smooth(Ch3;ten)", false, "Smooth", 7, 2, 2, 0, 0},
         {"Smooth((Ch1;5)", false, "Smooth", 7, -1, -1, 0, 0},
         {"Ch1 Sin Ch2", true, "Sin", 0, 1, 0, 0, 0},
+        {"Ch1 + Ch2 + Ch3", true, "+ Ch2 +", 0, 2, -1, 0, 0},
+        {"Ch1a + Ch2", true, "a +", 0, 1, -1, 0, 0},
         {"Ch0 + Ch2", true, "+", -1, 1, 1, 0, 0},
         {"hello", true, "", 7, -1, -1, 0, 0},
         {"", true, "", 7, -1, -1, 0, 0},
@@ -176,6 +178,23 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
         {"Ch1 plus Ch2", "Unknown function - \"plus\"!"},
         {"sin(Ch1)", "Unknown function - \"sin\"!"},
         {"hello", "Unknown function - \"\"!"},
+        // Operator forms: the operand, operator or name, not the text between the channels.
+        {"Ch1 + ch2", "Unknown channel - \"ch2\"!"},
+        {"Ch1+ch2", "Unknown channel - \"ch2\"!"},
+        {"CH1 + Ch2", "Unknown channel - \"CH1\"!"},
+        {"Ch1 + Ch 2", "Unknown channel - \"Ch 2\"!"},
+        {"Ch1 + Ch", "Unknown channel - \"Ch\"!"},
+        {"Ch1 + sinx(2)", "Unknown function - \"sinx\"!"},
+        {"Ch1 plus ch2", "Unknown function - \"plus\"!"},
+        {"Ch1a + Ch2", "Unknown channel - \"Ch1a\"!"},
+        {"Ch12a+Ch2", "Unknown channel - \"Ch12a\"!"},
+        {"Ch1 + Ch2 + Ch3", "Unknown function - \"+\"!"},
+        {"Ch1 + Ch2 Mod Ch3", "Unknown function - \"Mod\"!"},
+        {"Ch1 + ch2 + Ch3", "Unknown channel - \"ch2\"!"},
+        {"Ch1 x Ch2 + Ch3", "Unknown function - \"x\"!"},
+        {"Ch1 Sinx Ch2", "Unknown function - \"Sinx\"!"},
+        {"ScaleUp(ch1;-2)", "Unknown channel - \"ch1\"!"},
+        {"Smooth(Ch3;10) + Ch1", "Unknown channel - \"Smooth(Ch3;10)\"!"},
     };
     for (const Case& c : cases) {
         ChannelFormula f;
