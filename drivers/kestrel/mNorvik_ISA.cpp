@@ -1,6 +1,7 @@
 #include "mNorvik_ISA.h"
 
 #include "ComModule.h"
+#include "FinishSaveFile.h"
 #include "NorvikFirmware.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,15 @@ constexpr std::int16_t BasePorts[] = {0x300, 0x310, 0x330, 0x340};
 bool WriteResource(const char* type, const QString& name, const QString& file) {
     const QByteArrayView image = FirmwareResource(type, name);
     if (image.isEmpty()) return false;
+    // A copy cut short would pass for firmware at the next probe: only a
+    // whole one takes the name.
     QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(image.data(), image.size()) == image.size() && out.commit();
+    QString reason;
+    if (out.open(QIODevice::WriteOnly) && out.write(image.data(), image.size()) == image.size() &&
+        FinishSaveFile(out, &reason))
+        return true;
+    qCWarning(lcKestrel) << "cannot write" << file << (reason.isEmpty() ? out.errorString() : reason);
+    return false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ByteWriter.h"
 #include "DialogService.h"
 #include "Document.h"
+#include "FinishSaveFile.h"
 #include "Formats.h"
 #include "mMain.h"
 
@@ -184,11 +185,8 @@ FileResult WriteDocument(const QString& fileName, bool chart) {
         file.cancelWriting();
         return FileResult::Failure(FileErrorText(fileName, out.Failure()), AppTitle);
     }
-    errno = 0;
-    if (!file.commit()) {
-        const int code = errno;
-        return FileResult::Failure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
-    }
+    QString reason;
+    if (!FinishSaveFile(file, &reason)) return FileResult::Failure(FileErrorText(fileName, reason), AppTitle);
     return FileResult::Success();
 }
 

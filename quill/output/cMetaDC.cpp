@@ -1,5 +1,6 @@
 #include "cMetaDC.h"
 
+#include "FinishSaveFile.h"
 #include "Formats.h"
 
 #include <QClipboard>
@@ -118,7 +119,7 @@ bool cMetaDC::Save(const QString& FileName) {
         }
         Play(&p, 0, 0, writer.width(), writer.height());
     }
-    return file.commit();
+    return FinishSaveFile(file);
 }
 
 void cMetaDC::PlayOrign(QPainter* hDC, std::int32_t X, std::int32_t Y) { Play(hDC, X, Y, X + width_, Y + height_); }

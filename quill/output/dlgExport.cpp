@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "Document.h"
 #include "ExportFormat.h"
+#include "FinishSaveFile.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "WaitCursor.h"
@@ -249,18 +250,17 @@ QString dlgExport::BuildText() {
 bool dlgExport::WriteTarget(const std::function<bool(QSaveFile&)>& write) {
     QSaveFile file(job_.Target);
     errno = 0;
-    const bool ok = file.open(QIODevice::WriteOnly) && write(file) && file.commit();
-    if (!ok && cancelled_) {
-        // Nothing of a cancelled export is left behind.
-        file.cancelWriting();
-        return false;
-    }
-    if (!ok) {
+    bool ok = file.open(QIODevice::WriteOnly) && write(file);
+    QString reason;
+    if (ok) {
+        ok = FinishSaveFile(file, &reason);
+    } else {
         const int code = errno;
-        const QString reason = code ? SystemErrorText(code) : file.errorString();
+        reason = code ? SystemErrorText(code) : file.errorString();
+        // Nothing of a failed or cancelled export is left behind.
         file.cancelWriting();
-        MsgBox(FileErrorText(job_.Target, reason), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
     }
+    if (!ok && !cancelled_) MsgBox(FileErrorText(job_.Target, reason), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
     return ok;
 }
 

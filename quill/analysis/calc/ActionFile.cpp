@@ -4,6 +4,7 @@
 #include "ByteWriter.h"
 #include "CalcCatalogue.h"
 #include "CalcLog.h"
+#include "FinishSaveFile.h"
 #include "mMain.h"
 
 #include <QFile>
@@ -123,9 +124,5 @@ bool SaveActionFile(const QString& path, const std::vector<ChannelFormula>& acti
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        message = ErrorText(file);
-        return false;
-    }
-    return true;
+    return FinishSaveFile(file, &message);
 }

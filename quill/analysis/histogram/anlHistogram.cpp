@@ -6,6 +6,8 @@
 #include "DialogService.h"
 #include "Document.h"
 #include "DocumentFormats.h"
+#include "FinishSaveFile.h"
+#include "Formats.h"
 #include "GDIutils.h"
 #include "ProgramSettings.h"
 #include "cFileDlg.h"
@@ -28,6 +30,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcHistogram, "quill.histogram")
 
@@ -327,6 +330,7 @@ bool anlHistogram::SaveTo(const QString& fileName) {
     if (ending != QLatin1String("bmp") && ending != QLatin1String("txt")) return true;
     // A failed save leaves the old file as it was.
     QSaveFile file(fileName);
+    errno = 0;
     bool written = file.open(QIODevice::WriteOnly);
     if (written && ending == QLatin1String("bmp")) {
         written = pbGraph->Picture.save(&file, "BMP");
@@ -334,12 +338,20 @@ bool anlHistogram::SaveTo(const QString& fileName) {
         const QByteArray text = ToAnsi(HistogramText() + QStringLiteral("\r\n"));
         written = file.write(text) == text.size();
     }
-    if (written) written = file.commit();
+    QString reason;
+    int code = 0;
+    if (written) {
+        written = FinishSaveFile(file, &reason, &code);
+    } else {
+        // The reason is taken before cancelling, which puts its own in place.
+        code = errno;
+        reason = code ? SystemErrorText(code) : file.errorString();
+        file.cancelWriting();
+    }
     if (written) return true;
-    file.cancelWriting();
-    qCWarning(lcHistogram) << "save failed:" << fileName << file.errorString();
-    MsgBox(QStringLiteral("Error: ") + QString::number(static_cast<int>(file.error())) + QStringLiteral("\r\n") +
-               file.errorString(),
+    qCWarning(lcHistogram) << "save failed:" << fileName << reason;
+    MsgBox(QStringLiteral("Error: ") + QString::number(code ? code : static_cast<int>(file.error())) +
+               QStringLiteral("\r\n") + reason,
            MB_OK, QStringLiteral("Histogram"), this);
     return false;
 }

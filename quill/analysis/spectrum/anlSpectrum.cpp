@@ -3,6 +3,7 @@
 #include "Ansi.h"
 #include "DialogService.h"
 #include "DocumentFormats.h"
+#include "FinishSaveFile.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "NumberPattern.h"
@@ -456,10 +457,13 @@ bool anlSpectrum::WriteFile(const QString& path, bool picture, QString& error, i
             ok = file.write(bytes) == bytes.size();
         }
     }
-    if (ok) ok = file.commit();
-    if (!ok) {
-        number = errno ? errno : static_cast<int>(file.error());
-        error = errno ? SystemErrorText(errno) : file.errorString();
+    if (ok) {
+        ok = FinishSaveFile(file, &error, &number);
+        if (!ok && number == 0) number = static_cast<int>(file.error());
+    } else {
+        const int code = errno;
+        number = code ? code : static_cast<int>(file.error());
+        error = code ? SystemErrorText(code) : file.errorString();
         if (error.isEmpty()) error = QStringLiteral("The file could not be written.");
         file.cancelWriting();
     }

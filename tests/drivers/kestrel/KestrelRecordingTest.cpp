@@ -2,8 +2,10 @@
 // firmware, the rate rule, start checks, both engines recording the known
 // ramp with every channel in its place, a full ring and a silent board
 // ending the recording with the reason. The clock is manual: nothing sleeps.
+#include "FileSizeLimit.h"
 #include "KestrelBoard.h"
 #include "ModalDialogs.h"
+#include "TestFiles.h"
 
 #include "cRegistry.h"
 
@@ -76,6 +78,36 @@ TEST_P(KestrelRecording, ProbeFindsTheBoardLoadsTheFirmwareAndDeclaresTheSlot) {
     ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
     EXPECT_NE(rewritten.read(4), "kept");
     EXPECT_EQ(boardsim::Inspect(0).buffersHeld, 1) << "a new probe frees the old buffer";
+}
+
+// A disk that takes no more than the first bytes refuses the firmware copies:
+// the probe fails, no cut copy is left to pass for firmware later (nor is a
+// half already there touched), and the next probe with room writes them whole.
+TEST_P(KestrelRecording, FirmwareTheDiskRefusesLeavesNoCopyBehind) {
+    for (const bool halfLeft : {false, true}) {
+        SCOPED_TRACE(halfLeft ? "the first half left" : "no copies");
+        ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();  // makes the folder
+        QFile::remove(FirmwareBase() + ".DSL");
+        if (halfLeft) {
+            quilltest::WriteAll(FirmwareBase() + ".BIN", "kept");
+        } else {
+            QFile::remove(FirmwareBase() + ".BIN");
+        }
+        const QString folder = QFileInfo(FirmwareBase()).path();
+        const auto before = quilltest::FolderFiles(folder);
+        bool probed = true;
+        {
+            FileSizeLimit full(16);
+            probed = Probe(adc);
+        }
+        EXPECT_FALSE(probed);
+        EXPECT_TRUE(LastError(adc).startsWith("Unable load BIOS to ")) << LastError(adc).toStdString();
+        EXPECT_EQ(quilltest::FolderFiles(folder), before);
+
+        ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
+        EXPECT_EQ(QFileInfo(FirmwareBase() + ".BIN").size(), boardsim::FirmwareBinSize(GetParam().type));
+        EXPECT_EQ(QFileInfo(FirmwareBase() + ".DSL").size(), 1024);
+    }
 }
 
 TEST_P(KestrelRecording, RatesAreFittedToTheBoardClock) {

@@ -1,6 +1,7 @@
 // Chart and setting files: the byte image, round trips, the reader's
 // refusals (the open document untouched) and safe saving.
 #include "TestFiles.h"
+#include "FileSizeLimit.h"
 #include "BlockStore.h"
 #include "CacheBuilder.h"
 #include "CalculatedPoints.h"
@@ -25,7 +26,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -736,30 +736,54 @@ TEST_F(DocFiles, OverlongTextsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(LoadDocument.Blocks[1].Note.size(), 65535);
 }
 
-TEST_F(DocFiles, AFailedSaveKeepsThePreviousFileAndReportsTheSystemReason) {
-    // A big block and a file-size limit make the write fail part way.
-    Document.Blocks[0] = MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(3 * PageSamples, 7)});
-    Document.Blocks[0].Rate = 10.0f;
-    Document.Blocks[0].Bits = 16;
-    Document.Header.TotalSamples = PageSamples + 3;
-    const QString path = dir + "/limit.qmc";
-    WriteAll(path, "previous chart");
+// A disk that takes no more than the first bytes refuses every save, the
+// small ones too that go out only when the file is finished: the message
+// names the file and the system's reason, the previous file stays byte for
+// byte, no file is left beside it, and the document stays unsaved.
+TEST_F(DocFiles, ASaveTheDiskRefusesKeepsThePreviousFileAndReportsTheSystemReason) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::int32_t samples;  // in one block of 3 channels
+        bool existing;
+    };
+    const Case cases[] = {
+        {"setting file over a file", "view.qms", 10, true},
+        {"setting file, new name", "view-new.qms", 10, false},
+        {"chart of 10 samples over a file", "ten.qmc", 10, true},
+        {"chart of 1,000 samples over a file", "thousand.qmc", 1000, true},
+        {"chart of 1,000 samples, new name", "thousand-new.qmc", 1000, false},
+        {"chart over the write buffer, over a file", "pages.qmc", PageSamples, true},
+        {"chart over the write buffer, new name", "pages-new.qmc", PageSamples, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockRec block = MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * c.samples, 7)});
+        block.Rate = 10.0f;
+        block.Bits = 16;
+        Document.Blocks = {block};
+        Document.Caches.assign(1, BlockCache{});
+        Document.Header.BlockCount = 1;
+        Document.Header.CurBlock = 0;
+        Document.Header.TotalSamples = c.samples;
+        Modified = true;
+        const QString path = dir + "/" + c.name;
+        if (c.existing) WriteAll(path, "previous contents");
+        const auto before = quilltest::FolderFiles(dir);
+        Forget();
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const FileResult saved = SaveDocumentFile(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(saved.Message, "\"" + path + "\"\r\nFile too large");
-    EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(ReadAll(path), QByteArray("previous chart"));
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"limit.qmc"});  // no temporary file left
-    EXPECT_TRUE(Modified);
+        FileResult saved;
+        {
+            FileSizeLimit full(16);
+            saved = SaveDocumentFile(path);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saved.Message, "\"" + path + "\"\r\nFile too large");
+        EXPECT_EQ(saved.Caption, "Quillmeter");
+        EXPECT_TRUE(Messages().empty());  // the window shows it
+        EXPECT_EQ(quilltest::FolderFiles(dir), before);
+        EXPECT_TRUE(Modified);
+    }
 }
 
 TEST_F(DocFiles, AFolderThatCannotBeWrittenIsReportedWithTheFileAndTheReason) {

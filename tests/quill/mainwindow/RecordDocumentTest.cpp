@@ -8,6 +8,7 @@
 #include "CalculatedPoints.h"
 #include "ChartView.h"
 #include "DocFile.h"
+#include "FileSizeLimit.h"
 #include "OpenProgress.h"
 #include "PictureBox.h"
 #include "TestFiles.h"
@@ -16,6 +17,7 @@
 #include "MenuButton.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -539,6 +541,35 @@ TEST_F(RecordDocumentTest, SaveAndSaveAsKeepTheNameUnlessAChartWasWritten) {
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
+
+// Save of the named chart on a disk that takes no more than the first bytes
+// (the chart is under the file's write buffer, so it would go out only when
+// finished): the message names the file and the reason, the chart on disk
+// stays as it was and the document stays unsaved.
+TEST_F(RecordDocumentTest, SaveOnAFullDiskSaysWhyAndKeepsTheChartAndTheChanges) {
+    RecordBlock(200, 4);
+    const QString chart = File("full.qmc");
+    AnswerSave(chart);
+    window->mnuSaveAs->trigger();
+    ASSERT_EQ(window->DocFileName, chart);
+    const QByteArray saved = quilltest::ReadAll(chart);
+    ASSERT_LT(saved.size(), 16 * 1024);
+    RecordBlock(300, 6);
+    ASSERT_TRUE(Modified);
+
+    dialogs.AnswerMsgBox(IDOK);
+    {
+        FileSizeLimit full(16);
+        window->mnuSave->trigger();
+    }
+    ASSERT_NE(LastDialog(), nullptr);
+    EXPECT_EQ(LastDialog()->Text, "\"" + chart + "\"\r\nFile too large");
+    EXPECT_EQ(LastDialog()->Style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(Modified);
+    EXPECT_EQ(quilltest::ReadAll(chart), saved);
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.qmc"});
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
 TEST_F(RecordDocumentTest, OpenedChartIsDrawnFromItsOwnCodes) {
     // At 2 samples per pixel the renderer draws from summaries of the cached
     // points; blocks of the same size replace the shown ones.

@@ -3,15 +3,20 @@
 // the pen and brush members.
 #include "cMetaDC.h"
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -113,6 +118,50 @@ TEST(cMetaDCTest, SaveWritesOnlyAClosedPicture) {
     ASSERT_NE(surface.Handle(), nullptr);
     EXPECT_TRUE(surface.Save(file));
     EXPECT_TRUE(quilltest::ReadAll(file).startsWith("%PDF"));
+}
+
+// A disk that takes no more than the first bytes refuses a small page, which
+// goes out only when the file is finished, as it refuses a large one: the
+// save fails, the previous file stays byte for byte and no file is left.
+TEST(cMetaDCTest, ASaveTheDiskRefusesKeepsThePreviousFile) {
+    const QString dir = quilltest::TempRoot() + QStringLiteral("/metafile-full-disk");
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        bool existing;
+        bool large;  // a page of noise, whose file is far over the write buffer
+    };
+    const Case cases[] = {
+        {"line.pdf", true, false}, {"line-new.pdf", false, false}, {"noise.pdf", true, true}, {"noise-new.pdf", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cMetaDC surface;
+        surface.Create(200, 200);
+        if (c.large) {
+            QImage noise(200, 200, QImage::Format_RGB32);
+            std::mt19937 random(7);
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random() & 0xFFFFFF);
+            surface.hDC()->drawImage(0, 0, noise);
+        } else {
+            surface.hDC()->drawLine(0, 0, 199, 199);
+        }
+        surface.Picture();  // closes the recording
+        const QString measure = quilltest::TempRoot() + QStringLiteral("/measure.pdf");
+        ASSERT_TRUE(surface.Save(measure));
+        EXPECT_EQ(QFileInfo(measure).size() > 16 * 1024, c.large);
+
+        const QString file = dir + "/" + c.name;
+        if (c.existing) quilltest::WriteAll(file, "previous contents");
+        const auto before = quilltest::FolderFiles(dir);
+        bool saved = true;
+        {
+            FileSizeLimit full(16);
+            saved = surface.Save(file);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
 }
 
 TEST(cMetaDCTest, CopyPutsThePictureOnTheClipboard) {

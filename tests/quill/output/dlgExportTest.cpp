@@ -1,6 +1,7 @@
 // Text export: cell and time formats, the dialog's checks, golden texts of
 // every mode in two locales, the clipboard, and files written only on Ok.
 #include "TestFiles.h"
+#include "FileSizeLimit.h"
 #include "Ansi.h"
 #include "BlockStore.h"
 #include "ChartView.h"
@@ -502,6 +503,61 @@ TEST_F(TextExportDialog, UnwritableTargetIsReportedWithItsNameAndTheReason) {
         EXPECT_EQ(script.Dialogs().back().Text, "\"" + c.file + "\"\r\n" + c.reason);
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A disk that takes no more than the first bytes refuses every export, the
+// small ones too that go out only when the file is finished: the file's name
+// and the system's reason, the previous file byte for byte, no file left.
+TEST_F(TextExportDialog, AnExportTheDiskRefusesIsReportedAndKeepsThePreviousFile) {
+    struct Case {
+        const char* what;
+        const char* name;
+        bool existing;
+        std::int32_t frames;  // of block 0; 0 keeps the fixture's
+        std::function<bool(QString&)> save;
+    };
+    const auto viaChartWriter = [](QString& file) {
+        SetTextExport(&dlgExport::SaveAll);
+        return bool(SaveDocumentFile(file));
+    };
+    const Case cases[] = {
+        {"block over a file", "block.txt", true, 0, &dlgExport::SaveBlock},
+        {"block, new name", "block-new.txt", false, 0, &dlgExport::SaveBlock},
+        {"3-frame selection over a file", "selection.txt", true, 0, &dlgExport::SaveSelection},
+        {"all blocks through the chart writer", "all.txt", true, 0, viaChartWriter},
+        {"block over the write buffer, over a file", "big.txt", true, 5000, &dlgExport::SaveBlock},
+        {"all blocks over the write buffer, new name", "big-new.txt", false, 5000, viaChartWriter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeDocument();
+        if (c.frames) {
+            BlockRec& b = Document.Blocks[0];
+            PageRec& page = b.Pages[0];
+            for (std::int32_t k = 1; k <= c.frames; ++k)
+                for (int col = 0; col < b.Columns; ++col) page.Data(col, k) = static_cast<std::int16_t>(k * (col + 1));
+            page.Count = b.Samples = c.frames;
+            Document.Header.TotalSamples = c.frames + 4;
+            ReloadBlockCaches(0);
+        }
+        ChartView().SetSelection(0, 1, 3);
+        QString file = dir + "/" + c.name;
+        if (c.existing) WriteAll(file, "previous export\r\n");
+        const auto before = quilltest::FolderFiles(dir);
+        const auto shown = script.Dialogs().size();
+        AnswerOk();
+        bool saved = true;
+        {
+            FileSizeLimit full(16);
+            saved = c.save(file);
+        }
+        SetTextExport(nullptr);
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(script.Dialogs().size(), shown + 1);
+        EXPECT_EQ(script.Dialogs().back().Text, "\"" + file + "\"\r\nFile too large");
+        EXPECT_EQ(script.Dialogs().back().Style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // refusal leaving the caller's list as it was.
 #include "ActionFile.h"
 #include "CalcCatalogue.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 #include "mMain.h"
@@ -144,4 +145,33 @@ TEST_F(ActionFileTest, FilesThatCannotBeOpenedOrWrittenGiveTheSystemText) {
     message.clear();
     EXPECT_FALSE(SaveActionFile(Path("no-such-folder/list.qma"), actions, message));
     EXPECT_FALSE(message.isEmpty());
+}
+
+// A disk that takes no more than the first bytes refuses a one-action file,
+// which goes out only when the file is finished, as it refuses a long list:
+// the system's reason, the previous file byte for byte, no file left.
+TEST_F(ActionFileTest, ASaveTheDiskRefusesGivesTheSystemTextAndKeepsThePreviousFile) {
+    const QString dir = Path("full-disk");
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        bool existing;
+        std::size_t actions;  // 1000 take about 24 KB, over the file's write buffer
+    };
+    const Case cases[] = {{"one.qma", true, 1}, {"one-new.qma", false, 1}, {"many.qma", true, 1000}, {"many-new.qma", false, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir + "/" + c.name;
+        if (c.existing) quilltest::WriteAll(file, "previous contents");
+        const auto before = quilltest::FolderFiles(dir);
+        QString message;
+        bool saved = true;
+        {
+            FileSizeLimit full(16);
+            saved = SaveActionFile(file, std::vector<ChannelFormula>(c.actions, smooth), message);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(message, "File too large");
+        EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
 }

@@ -7,9 +7,11 @@
 #include "CalcRun.h"
 #include "ChannelFormula.h"
 #include "DialogScript.h"
+#include "FileSizeLimit.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "ProgramSettings.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 #include "anlHistogram.h"
 #include "anlHistogramBox.h"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <numeric>
 
@@ -254,6 +257,44 @@ TEST_F(HistogramTest, CopySaveAndClose) {
     qint32 state = -1;
     ProgramRegistry().GetDWORDValue(HKEY_CURRENT_USER, RegKey + QStringLiteral("\\Histogram"), QStringLiteral("State"), state);
     EXPECT_EQ(state, 0);
+}
+
+// A disk that takes no more than the first bytes refuses the text, which
+// goes out only when the file is finished, as it refuses the bitmap: the
+// error number and the system's reason, the previous file byte for byte, no
+// file left.
+TEST_F(HistogramTest, ASaveTheDiskRefusesSaysWhyAndKeepsThePreviousFile) {
+    anlHistogram w;
+    w.resize(700, 460);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_LT(w.HistogramText().size(), 16 * 1024);  // under the file's write buffer
+    ASSERT_GT(w.pbGraph->Picture.sizeInBytes(), 16 * 1024);
+    const QString dir = TempFile("full-disk");
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        bool existing;
+    };
+    const Case cases[] = {{"counts.txt", true}, {"counts-new.txt", false}, {"bars.bmp", true}, {"bars-new.bmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir + "/" + c.name;
+        if (c.existing) quilltest::WriteAll(file, "previous contents");
+        const auto before = quilltest::FolderFiles(dir);
+        const auto shown = script.Dialogs().size();
+        bool saved = true;
+        {
+            FileSizeLimit full(16);
+            saved = w.SaveTo(file);
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(script.Dialogs().size(), shown + 1);
+        EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\nFile too large").arg(EFBIG));
+        EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Histogram"));
+        EXPECT_EQ(script.Dialogs().back().Style, MB_OK);
+        EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
 }
 
 TEST_F(HistogramTest, NarrowWindowSnapsToItsMinimum) {

@@ -5,9 +5,11 @@
 #include "Ansi.h"
 #include "CalcDocument.h"
 #include "DialogScript.h"
+#include "FileSizeLimit.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "ProgramSettings.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 #include "anlSpectrum.h"
 
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 
@@ -260,6 +263,49 @@ TEST_F(anlSpectrumTest, SaveAsTextPictureAndFailures) {
     EXPECT_EQ(error.Title, QStringLiteral("Spectrum"));
     EXPECT_EQ(error.Style, MB_OK);
 
+}
+
+// A disk that takes no more than the first bytes refuses the text, which
+// goes out only when the file is finished, as it refuses the bitmap: the
+// error number and the system's reason, the previous file byte for byte, no
+// file left.
+TEST_F(anlSpectrumTest, ASaveTheDiskRefusesSaysWhyAndKeepsThePreviousFile) {
+    anlSpectrum w(nullptr, [this] { ++appends; });
+    Show(w);
+    const QString dir = File("full-disk");
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        bool existing;
+        bool small;  // the smallest FFT, whose text is under the file's write buffer
+    };
+    const Case cases[] = {{"small.txt", true, true},   {"small-new.txt", false, true},   {"large.txt", true, false},
+                          {"large-new.txt", false, false}, {"spectrum.bmp", true, false}, {"spectrum-new.bmp", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fft = c.small ? 0 : w.cboFFT->count() - 1;
+        w.cboFFT->setCurrentIndex(fft);
+        emit w.cboFFT->activated(fft);
+        const bool picture = QString::fromLatin1(c.name).endsWith(".bmp");
+        const qsizetype bytes = picture ? w.Plot.Picture.sizeInBytes() : ToAnsi(w.Data.SpectrumText()).size();
+        EXPECT_EQ(bytes < 16 * 1024, c.small) << bytes;
+        const QString file = dir + "/" + c.name;
+        if (c.existing) quilltest::WriteAll(file, "previous contents");
+        const auto before = quilltest::FolderFiles(dir);
+        script.AnswerFile(file);
+        if (c.existing) script.AnswerMsgBox(IDYES);  // replace it
+        script.AnswerMsgBox(IDOK);
+        {
+            FileSizeLimit full(16);
+            w.mnuSave->trigger();
+        }
+        EXPECT_EQ(script.Unanswered(), 0);
+        ASSERT_FALSE(script.Dialogs().empty());
+        EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\nFile too large").arg(EFBIG));
+        EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Spectrum"));
+        EXPECT_EQ(script.Dialogs().back().Style, MB_OK);
+        EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
 }
 
 TEST_F(anlSpectrumTest, ConvertToBlockHandsOneBlockOver) {
