@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace printtest;
@@ -65,7 +66,10 @@ protected:
         cPrint::SetAnswer(nullptr);
     }
 
-    static QString File(const QString& name) { return quilltest::TempRoot() + QLatin1Char('/') + name; }
+    // This test's own folder, so that no file of an earlier test (or of an
+    // earlier run in this process) is there to be replaced.
+    QString Folder() const { return folder.path(); }
+    QString File(const QString& name) const { return Folder() + QLatin1Char('/') + name; }
 
     static QString Run(const QString& program, const QStringList& arguments) {
         QProcess process;
@@ -76,6 +80,7 @@ protected:
     }
 
     DialogScript dialogs;
+    QTemporaryDir folder{quilltest::TempRoot() + QStringLiteral("/print-XXXXXX")};
 };
 
 TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
@@ -107,7 +112,7 @@ TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
     ASSERT_GE(expectedPages, 2);
     EXPECT_EQ(layout.PageCount, expectedPages);
     // Nothing but the finished file is left behind.
-    EXPECT_EQ(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("printed.pdf")});
 
     const QString info = Run(QStringLiteral("pdfinfo"), {target});
@@ -196,7 +201,7 @@ TEST_F(dlgPrintTest, CancelDuringTheRunDiscardsTheJob) {
     EXPECT_EQ(status, QStringLiteral("Staus: Cancel printing"));
     EXPECT_FALSE(visibleAfter);
     EXPECT_EQ(quilltest::ReadAll(target), QByteArray("old file"));
-    EXPECT_EQ(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("cancelled.pdf")});
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
@@ -219,7 +224,7 @@ TEST_F(dlgPrintTest, NoRoomForThePlotEndsInPrintErrorWithTheDialogOpen) {
     EXPECT_EQ(dialogs.Dialogs()[1].Title, QStringLiteral("Print Error"));
     EXPECT_EQ(dialogs.Dialogs()[1].Style, MB_ICONEXCLAMATION);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A PDF file that cannot be written, from the start or once the disk is full
