@@ -243,7 +243,9 @@ QString FormatDurationAtRate(std::int32_t samples, float rate) {
     const float interval = 1.0f / rate;
     const std::int32_t exponent = DecimalExponent(interval);
     const int decimals = std::min(exponent < 2 ? 2 - exponent : 0, 6);
-    const double length = RoundHalfEven(samples * static_cast<double>(interval), decimals);
+    // Divided in double: the float interval's error, times a long count,
+    // would reach the decimals shown (866000 at 10 kHz gave 86.599998 s).
+    const double length = RoundHalfEven(samples / static_cast<double>(rate), decimals);
     if (interval < 1 && length < 60) return FormatSeconds(length);
     return FormatClock(length);
 }

@@ -113,13 +113,16 @@ cBoardSetupForm::cBoardSetupForm(const QString& objectName) {
     connect(scDAC, &QSlider::sliderReleased, this, [this] { DacChanged(true); });
     connect(cmdDacOff, &QPushButton::clicked, this, [this] { scDAC->setValue(0); });
     connect(txtDAC, &QLineEdit::editingFinished, this, [this] {
-        // Cancel does not check what it throws away.
-        if (QApplication::focusWidget() != cmdCancel) ApplyDacText();
+        // Cancel does not check what it throws away; a click on OK and Enter
+        // in the box (which presses OK) leave the check to OK, so that one
+        // move tells once.
+        QWidget* next = QApplication::focusWidget();
+        if (next != cmdCancel && next != cmdOk && next != txtDAC) ApplyDacText(false);
     });
     connect(txtDAC, &QLineEdit::textChanged, this, [this] { refusedText_.clear(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] {
-        // A DAC value typed but refused keeps the form open.
-        if (!ApplyDacText()) return;
+        // A DAC value typed but refused keeps the form open, and every OK says why.
+        if (!ApplyDacText(true)) return;
         SaveForm();
         accept();
     });
@@ -174,7 +177,7 @@ void cBoardSetupForm::PortClick(int index) {
     }
 }
 
-bool cBoardSetupForm::ApplyDacText() {
+bool cBoardSetupForm::ApplyDacText(bool fromOk) {
     if (asking_) return false;
     if (!frDAC->isEnabled()) return true;
     const QString shown = VoltText(scDAC->value() / 400.0);
@@ -186,15 +189,16 @@ bool cBoardSetupForm::ApplyDacText() {
     double volts = QLocale().toDouble(text, &ok);
     if (!ok) volts = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(volts) || volts < -DacFullScale || volts > DacFullScale) {
-        // Leaving the box and clicking OK in one move checks twice: one message.
-        if (txtDAC->text() != refusedText_) {
+        if (fromOk || txtDAC->text() != refusedText_) {
             asking_ = true;
             MsgBox("Please, set number in range from " + VoltText(-DacFullScale) + " to " + VoltText(DacFullScale) + "!",
                    MB_OK, boardName_, this);
             asking_ = false;
             refusedText_ = txtDAC->text();
         }
+        // Back to the box, the value selected to be typed over.
         txtDAC->setFocus();
+        txtDAC->selectAll();
         return false;
     }
     // The slider writes the board; its top code stands for the full scale.

@@ -73,9 +73,10 @@ protected:
 private:
     // A volt value typed into the DAC box goes to the slider (and so to the
     // board); one outside the DAC's range is refused with a message under
-    // the board's name, once: the same text is not told about again until
-    // it changes. False when refused.
-    bool ApplyDacText();
+    // the board's name and the box gets the focus with its text selected.
+    // OK (fromOk) tells each time; leaving the box tells once, until the
+    // text changes. False when refused.
+    bool ApplyDacText(bool fromOk);
     void ShowOutputBits(std::uint8_t value);
     void PortClick(int index);
     void DacChanged(bool settled);

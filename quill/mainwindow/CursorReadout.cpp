@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "Formats.h"
 
+#include <QFontMetrics>
 #include <QLocale>
 
 #include <algorithm>
@@ -31,6 +32,11 @@ QString SingleText(float value) {
     text.replace(QLatin1Char('e'), QLatin1Char('E'));
     text.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return text;
+}
+
+QString TimeReadoutText(const QString& caption, const QString& value, const QFontMetrics& metrics, int room) {
+    const QString full = caption + value;
+    return metrics.horizontalAdvance(full) <= room ? full : value;
 }
 
 QString CursorReading::ClipboardText(bool valuesOnly) const {

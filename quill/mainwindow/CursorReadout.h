@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class QFontMetrics;
+
 struct CursorGraphValue {
     std::int16_t Channel = -1;  // the channel the graph shows; -1 none (no box)
     bool Held = false;          // the block holds the channel
@@ -38,5 +40,9 @@ std::int16_t BlockUnder(ChartView& view, double x);
 std::int32_t SampleAt(ChartView& view, std::int16_t block, double x);
 // The readout of the global document at column x of the graph box.
 CursorReading ReadCursor(ChartView& view, double x);
+// The time readout left of the time strip, within `room` pixels: the caption
+// and the value when they fit, else the value alone, so that the readout
+// never runs into the strip's first label.
+QString TimeReadoutText(const QString& caption, const QString& value, const QFontMetrics& metrics, int room);
 // A 32-bit float in its shortest form with the locale's decimal point.
 QString SingleText(float value);

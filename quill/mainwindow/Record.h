@@ -195,6 +195,9 @@ public:
     void ShowCursorValues(int Shift, double X, double Y);
     // Takes the readout off the graphs and scales.
     void HideCursorValues();
+    // "Time: " and a time (or a difference) in lblTime, left of the time
+    // strip; the time alone when both would reach into the strip.
+    void ShowTimeReadout(const QString& value);
     // The block's description in the values panel.
     void ShowBlockInfo(std::int16_t block);
     // A render replaced the picture under the markers.

@@ -45,6 +45,13 @@ void Record::HideCursorValues() {
     lblTime->adjustSize();
 }
 
+void Record::ShowTimeReadout(const QString& value) {
+    // The label lies over the strip's left end: kept short of it, with a gap.
+    const int room = pbTime->x() - lblTime->x() - 4;
+    lblTime->setText(TimeReadoutText(QStringLiteral("Time: "), value, lblTime->fontMetrics(), room));
+    lblTime->adjustSize();
+}
+
 void Record::ShowCursorValues(int Shift, double X, double Y) {
     if (Document.Header.TotalSamples < 2) return;
     if (Recording && !(View.FixedChart && View.ScrollRange >= 2)) return;
@@ -70,8 +77,7 @@ void Record::ShowCursorValues(int Shift, double X, double Y) {
         CursorMarks.InfoBlock = b;
         if (!Recording) ShowBlockInfo(b);
     }
-    lblTime->setText(QStringLiteral("Time: ") + FormatDuration(reading.Sample - 1, b));
-    lblTime->adjustSize();
+    ShowTimeReadout(FormatDuration(reading.Sample - 1, b));
 
     pbGraph->MarkPicture = CursorMark->toImage();
     const std::int32_t x = static_cast<std::int32_t>(std::nearbyint(X));

@@ -353,9 +353,8 @@ void Record::SelectionDrag(double x) {
     const std::int16_t b = Selection.Block;
     View.SetSelectionEnd(std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1)));
     DrawSelectionMarks(false);
-    lblTime->setText(QStringLiteral("Time: ") + DifferenceSign() + QLatin1Char(' ') +
-                     FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
-    lblTime->adjustSize();
+    ShowTimeReadout(DifferenceSign() + QLatin1Char(' ') +
+                    FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
 
     // Each graph's value change over the range, beside its marker.
     {

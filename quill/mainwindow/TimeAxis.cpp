@@ -12,6 +12,17 @@
 
 #include <cmath>
 
+namespace {
+
+// Block numbers stand out from the times in bold.
+QFont BoldFont(const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    return bold;
+}
+
+}  // namespace
+
 namespace TimeAxis {
 
 QString LabelText(std::int32_t n, float rate, std::int32_t samplesPerPixel) {
@@ -49,14 +60,22 @@ std::vector<Label> Labels(const ChartView& view) {
     return labels;
 }
 
+QRect LabelBox(const Label& label, const QFont& font) {
+    if (label.Block) {
+        const QFontMetrics bold(BoldFont(font));
+        return QRect(label.X, 7, bold.horizontalAdvance(label.Text), 2 + bold.height());
+    }
+    const QFontMetrics metrics(font);
+    return QRect(label.X, 8, metrics.horizontalAdvance(label.Text), metrics.height());
+}
+
 void DrawTimeAxis(QImage& strip, const ChartView& view, const QFont& font) {
     strip.fill(Qt::white);
     QPainter painter(&strip);
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QFontMetrics metrics(font);
-    QFont bold = font;
-    bold.setBold(true);
+    const QFont bold = BoldFont(font);
     const QFontMetrics boldMetrics(bold);
     const QPalette palette = QApplication::palette();
 
@@ -72,8 +91,7 @@ void DrawTimeAxis(QImage& strip, const ChartView& view, const QFont& font) {
     for (const Label& label : Labels(view)) {
         if (label.Block) {
             painter.setFont(bold);
-            const QRect box(label.X, 7, boldMetrics.horizontalAdvance(label.Text), 2 + boldMetrics.height());
-            painter.fillRect(box, palette.color(QPalette::Highlight));
+            painter.fillRect(LabelBox(label, font), palette.color(QPalette::Highlight));
             painter.setPen(palette.color(QPalette::HighlightedText));
             painter.drawText(label.X, 8 + boldMetrics.ascent(), label.Text);
             painter.setFont(font);

@@ -6,6 +6,7 @@
 #include "ChartView.h"
 
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct Label {
 };
 // The labels of the visible blocks for the view's last computed window.
 std::vector<Label> Labels(const ChartView& view);
+// Where a label stands on the strip drawn in font: its text's box, a block
+// number's (in bold) with its highlight.
+QRect LabelBox(const Label& label, const QFont& font);
 
 // Draws the strip into pbTime's persistent image (white, ticks and labels).
 void DrawTimeAxis(QImage& strip, const ChartView& view, const QFont& font);

@@ -318,16 +318,17 @@ bool dlgPrint::SelectPrinter(QString& error) {
     Layout.DeviceName = setup.DeviceName();
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (Layout.DeviceName == cPrint::PdfPrinterName) {
-        // The program's save path (a bare name gets ".pdf"), with a filter and
-        // flags of its own so the document dialogs keep theirs; it opens in
-        // the folder of the file chosen last, which a PDF chosen here becomes.
+        // The program's save path (a bare name gets ".pdf", and a file of the
+        // name it ends with is not replaced unasked), with a filter and flags
+        // of its own so the document dialogs keep theirs; it opens in the
+        // folder of the file chosen last, which a PDF chosen here becomes.
         cFileDlg& files = ProgramFileDialog();
         cFileDlg pdf;
         pdf.SethwndOwner(this);
         pdf.SetInitDir(files.InitDir());
         pdf.SetDialogTitle(cPrint::PdfPrinterName);
         pdf.SetFilter(QStringLiteral("PDF Files (*.pdf)|*.pdf"));
-        pdf.SetSaveFlags(OFN_HIDEREADONLY);
+        pdf.SetSaveFlags(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
         if (!pdf.ShowSave()) {
             printer_.reset();
             return false;

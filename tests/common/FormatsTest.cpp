@@ -96,6 +96,8 @@ TEST_P(FormatsTest, Durations) {
         {[] { return FormatDurationAtRate(1, 44100.0f); }, "23 mks"},
         {[] { return FormatDurationAtRate(441, 44100.0f); }, "10 ms"},
         {[] { return FormatDurationAtRate(30, 0.5f); }, "0:01:00"},
+        {[] { return FormatDurationAtRate(866000, 10000.0f); }, "0:01:26.6"},
+        {[] { return FormatDurationAtRate(866001, 10000.0f); }, "0:01:26.6001"},
         {[] { return FormatDurationAtRate(0, 1000.0f); }, "0 s"},
         {[] { return FormatDurationAtRate(100, 0.0f); }, ""},
     });

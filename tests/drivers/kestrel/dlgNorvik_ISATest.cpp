@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 using namespace boardtest;
@@ -67,6 +68,7 @@ protected:
 TEST_F(NorvikDialog, ModeTitlesAndTTLStartAreStoredByOk) {
     cRegistry settings;
     ASSERT_TRUE(settings.SetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", 1));
+    settings.DeleteValue(HKEY_CURRENT_USER, Key, "Ch2");  // the title this test stores
     adc->Release();
     adc = quilltest::DriverThroughConvsel("Kestrel");
     ASSERT_TRUE(Probe(adc));
@@ -225,9 +227,9 @@ TEST_F(NorvikDialog, ATypedDacValueReachesTheBoardAndOneOutOfRangeIsRefused) {
     });
 }
 
-// A refused DAC value is told once, under the board's name, however the
-// focus leaves the box: a click on OK takes the focus from it and checks
-// again, and the Cancel that follows closes the window without a word.
+// A refused DAC value is told once per move, under the board's name: a click
+// on OK takes the focus from the box as well, yet only OK tells, and the
+// Cancel that follows closes the window without a word.
 TEST_F(NorvikDialog, ARefusedDacValueIsToldOnceUnderTheBoardsName) {
     ASSERT_TRUE(Probe(adc));
     Show([&](QDialog* d) {
@@ -265,4 +267,68 @@ TEST_F(NorvikDialog, ARefusedDacValueIsToldOnceUnderTheBoardsName) {
         EXPECT_FALSE(d->isVisible());
     });
     EXPECT_EQ(boardsim::Inspect(0).dac, 0);
+}
+
+// OK with a refused DAC value tells again each time it is pressed, by a click
+// or by Enter in the box, and hands the box back with the value selected for
+// retyping; the window stays open and stores nothing.
+TEST_F(NorvikDialog, EveryOkOnARefusedDacValueTellsAgainAndSelectsIt) {
+    cRegistry settings;
+    settings.DeleteValue(HKEY_CURRENT_USER, Key, "Mode");
+    ASSERT_TRUE(Probe(adc));
+    struct Case {
+        const char* how;
+        std::function<void(QDialog*)> press;
+    };
+    const Case cases[] = {
+        {"a click on Ok", [](QDialog* d) { QTest::mouseClick(Find<QPushButton>(d, "cmdOk"), Qt::LeftButton); }},
+        {"Enter in the box", [](QDialog* d) { QTest::keyClick(Find<QLineEdit>(d, "txtDAC"), Qt::Key_Return); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QStringList said;
+        Show([&](QDialog* d) {
+            const auto activate = [d] {
+                d->activateWindow();
+                return quilltest::WaitUntil([d] { return d->isActiveWindow(); }, 10000);
+            };
+            ASSERT_TRUE(activate());
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&said] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                    said << box->windowTitle() + ": " + box->text();
+                    box->accept();
+                }
+            });
+            answer.start(5);
+            // Edits that OK would store.
+            Find<QRadioButton>(d, "optMode1")->click();
+            Find<QLineEdit>(d, "txtTitle")->setText("Pressure");
+            auto* text = Find<QLineEdit>(d, "txtDAC");
+            text->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(text->hasFocus());
+            QTest::keyClicks(text, "99");
+            ASSERT_EQ(text->text(), "99");
+            for (int press = 1; press <= 2; ++press) {
+                SCOPED_TRACE(press);
+                ASSERT_TRUE(activate());
+                // The value is read where the user left it, not where it was selected.
+                text->deselect();
+                c.press(d);
+                ASSERT_TRUE(activate());
+                EXPECT_EQ(said.size(), press);
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_TRUE(text->hasFocus());
+                EXPECT_EQ(text->selectedText().toStdString(), "99");
+                EXPECT_EQ(text->text().toStdString(), "99");
+            }
+        });
+        EXPECT_EQ(said.join('|').toStdString(),
+                  QStringList(2, "Kestrel: Please, set number in range from -5.12 V to 5.12 V!").join('|').toStdString());
+        qint32 mode = 0;
+        EXPECT_FALSE(settings.GetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", mode)) << "nothing stored";
+        QString title;
+        if (settings.GetStringValue(HKEY_CURRENT_USER, Key, "Ch0", title)) EXPECT_NE(title, "Pressure");
+        EXPECT_EQ(boardsim::Inspect(0).dac, 0);
+    }
 }

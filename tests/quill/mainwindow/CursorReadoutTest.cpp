@@ -1,17 +1,20 @@
 // The cursor readout over the graphs: markers and value boxes that follow the
-// mouse and leave nothing behind, the clipboard copies of a Ctrl click, the
-// Edit menu on the right button, and the float texts of the copies.
+// mouse and leave nothing behind, the time beside the time strip, the
+// clipboard copies of a Ctrl click, the Edit menu on the right button, and
+// the float texts of the copies.
 #include "DocumentWindow.h"
 #include "PopupWait.h"
 
 #include "ChartView.h"
 #include "CursorReadout.h"
 #include "PictureBox.h"
+#include "TimeAxis.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -218,6 +221,88 @@ TEST_F(CursorReadoutTest, NoReadoutWithoutTwoSamplesAndTheRightButtonOpensEdit) 
     EXPECT_EQ(popup, QStringLiteral("mnuEdit"));
 }
 
+// A long 10 kHz chart at 2k:1, scrolled so that the time strip's first label
+// stands at the strip's left end: the time under the mouse reads as its
+// sample gives it, without the digits a float's rounding adds, and the
+// readout keeps clear of that label, nothing of it cut off, also in a font
+// too large for the caption to fit beside the time.
+TEST_F(CursorReadoutTest, TheTimeReadsToTheSampleAndKeepsClearOfTheTimeStrip) {
+    Document.Header.Rate = 10000;
+    RecordBlock(1200000, 1);
+    ASSERT_EQ(Document.Blocks[0].Rate, 10000.0f);
+    window->mnuTScale[10]->trigger();
+    ASSERT_EQ(window->View.SamplesPerPixel, 2000);
+
+    // The first label whose box reaches into the strip, at each place of the bar.
+    const QFont stripFont = window->pbTime->font();
+    const auto firstLabel = [&] {
+        for (const TimeAxis::Label& label : TimeAxis::Labels(window->View)) {
+            const QRect box = TimeAxis::LabelBox(label, stripFont);
+            if (box.right() >= 0) return box;
+        }
+        return QRect();
+    };
+    int place = -1;
+    int nearest = 1000000;
+    for (int v = window->scTime->minimum(); v <= window->scTime->maximum(); ++v) {
+        window->scTime->setValue(v);
+        const QRect box = firstLabel();
+        if (box.isValid() && box.left() >= 0 && box.left() < nearest) {
+            nearest = box.left();
+            place = v;
+        }
+    }
+    ASSERT_GE(place, 0);
+    window->scTime->setValue(place);
+    const QRect label = firstLabel().translated(window->pbTime->pos());
+    ASSERT_LT(label.left() - window->pbTime->x(), label.width()) << "a label at the strip's left end";
+
+    // Every column holds a sample 2000 after the last: a whole tenth of a second.
+    const auto exact = [](std::int32_t sample) {
+        const std::int32_t tenths = (sample - 1) / 1000;
+        const QString tenth = tenths % 10 ? QStringLiteral(".%1").arg(tenths % 10) : QString();
+        if (tenths == 0) return QStringLiteral("0 s");
+        if (tenths < 10) return QStringLiteral("%1 ms").arg(tenths * 100);
+        if (tenths < 600) return QStringLiteral("%1%2 s").arg(tenths / 10).arg(tenth);
+        return QStringLiteral("%1:%2:%3%4")
+            .arg(tenths / 36000)
+            .arg(tenths / 600 % 60, 2, 10, QLatin1Char('0'))
+            .arg(tenths / 10 % 60, 2, 10, QLatin1Char('0'))
+            .arg(tenth);
+    };
+    const BlockView block(Document.Caches[0]);
+    // The column of 86.6 s, then columns across the graphs.
+    std::vector<int> columns{block.ViewX() + 866000 / 2000 - block.FirstPixel()};
+    ASSERT_GE(columns.front(), 0);
+    ASSERT_LT(columns.front(), window->pbGraph->width());
+    for (int x = 0; x < window->pbGraph->width(); x += 29) columns.push_back(x);
+
+    const QFont systemFont = window->lblTime->font();
+    for (double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = systemFont;
+        font.setPointSizeF(systemFont.pointSizeF() * scale);
+        window->lblTime->setFont(font);
+        bool clock = false;
+        for (int x : columns) {
+            SCOPED_TRACE(x);
+            MoveTo(x);
+            const std::int32_t sample = ReadCursor(window->View, x).Sample;
+            ASSERT_EQ((sample - 1) % 1000, 0);
+            const QString value = exact(sample);
+            const QString shown = window->lblTime->text();
+            EXPECT_TRUE(shown == QStringLiteral("Time: ") + value || shown == value) << shown.toStdString();
+            clock = clock || value.contains(u':');
+            const QRect readout = window->lblTime->geometry();
+            EXPECT_GE(readout.width(), window->lblTime->fontMetrics().horizontalAdvance(shown)) << "cut off";
+            EXPECT_FALSE(readout.intersects(label)) << shown.toStdString() << " runs into the strip's first label";
+        }
+        EXPECT_TRUE(clock) << "no column past a minute";
+        MoveTo(columns.front());
+        EXPECT_TRUE(window->lblTime->text().endsWith(QStringLiteral("0:01:26.6")));
+    }
+}
+
 TEST(SingleText, ShortestFloatWithTheLocalePoint) {
     const QLocale saved;
     struct Case {
@@ -239,3 +324,4 @@ TEST(SingleText, ShortestFloatWithTheLocalePoint) {
     }
     QLocale::setDefault(saved);
 }
+

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageSize>
 #include <QPrinter>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace printtest;
@@ -64,7 +66,10 @@ protected:
         cPrint::SetAnswer(nullptr);
     }
 
-    static QString File(const QString& name) { return quilltest::TempRoot() + QLatin1Char('/') + name; }
+    // This test's own folder, so that no file of an earlier test (or of an
+    // earlier run in this process) is there to be replaced.
+    QString Folder() const { return folder.path(); }
+    QString File(const QString& name) const { return Folder() + QLatin1Char('/') + name; }
 
     static QString Run(const QString& program, const QStringList& arguments) {
         QProcess process;
@@ -75,6 +80,7 @@ protected:
     }
 
     DialogScript dialogs;
+    QTemporaryDir folder{quilltest::TempRoot() + QStringLiteral("/print-XXXXXX")};
 };
 
 TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
@@ -106,7 +112,7 @@ TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
     ASSERT_GE(expectedPages, 2);
     EXPECT_EQ(layout.PageCount, expectedPages);
     // Nothing but the finished file is left behind.
-    EXPECT_EQ(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("printed.pdf")});
 
     const QString info = Run(QStringLiteral("pdfinfo"), {target});
@@ -171,6 +177,7 @@ TEST_F(dlgPrintTest, CancelDuringTheRunDiscardsTheJob) {
     const QString target = File(QStringLiteral("cancelled.pdf"));
     quilltest::WriteAll(target, "old file");
     dialogs.AnswerFile(target);
+    dialogs.AnswerMsgBox(IDYES);  // replace it
     QString status;
     bool visibleAfter = true;
     dlgPrint::SetAnswer([&](dlgPrint& dialog) {
@@ -194,7 +201,7 @@ TEST_F(dlgPrintTest, CancelDuringTheRunDiscardsTheJob) {
     EXPECT_EQ(status, QStringLiteral("Staus: Cancel printing"));
     EXPECT_FALSE(visibleAfter);
     EXPECT_EQ(quilltest::ReadAll(target), QByteArray("old file"));
-    EXPECT_EQ(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("cancelled.pdf")});
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
@@ -217,7 +224,7 @@ TEST_F(dlgPrintTest, NoRoomForThePlotEndsInPrintErrorWithTheDialogOpen) {
     EXPECT_EQ(dialogs.Dialogs()[1].Title, QStringLiteral("Print Error"));
     EXPECT_EQ(dialogs.Dialogs()[1].Style, MB_ICONEXCLAMATION);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(QDir(quilltest::TempRoot()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A PDF file that cannot be written, from the start or once the disk is full
@@ -349,5 +356,70 @@ TEST_F(dlgPrintTest, ABarePdfNameGetsThePdfExtension) {
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("print1.pdf"), QStringLiteral("print2.PDF")}));
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// A PDF printed over a file that exists asks first, as every save dialog
+// does, about the name the file gets (a bare name has ".pdf" by then). No
+// opens the dialog again on that name; cancelling it then prints nothing and
+// leaves the file as it was.
+TEST_F(dlgPrintTest, PrintingOverAFileThatExistsAsksFirst) {
+    MakeDocument(1, 50, 1000, [](int, std::int32_t) { return static_cast<std::int16_t>(0); });
+    const QString folder = File(QStringLiteral("overwrite"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* typed;
+        const char* existing;  // the file of that name before, nullptr: none
+        int answer;            // to the question, 0: none is expected
+        bool printed;
+    };
+    const Case cases[] = {
+        {"report", "report.pdf", IDNO, false},
+        {"report", "report.pdf", IDYES, true},
+        {"chart.qmc", "chart.qmc", IDNO, false},  // a typed extension is kept: the chart is asked about
+        {"fresh", nullptr, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.answer == IDNO ? " No" : c.answer == IDYES ? " Yes" : ""));
+        const QString typed = folder + QLatin1Char('/') + QLatin1String(c.typed);
+        const QString target = QFileInfo(typed).suffix().isEmpty() ? typed + QStringLiteral(".pdf") : typed;
+        if (c.existing) quilltest::WriteAll(target, "kept as it was");
+        const auto before = dialogs.Dialogs().size();
+        dialogs.AnswerFile(typed);
+        if (c.answer) dialogs.AnswerMsgBox(c.answer);
+        if (c.answer == IDNO) dialogs.CancelFile();
+        QString printed = QStringLiteral("not run");
+        dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+            dialog.show();
+            dialog.cmdOk->click();
+            printed = dialog.PrintedFile;
+            EXPECT_FALSE(dialog.Printing);
+            // Not printed: the dialog stays open, ready for another try.
+            EXPECT_EQ(dialog.isVisible(), !c.printed);
+            if (!c.printed) EXPECT_TRUE(dialog.cmdOk->isEnabled());
+        });
+        dlgPrint::ShowPrint(kGraphArea);
+        EXPECT_EQ(printed.toStdString(), (c.printed ? target : QString()).toStdString());
+        const std::vector<DialogScript::Shown> shown(dialogs.Dialogs().begin() + static_cast<std::ptrdiff_t>(before),
+                                                     dialogs.Dialogs().end());
+        ASSERT_EQ(shown.size(), c.answer == IDNO ? 3u : c.answer ? 2u : 1u);
+        if (c.answer) {
+            EXPECT_FALSE(shown[1].IsFileDialog);
+            EXPECT_EQ(shown[1].Text.toStdString(),
+                      (target + QStringLiteral(" already exists.\r\nDo you want to replace it?")).toStdString());
+            EXPECT_EQ(shown[1].Style, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+        }
+        if (c.answer == IDNO) {
+            ASSERT_TRUE(shown[2].IsFileDialog);
+            EXPECT_EQ(shown[2].File.FileName.toStdString(), target.toStdString());
+        }
+        const QByteArray content = quilltest::ReadAll(target);
+        if (c.printed) {
+            EXPECT_TRUE(content.startsWith("%PDF")) << target.toStdString();
+        } else {
+            EXPECT_EQ(content, QByteArray("kept as it was"));
+        }
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
