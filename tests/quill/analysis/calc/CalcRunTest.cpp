@@ -291,12 +291,19 @@ TEST_F(CalcRunTest, ExtremesAndRequantisingHoldAtEveryPlace) {
     }
 }
 
-TEST_F(CalcRunTest, OperatorIntoAMissingChannelCopiesTheSource) {
+// A destination the block lacks shows a copy of the source when an operator
+// has nothing to combine or a function refuses the block; like a Copy it is
+// calculated data, so a save asks for it and writes it.
+TEST_F(CalcRunTest, CopyIntoAMissingChannelIsCalculatedData) {
     AddBlock({0}, 100, Ramp);
-    Run("Ch3 + Ch1", 2);
-    EXPECT_EQ(Codes(0, 2), Codes(0, 0));
-    EXPECT_FALSE(Cache(0, 2).Calculated);
-    EXPECT_TRUE(run.UndoCaches[0].has_value());
+    for (const char* text : {"Ch3 + Ch1", "Smooth(Ch1;1)"}) {
+        SCOPED_TRACE(text);
+        Run(text, 2);
+        EXPECT_EQ(Codes(0, 2), Codes(0, 0));
+        EXPECT_TRUE(Cache(0, 2).Calculated);
+        EXPECT_TRUE(run.UndoCaches[0].has_value());
+        ASSERT_TRUE(run.UndoCalculation());
+    }
 }
 
 TEST_F(CalcRunTest, NonFiniteResultsRefuseTheBlock) {
