@@ -159,7 +159,8 @@ CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::ve
                         UndoCaches[b] = Document.Caches[b].Channels[d];
                         if (!outcome.Points->Commit()) UndoCaches[b].reset();
                     }
-                    if (UndoCaches[b]) UndoCaches[b]->Calculated = true;
+                    // Points put back count as calculated data; a channel that had none has none to save.
+                    if (UndoCaches[b]) UndoCaches[b]->Calculated = UndoCaches[b]->Samples > 0;
                 });
             }
         }

@@ -220,6 +220,36 @@ TEST_F(RecordCalculatorTest, GraphsShowWhatACommitWrote) {
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
+// A calculation into channels the blocks lack, undone in the calculator:
+// nothing is left to save, so New asks nothing.
+TEST_F(RecordCalculatorTest, UndoneCalculationLeavesNothingToSave) {
+    RecordBlock(3000, 1);
+    const QString ca = QStringLiteral("Ch%1").arg(adc.RecordList().at(0) + 1);
+    for (const QString& text : {QStringLiteral("Abs(%1)").arg(ca), QStringLiteral("Ch13 + %1").arg(ca)}) {
+        SCOPED_TRACE(text.toStdString());
+        bool answered = false;
+        WhenShown<dlgCalc>([&](dlgCalc* calc) {
+            answered = true;
+            calc->cboChDst->setCurrentIndex(12);
+            calc->cboFormula->setEditText(text);
+            calc->cmdOk->click();
+            EXPECT_TRUE(quilltest::WaitUntil([calc] { return !calc->Calculating(); }, 20000));
+            EXPECT_TRUE(ChannelPoints(0, 12).Loaded());
+            calc->cmdUndo->click();
+            calc->cmdCancel->click();
+        });
+        window->mnuChCalc->trigger();
+        ASSERT_TRUE(quilltest::WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_FALSE(ChannelPoints(0, 12).Loaded());
+        EXPECT_FALSE(HasCalculatedData());
+    }
+    Modified = false;
+    const std::size_t asked = dialogs.Dialogs().size();
+    window->mnuNew->trigger();
+    EXPECT_EQ(dialogs.Dialogs().size(), asked) << "New asked about a save";
+    EXPECT_TRUE(Document.Blocks.empty());
+}
+
 TEST_F(RecordCalculatorTest, EmptyDocumentSaysNoData) {
     // Enabled only with blocks; the dispatcher refuses an empty document on its own as well.
     EXPECT_FALSE(window->mnuChCalc->isEnabled());

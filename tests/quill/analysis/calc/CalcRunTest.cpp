@@ -353,6 +353,18 @@ TEST_F(CalcRunTest, UndoRestoresOnlyTheCalculatedBlocksOnce) {
     EXPECT_TRUE(Cache(0, 0).Calculated);  // restored points count as calculated data
     EXPECT_EQ(run.UndoChannel, -1);
     EXPECT_FALSE(run.UndoCalculation());
+
+    // Into a channel no block holds (recomputed, copied by an operator, or a
+    // Copy): undone, nothing calculated is left to save.
+    ReloadBlockCaches(0);
+    for (const char* text : {"Abs(Ch1)", "Ch9 + Ch1", "Copy(Ch1)"}) {
+        SCOPED_TRACE(text);
+        Run(text, 8);
+        ASSERT_TRUE(ChannelHasCalculatedData(8));
+        ASSERT_TRUE(run.UndoCalculation());
+        EXPECT_FALSE(HasCalculatedData());
+        for (std::int16_t b = 0; b < 3; ++b) EXPECT_TRUE(Codes(b, 8).empty()) << b;
+    }
 }
 
 TEST_F(CalcRunTest, CancelBetweenBlocksLeavesTheDoneBlocksUndoable) {
