@@ -70,8 +70,13 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t
     const BlockCache& block = Document.Caches[b];
     const bool copied = !ChannelHasPoints(b, f.DstCh);
     // A destination the block lacks takes the source's place; an operator then has nothing to combine.
-    if (copied && f.FuncType == 1) {
+    // The copy is a result like Copy's: held by no column of its channel, it is saved only as calculated data.
+    auto copy = [&] {
         outcome.Replace = block.Channels[f.SrcCh];
+        outcome.Replace->Calculated = true;
+    };
+    if (copied && f.FuncType == 1) {
+        copy();
         return outcome;
     }
     const std::int32_t n = std::max(Document.Blocks[b].Samples, 0);
@@ -92,7 +97,7 @@ CalcRun::Outcome CalcRun::RecomputeChannel(const ChannelFormula& f, std::int16_t
 
     if (n < 1 || !EvaluateFormula(f, SourceValues, ResultValues)) {
         // A refused function still leaves the source's copy in a destination the block lacked.
-        if (copied) outcome.Replace = block.Channels[f.SrcCh];
+        if (copied) copy();
         return outcome;
     }
     const ValueExtremes extremes = FindValueExtremes(std::span<const float>(ResultValues).subspan(1, static_cast<std::size_t>(n)));
@@ -154,7 +159,8 @@ CalcRun::Report CalcRun::RunFormula(const ChannelFormula& formula, const std::ve
                         UndoCaches[b] = Document.Caches[b].Channels[d];
                         if (!outcome.Points->Commit()) UndoCaches[b].reset();
                     }
-                    if (UndoCaches[b]) UndoCaches[b]->Calculated = true;
+                    // Points put back count as calculated data; a channel that had none has none to save.
+                    if (UndoCaches[b]) UndoCaches[b]->Calculated = UndoCaches[b]->Samples > 0;
                 });
             }
         }

@@ -134,9 +134,10 @@ TEST_F(RecordCalculatorTest, SumIsCalculatedThenSavedIntoTheBlocksOrReloaded) {
 }
 
 // Results the calculator keeps as another channel's codes under a new scale
-// (Invert, Offset, Copy), into new channels and into a recorded one whose
-// codes a copy still shows: Save As with Yes writes each as it is shown, the
-// graphs then show the blocks, and the chart opened again holds the same.
+// (Invert, Offset, Copy, an operator into a new channel), into new channels
+// and into a recorded one whose codes a copy still shows: Save As with Yes
+// writes each as it is shown, the graphs then show the blocks, and the chart
+// opened again holds the same.
 TEST_F(RecordCalculatorTest, CalculatedChannelsSavedWithYesComeBackAsShown) {
     RecordBlock(PageSamples + 3000, 1);  // a last page that is not full
     RecordBlock(2000, 2);
@@ -148,8 +149,9 @@ TEST_F(RecordCalculatorTest, CalculatedChannelsSavedWithYesComeBackAsShown) {
                     {QStringLiteral("Offset(%1;1)").arg(ca), 9},
                     {QStringLiteral("Copy(%1)").arg(cb), 10},
                     {QStringLiteral("Abs(%1)").arg(ca), 11},
+                    {QStringLiteral("Ch13 + %1").arg(ca), 12},
                     {QStringLiteral("Invert(%1)").arg(ca), b}});
-    const std::vector<std::int16_t> calculated{8, 9, 10, 11, b};
+    const std::vector<std::int16_t> calculated{8, 9, 10, 11, 12, b};
     std::vector<std::vector<ChannelImage>> shown(2);
     for (std::int16_t k = 0; k < 2; ++k) {
         for (std::int16_t ch : calculated) {
@@ -157,7 +159,7 @@ TEST_F(RecordCalculatorTest, CalculatedChannelsSavedWithYesComeBackAsShown) {
             shown[k].push_back(Shows(k, ch));
         }
     }
-    ASSERT_NE(shown[0][2], shown[0][4]) << "the copy of channel b differs from b's result";
+    ASSERT_NE(shown[0][2], shown[0][5]) << "the copy of channel b differs from b's result";
 
     const QString chart = File("calculated.qmc");
     AnswerSave(chart);
@@ -216,6 +218,36 @@ TEST_F(RecordCalculatorTest, GraphsShowWhatACommitWrote) {
         EXPECT_FALSE(window->pbGraph->Image == calculated) << "the saturated codes show lower";
     }
     EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// A calculation into channels the blocks lack, undone in the calculator:
+// nothing is left to save, so New asks nothing.
+TEST_F(RecordCalculatorTest, UndoneCalculationLeavesNothingToSave) {
+    RecordBlock(3000, 1);
+    const QString ca = QStringLiteral("Ch%1").arg(adc.RecordList().at(0) + 1);
+    for (const QString& text : {QStringLiteral("Abs(%1)").arg(ca), QStringLiteral("Ch13 + %1").arg(ca)}) {
+        SCOPED_TRACE(text.toStdString());
+        bool answered = false;
+        WhenShown<dlgCalc>([&](dlgCalc* calc) {
+            answered = true;
+            calc->cboChDst->setCurrentIndex(12);
+            calc->cboFormula->setEditText(text);
+            calc->cmdOk->click();
+            EXPECT_TRUE(quilltest::WaitUntil([calc] { return !calc->Calculating(); }, 20000));
+            EXPECT_TRUE(ChannelPoints(0, 12).Loaded());
+            calc->cmdUndo->click();
+            calc->cmdCancel->click();
+        });
+        window->mnuChCalc->trigger();
+        ASSERT_TRUE(quilltest::WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_FALSE(ChannelPoints(0, 12).Loaded());
+        EXPECT_FALSE(HasCalculatedData());
+    }
+    Modified = false;
+    const std::size_t asked = dialogs.Dialogs().size();
+    window->mnuNew->trigger();
+    EXPECT_EQ(dialogs.Dialogs().size(), asked) << "New asked about a save";
+    EXPECT_TRUE(Document.Blocks.empty());
 }
 
 TEST_F(RecordCalculatorTest, EmptyDocumentSaysNoData) {

@@ -74,8 +74,8 @@ protected:
         return shown;
     }
 
-    // Every calculated channel is in its block as it was shown; every other
-    // channel's column is as it was.
+    // Every channel is in its block as it was shown; a channel not calculated
+    // keeps its column as it was.
     void ExpectCommitted(const std::vector<std::array<Shown, DocumentChannels>>& shown,
                          const std::vector<BlockRec>& before, const std::vector<BlockRec>& blocks,
                          const std::string& where) {
@@ -86,11 +86,11 @@ protected:
                 const Shown& s = shown[b][ch];
                 float scale = 0, offset = 0;
                 const std::vector<std::int32_t> held = ColumnCodes(blocks[b], ch, &scale, &offset);
+                ASSERT_EQ(held, s.codes);
                 if (!s.calculated) {
                     ASSERT_EQ(held, ColumnCodes(before[b], ch));
                     continue;
                 }
-                ASSERT_EQ(held, s.codes);
                 EXPECT_EQ(scale, s.scale);
                 EXPECT_EQ(offset, s.offset);
             }
@@ -152,6 +152,8 @@ TEST_F(CalcCommitTest, EveryKindOfResultIsWrittenAsShownByEveryCommit) {
                     {QStringLiteral("ScaleUp(Ch1;2)"), 10}});
     rows.push_back(
         {{QStringLiteral("Offset(Ch2;1)"), 8}, {QStringLiteral("Ch2 * Ch1"), 1}, {QStringLiteral("Ch9 + Ch1"), 8}});
+    // A function that refuses every block leaves a copy in a new channel.
+    rows.push_back({{QStringLiteral("Smooth(Ch1;1)"), 8}});
 
     // A save with Yes commits channel 1 to 16 in turn; Save commits one
     // channel at a time, in any order (here the last first, so copies go in

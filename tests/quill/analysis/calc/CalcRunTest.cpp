@@ -291,12 +291,19 @@ TEST_F(CalcRunTest, ExtremesAndRequantisingHoldAtEveryPlace) {
     }
 }
 
-TEST_F(CalcRunTest, OperatorIntoAMissingChannelCopiesTheSource) {
+// A destination the block lacks shows a copy of the source when an operator
+// has nothing to combine or a function refuses the block; like a Copy it is
+// calculated data, so a save asks for it and writes it.
+TEST_F(CalcRunTest, CopyIntoAMissingChannelIsCalculatedData) {
     AddBlock({0}, 100, Ramp);
-    Run("Ch3 + Ch1", 2);
-    EXPECT_EQ(Codes(0, 2), Codes(0, 0));
-    EXPECT_FALSE(Cache(0, 2).Calculated);
-    EXPECT_TRUE(run.UndoCaches[0].has_value());
+    for (const char* text : {"Ch3 + Ch1", "Smooth(Ch1;1)"}) {
+        SCOPED_TRACE(text);
+        Run(text, 2);
+        EXPECT_EQ(Codes(0, 2), Codes(0, 0));
+        EXPECT_TRUE(Cache(0, 2).Calculated);
+        EXPECT_TRUE(run.UndoCaches[0].has_value());
+        ASSERT_TRUE(run.UndoCalculation());
+    }
 }
 
 TEST_F(CalcRunTest, NonFiniteResultsRefuseTheBlock) {
@@ -346,6 +353,18 @@ TEST_F(CalcRunTest, UndoRestoresOnlyTheCalculatedBlocksOnce) {
     EXPECT_TRUE(Cache(0, 0).Calculated);  // restored points count as calculated data
     EXPECT_EQ(run.UndoChannel, -1);
     EXPECT_FALSE(run.UndoCalculation());
+
+    // Into a channel no block holds (recomputed, copied by an operator, or a
+    // Copy): undone, nothing calculated is left to save.
+    ReloadBlockCaches(0);
+    for (const char* text : {"Abs(Ch1)", "Ch9 + Ch1", "Copy(Ch1)"}) {
+        SCOPED_TRACE(text);
+        Run(text, 8);
+        ASSERT_TRUE(ChannelHasCalculatedData(8));
+        ASSERT_TRUE(run.UndoCalculation());
+        EXPECT_FALSE(HasCalculatedData());
+        for (std::int16_t b = 0; b < 3; ++b) EXPECT_TRUE(Codes(b, 8).empty()) << b;
+    }
 }
 
 TEST_F(CalcRunTest, CancelBetweenBlocksLeavesTheDoneBlocksUndoable) {
