@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 void CountChannelCodes(HistChannel& record, const ChannelPoints& points, std::int32_t first, std::int32_t last) {
     record.Counts.Count(points, first, last, record.CodeScale < 0 ? -1 : 1);
@@ -117,7 +118,7 @@ public:
         std::uint64_t carry = 0;
         const std::size_t n = std::max(size_, other.size_);
         for (std::size_t i = 0; i < n; ++i) {
-            carry += static_cast<std::uint64_t>(limbs_[i]) + other.limbs_[i];
+            carry += std::uint64_t{i < size_ ? limbs_[i] : 0} + (i < other.size_ ? other.limbs_[i] : 0);
             limbs_[i] = static_cast<std::uint32_t>(carry);
             carry >>= 32;
         }
@@ -132,7 +133,8 @@ public:
     }
 
 private:
-    std::array<std::uint32_t, 16> limbs_{};
+    // Only the first size_ limbs are set.
+    std::array<std::uint32_t, 16> limbs_;
     std::size_t size_ = 0;
 };
 
@@ -146,11 +148,25 @@ std::uint64_t Magnitude(std::int64_t x) {
 // is a whole number of widths moves every code by whole bins. Bin indexes
 // stay within +-2^60.
 class BinEdges {
+    using Int = __int128;
+
 public:
     static constexpr std::int64_t Limit = std::int64_t{1} << 60;
 
     BinEdges(float scale, float offset, float width)
-        : scale_(DecimalOf(scale)), offset_(DecimalOf(offset)), width_(DecimalOf(width)) {}
+        : scale_(DecimalOf(scale)), offset_(DecimalOf(offset)), width_(DecimalOf(width)),
+          widthExponent_(width_.Exponent + scale_.Exponent), offsetExponent_(offset_.Exponent + scale_.Exponent),
+          lowest_(std::min({0, widthExponent_, offsetExponent_})) {
+        // Terms below 2^125 add up in 128 bits.
+        const Int limit = Int{1} << 125;
+        if (TimesPowerOf10(2, -lowest_, codeFactor_) &&
+            TimesPowerOf10(Int{width_.Digits} * scale_.Digits, widthExponent_ - lowest_, widthFactor_) &&
+            TimesPowerOf10(2 * Int{offset_.Digits} * scale_.Digits, offsetExponent_ - lowest_, offsetTerm_) &&
+            offsetTerm_ < limit && -offsetTerm_ < limit) {
+            codeBound_ = limit / codeFactor_;
+            oddBound_ = limit / widthFactor_;
+        }
+    }
 
     double Width() const { return width_.Value; }
     double ValueOf(std::int32_t code) const { return code / scale_.Value + offset_.Value; }
@@ -172,31 +188,48 @@ public:
 private:
     double Lower(std::int64_t k) const { return (static_cast<double>(k) - 0.5) * width_.Value; }
 
+    static bool TimesPowerOf10(Int x, int n, Int& product) {
+        for (; n > 0; --n)
+            if (__builtin_mul_overflow(x, 10, &x)) return false;
+        product = x;
+        return true;
+    }
+
     // The sign of c - ((k - 1/2) w - o) s, taken as
     // 2c + 2 o s - (2k - 1) w s in whole multiples of the smallest power of
-    // ten among the terms.
+    // ten among the terms. Edges that fall on codes come to this for every
+    // bin, so it runs in 128 bits where the terms fit, which they do unless
+    // the exponents lie far apart.
     int ExactCompare(std::int64_t c, std::int64_t k) const {
-        const int widthExponent = width_.Exponent + scale_.Exponent;
-        const int offsetExponent = offset_.Exponent + scale_.Exponent;
-        const int lowest = std::min({0, widthExponent, offsetExponent});
+        const std::int64_t odd = 2 * k - 1;
+        if (Int{c} < codeBound_ && -Int{c} < codeBound_ && Int{odd} < oddBound_ && -Int{odd} < oddBound_) {
+            const Int sum = c * codeFactor_ + offsetTerm_ - odd * widthFactor_;
+            return (sum > 0) - (sum < 0);
+        }
         const auto scaleDigits = static_cast<std::uint32_t>(scale_.Digits);
         WideUInt positive(0), negative(0);
-        const auto add = [&](bool isNegative, WideUInt term, int exponent) {
-            term.MultiplyByPowerOf10(exponent - lowest);
+        const auto add = [&](bool isNegative, WideUInt&& term, int exponent) {
+            term.MultiplyByPowerOf10(exponent - lowest_);
             (isNegative ? negative : positive).Add(term);
         };
         add(c < 0, WideUInt(Magnitude(2 * c)), 0);
         WideUInt offsetTerm(Magnitude(2 * offset_.Digits));
         offsetTerm.Multiply(scaleDigits);
-        add(offset_.Digits < 0, offsetTerm, offsetExponent);
-        WideUInt widthTerm(Magnitude(2 * k - 1));
+        add(offset_.Digits < 0, std::move(offsetTerm), offsetExponent_);
+        WideUInt widthTerm(Magnitude(odd));
         widthTerm.Multiply(static_cast<std::uint32_t>(width_.Digits));
         widthTerm.Multiply(scaleDigits);
-        add(2 * k - 1 > 0, widthTerm, widthExponent);
+        add(odd > 0, std::move(widthTerm), widthExponent_);
         return WideUInt::Order(positive, negative);
     }
 
     Decimal scale_, offset_, width_;
+    int widthExponent_, offsetExponent_, lowest_;
+    // 2 x 10^-lowest_, w s and 2 o s in those units, and the codes c and
+    // odd numbers 2k - 1 that keep the terms below 2^125 (none when they
+    // leave 128 bits on their own).
+    Int codeFactor_ = 0, widthFactor_ = 0, offsetTerm_ = 0;
+    Int codeBound_ = 0, oddBound_ = 0;
 };
 
 // The first x of lo..hi for which holds(x) is true, holds being false
@@ -260,10 +293,12 @@ HistogramBins ComputeBins(const HistChannel& record, float interval) {
                                           [&](std::int64_t k) { return edges.Compare(maxCode, k) <= 0; });
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(end - first, 2000000000));
 
-    // The first code of bin j: the first at or above its lower edge.
+    // The first code of bin j: the first at or above its lower edge. The
+    // search starts at the code nearest the edge, so that an edge on a code
+    // takes two tests.
     const auto firstCode = [&](std::int32_t j) {
         const std::int64_t k = first + j;
-        const double start = std::clamp(std::ceil(edges.Edge(k)), static_cast<double>(minCode), maxCode + 1.0);
+        const double start = std::clamp(std::ceil(edges.Edge(k) - 0.5), static_cast<double>(minCode), maxCode + 1.0);
         const std::int64_t code = FirstHolding(minCode, std::int64_t{maxCode} + 1, static_cast<std::int64_t>(start),
                                                [&](std::int64_t c) { return edges.Compare(c, k) >= 0; });
         return static_cast<std::int32_t>(code);
