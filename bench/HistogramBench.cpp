@@ -68,19 +68,23 @@ void BM_CountChannelCodes(benchmark::State& state) { Count(state, 0, 1000); }
 void BM_CountChannelCodesRamp(benchmark::State& state) { Count(state, 1, 1000); }
 void BM_CountChannelCodesInverted(benchmark::State& state) { Count(state, 0, -1000); }
 
-HistChannel Counted() {
+HistChannel Counted(float offset = 0) {
     HistChannel record;
     record.CodeScale = 1000;
+    record.CodeOffset = offset;
     CountChannelCodes(record, ChannelPoints(0, 0), 1, Samples);
     return record;
 }
 
-// Bins of one width from the counts (a new choice in the width list).
+// Bins of one width (mV) from the counts (a new choice in the width list)
+// at an offset (V). Every edge of these widths lies on a code, which takes
+// the exact test; at 10^6 V the edges in double are furthest off.
 void BM_ComputeBins(benchmark::State& state) {
     MakeBlock();
-    const HistChannel record = Counted();
+    const HistChannel record = Counted(static_cast<float>(state.range(1)));
     const float interval = static_cast<float>(state.range(0)) / 1000.0f;
     for (auto _ : state) benchmark::DoNotOptimize(ComputeBins(record, interval).HistBins.data());
+    state.counters["bins"] = ComputeBins(record, interval).HistBinCount();
 }
 
 // The picture of a 640 x 400 graph box with 10 and 200 bins.
@@ -118,7 +122,12 @@ BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountChannelCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountChannelCodesRamp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountChannelCodesInverted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComputeBins)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeBins)
+    ->Args({10, 0})
+    ->Args({500, 0})
+    ->Args({10, 1000000})
+    ->Args({2, 1000000})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawHistogram)->Arg(1000)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
 

@@ -43,7 +43,8 @@ struct HistogramBins {
     std::int32_t HistBinCount() const { return static_cast<std::int32_t>(HistBins.size()); }
 };
 
-// The bins of width `interval` volts over the record's values.
+// The bins of width `interval` volts over the record's values; none for
+// values more than 2^59 widths from zero, beyond a bin index.
 HistogramBins ComputeBins(const HistChannel& record, float interval);
 
 // "Voltage[V]<Tab>N("title")" and one "centre<Tab>count" line per bin, CR LF between lines.

@@ -1,6 +1,7 @@
 // The histogram's counting and bins on small blocks: the widths offered,
 // every sample in exactly one bin (also where a bin edge falls on half a
-// code), inverted and all-negative channels, and the text of the counts.
+// code), the bins against exact arithmetic at large offsets, inverted and
+// all-negative channels, and the text of the counts.
 #include "CalcDocument.h"
 #include "CalculatedPoints.h"
 #include "GDIutils.h"
@@ -10,12 +11,103 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace calctest;
 
 namespace {
+
+// A decimal written in a test's table ("3276.8", "-1e5") as digits x 10^exponent.
+struct ExactDecimal {
+    __int128 Digits = 0;
+    int Exponent = 0;
+};
+
+ExactDecimal ReadDecimal(const char* text) {
+    ExactDecimal d;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    bool point = false;
+    for (; *p != 0 && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        d.Digits = d.Digits * 10 + (*p - '0');
+        if (point) --d.Exponent;
+    }
+    if (*p == 'e') d.Exponent += std::atoi(p + 1);
+    if (negative) d.Digits = -d.Digits;
+    return d;
+}
+
+__int128 TimesPowerOf10(__int128 x, int n) {
+    for (; n > 0; --n) {
+        if (__builtin_mul_overflow(x, 10, &x)) ADD_FAILURE() << "the exact bins leave 128 bits";
+    }
+    return x;
+}
+
+__int128 Times(__int128 a, __int128 b) {
+    __int128 product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) ADD_FAILURE() << "the exact bins leave 128 bits";
+    return product;
+}
+
+// Bins worked out code by code in integers: the value of code c is
+// c / scale + offset exactly, and it lies in the bin centred at k x width
+// for k = floor(value / width + 1/2) = floor((2c + 2 offset scale + width scale) / (2 width scale)).
+class ExactBins {
+public:
+    ExactBins(const char* scale, const char* offset, const char* width)
+        : s_(ReadDecimal(scale)), o_(ReadDecimal(offset)), w_(ReadDecimal(width)) {
+        if (s_.Digits < 0) s_.Digits = -s_.Digits;  // codes come sign-normalised
+        const int os = o_.Exponent + s_.Exponent, ws = w_.Exponent + s_.Exponent;
+        lowest_ = std::min({0, os, ws});
+        offsetTerm_ = TimesPowerOf10(Times(2 * o_.Digits, s_.Digits), os - lowest_);
+        widthTerm_ = TimesPowerOf10(Times(w_.Digits, s_.Digits), ws - lowest_);
+    }
+    // The bin index k of code c, and whether c lies on that bin's lower edge.
+    std::int64_t Bin(std::int32_t c, bool* onLowerEdge = nullptr) const {
+        const __int128 numerator = TimesPowerOf10(2 * static_cast<__int128>(c), -lowest_) + offsetTerm_ + widthTerm_;
+        const __int128 denominator = 2 * widthTerm_;
+        __int128 k = numerator / denominator;
+        if (numerator % denominator != 0 && numerator < 0) --k;
+        if (onLowerEdge != nullptr) *onLowerEdge = numerator % denominator == 0;
+        return static_cast<std::int64_t>(k);
+    }
+    // The histogram of codes (code, count): bin 0 holds the lowest code, the
+    // highest code on the last bin's upper edge counts in the last bin.
+    std::vector<std::int32_t> Histogram(const std::vector<std::pair<std::int32_t, std::int32_t>>& codes,
+                                        std::int64_t* firstBin) const {
+        std::int32_t low = codes.front().first, high = low;
+        for (const auto& [c, n] : codes) low = std::min(low, c), high = std::max(high, c);
+        const std::int64_t first = Bin(low);
+        bool onEdge = false;
+        std::int64_t last = Bin(high, &onEdge);
+        if (onEdge && last > first) --last;
+        std::vector<std::int32_t> bins(static_cast<std::size_t>(last - first + 1));
+        for (const auto& [c, n] : codes) bins[static_cast<std::size_t>(std::min(Bin(c), last) - first)] += n;
+        *firstBin = first;
+        return bins;
+    }
+
+private:
+    ExactDecimal s_, o_, w_;
+    int lowest_ = 0;
+    __int128 offsetTerm_ = 0, widthTerm_ = 0;
+};
+
+// The decimal a width of the list stands for: ScaleSteps millivolts.
+std::string WidthText(std::int16_t step) { return std::to_string(ScaleSteps[step]) + "e-3"; }
 
 class HistogramBinsTest : public EmptyDocumentTest {
 protected:
@@ -33,6 +125,28 @@ protected:
         const ChannelPoints points(block, 0);
         CountChannelCodes(record, points, 1, points.Samples());
         return record;
+    }
+    // A counted record whose codes run first..last, code c (as normalised)
+    // 1 + |c| % 3 times, and those codes with their counts.
+    HistChannel Weighted(std::int32_t first, std::int32_t last, float scale, float offset,
+                         std::vector<std::pair<std::int32_t, std::int32_t>>& codes) {
+        std::vector<std::int16_t> samples;
+        codes.clear();
+        for (std::int32_t code = first; code <= last; ++code) {
+            const std::int32_t normalised = scale < 0 ? -code : code;
+            codes.emplace_back(normalised, 1 + std::abs(normalised) % 3);
+            const auto times = static_cast<std::size_t>(codes.back().second);
+            samples.insert(samples.end(), times, static_cast<std::int16_t>(code));
+        }
+        const auto n = static_cast<std::int32_t>(samples.size());
+        const auto sample = [&](std::int16_t, std::int32_t s) { return samples[s - 1]; };
+        const std::int16_t b = AddBlock({0}, n, sample, scale, offset);
+        return Counted(b, scale, offset);
+    }
+    // The bin whose centre is `centre`, by the bins' own centres.
+    static std::int32_t BinAt(const HistogramBins& bins, double centre) {
+        const auto j = static_cast<std::int32_t>(std::lround((centre - bins.FirstCentre) / bins.Interval));
+        return j >= 0 && j < bins.HistBinCount() ? bins.HistBins[j] : -1;
     }
     static std::int64_t Sum(const HistogramBins& bins) {
         return std::accumulate(bins.HistBins.begin(), bins.HistBins.end(), std::int64_t{0});
@@ -145,6 +259,83 @@ TEST_F(HistogramBinsTest, EachCodeInTheBinThatHoldsItsValue) {
     want.front() = 3;  // codes 0..2
     want.back() = 2;   // codes 98 and 99
     EXPECT_EQ(halves.HistBins, want);
+}
+
+// Every code in the bin whose value range holds it, the first bin the one of
+// the lowest code, checked against bins worked out code by code in integers
+// from the decimals the scale, offset and width stand for: every width of
+// the list, offsets up to 10^7 V, codes near and far from the offset.
+TEST_F(HistogramBinsTest, BinsMatchExactArithmetic) {
+    const char* scales[] = {"333", "1000", "3276.8", "64000", "-3276.8", "200"};
+    const char* offsets[] = {"0", "1e5", "-1e5", "1e6", "-1e6", "1e7", "-1e7", "0.123", "1e-30", "-1e-30"};
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {{-1000, 1003}, {30000, 30500}, {-32768, -31500}};
+    for (const char* scale : scales) {
+        for (const char* offset : offsets) {
+            for (const auto& [first, last] : ranges) {
+                SCOPED_TRACE(std::string(scale) + " codes/V, offset " + offset + ", codes " + std::to_string(first) +
+                             ".." + std::to_string(last));
+                ClearDocument();
+                std::vector<std::pair<std::int32_t, std::int32_t>> codes;
+                const HistChannel record = Weighted(first, last, std::stof(scale), std::stof(offset), codes);
+                for (std::int16_t step = 0; step <= 18; ++step) {
+                    SCOPED_TRACE(IntervalText(step).toStdString());
+                    const std::string width = WidthText(step);
+                    std::int64_t firstBin = 0;
+                    const ExactBins exact(scale, offset, width.c_str());
+                    const std::vector<std::int32_t> want = exact.Histogram(codes, &firstBin);
+                    const HistogramBins got = ComputeBins(record, ScaleSteps[step] / 1000.0f);
+                    ASSERT_EQ(got.HistBins, want);
+                    EXPECT_FLOAT_EQ(got.FirstCentre, static_cast<float>(firstBin * std::stod(width)));
+                }
+            }
+        }
+    }
+}
+
+// The cases that showed the faults: a float centre two or more bins off at a
+// large offset, and codes a few thousandths of a code below an edge.
+TEST_F(HistogramBinsTest, FirstBinAndCodesJustBelowAnEdge) {
+    // Codes 0..99 at 1000 codes per volt in 10 mV bins: 5, nine 10s, 5, wherever the offset.
+    std::vector<std::int32_t> tens(11, 10);
+    tens.front() = tens.back() = 5;
+    const float tiny = std::numeric_limits<float>::denorm_min();  // "1e-45"
+    for (const float offset : {0.0f, -1e5f, 1e5f, 1e7f, 1e-30f, tiny}) {
+        SCOPED_TRACE(offset);
+        ClearDocument();
+        const HistogramBins bins = ComputeBins(Ramp(0, 99, 1000, offset), 0.01f);
+        EXPECT_EQ(bins.HistBins, tens);
+        EXPECT_FLOAT_EQ(bins.FirstCentre, std::round(offset));
+    }
+    // A hair below zero puts code 5 (5 mV, the edge) into bin 0.
+    std::vector<std::int32_t> below(11, 10);
+    below.front() = 6;
+    below.back() = 4;
+    for (const float offset : {-1e-30f, -tiny}) {
+        SCOPED_TRACE(offset);
+        ClearDocument();
+        EXPECT_EQ(ComputeBins(Ramp(0, 99, 1000, offset), 0.01f).HistBins, below);
+    }
+
+    // Codes -1000..1003 at 64000 codes per volt, 10^6 V, 1 mV bins: bin 0
+    // covers 999999.9835 .. 999999.9845 V, codes -1056 up to -993.
+    ClearDocument();
+    const HistogramBins far = ComputeBins(Ramp(-1000, 1003, 64000, 1e6f), 0.001f);
+    EXPECT_EQ(far.HistBins.front(), 8);
+    EXPECT_EQ(far.HistBinCount(), 33);
+
+    // 333 codes per volt: code 30298 is 90.984985 V, below the edge at
+    // 90.985 V (code 30298.005).
+    ClearDocument();
+    const HistogramBins third = ComputeBins(Ramp(30000, 30500, 333), 0.01f);
+    EXPECT_EQ(BinAt(third, 90.98), 4);  // codes 30295..30298
+    EXPECT_EQ(BinAt(third, 90.99), 3);  // codes 30299..30301
+
+    // 3276.8 codes per volt: code 30063 is 9.1744995 V, below the edge at
+    // 9.1745 V (code 30063.0016).
+    ClearDocument();
+    const HistogramBins converter = ComputeBins(Ramp(30000, 30500, 3276.8f), 0.001f);
+    EXPECT_EQ(BinAt(converter, 9.174), 4);  // codes 30060..30063
+    EXPECT_EQ(BinAt(converter, 9.175), 3);  // codes 30064..30066
 }
 
 // An offset only renames the values: a channel moved by a large exact offset

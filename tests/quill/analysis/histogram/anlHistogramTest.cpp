@@ -105,38 +105,56 @@ TEST_F(HistogramTest, OpensOnTheCurrentGraphsChannel) {
 }
 
 // Offset only renames the values: Ch2 = Offset(Ch1;1000) shows Ch1's counts
-// in every bin at every width, on a converter's scale.
+// in every bin at every width, on a converter's scale, and so does a far
+// offset whose float values lie bins away from their decimals.
 TEST_F(HistogramTest, OffsetChannelShowsTheSameCounts) {
-    Document.Caches[0].Channels[0].Scale = 3276.8f;
-    CalcCatalogue catalogue;
-    CalcRun run{catalogue};
-    ChannelFormula formula;
-    formula.DstCh = 1;
-    ASSERT_TRUE(ParseFormula(catalogue, QStringLiteral("Offset(Ch1;1000)"), formula));
-    ASSERT_TRUE(CheckFormula(catalogue, formula));
-    run.RunFormula(formula, {true});
-    ASSERT_EQ(Document.Caches[0].Channels[1].Offset, 1000.0f);
-
-    anlHistogram w;
-    w.resize(700, 460);
-    w.show();
-    ASSERT_EQ(w.lstCh->count(), 2);
-    const auto widths = [&w](int row) {
-        w.lstCh->setCurrentRow(row);
-        std::vector<std::pair<QString, std::vector<std::int32_t>>> bins;
-        for (int i = 0; i < w.cboRange->count(); ++i) {
-            w.cboRange->setCurrentIndex(i);
-            bins.emplace_back(w.cboRange->itemText(i), w.Bins.HistBins);
-        }
-        return bins;
+    struct Case {
+        float scale;
+        const char* formula;
+        float offset;
+        std::int32_t samples;  // of Signal, or 0..99 once each
+    } cases[] = {
+        {3276.8f, "Offset(Ch1;1000)", 1000, 3460},
+        {1000, "Offset(Ch1;-100000)", -100000, 0},
     };
-    const auto ch1 = widths(0);
-    const auto ch2 = widths(1);
-    EXPECT_GE(ch1.size(), 5u);
-    ASSERT_EQ(ch2.size(), ch1.size());
-    for (std::size_t i = 0; i < ch1.size(); ++i) {
-        SCOPED_TRACE(ch1[i].first.toStdString());
-        EXPECT_EQ(ch2[i], ch1[i]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        ClearDocument();
+        const auto ramp = [](std::int16_t, std::int32_t s) { return static_cast<std::int16_t>(s - 1); };
+        if (c.samples > 0)
+            AddBlock({0, 1}, c.samples, Signal, c.scale);
+        else
+            AddBlock({0, 1}, 100, ramp, c.scale);
+        CalcCatalogue catalogue;
+        CalcRun run{catalogue};
+        ChannelFormula formula;
+        formula.DstCh = 1;
+        ASSERT_TRUE(ParseFormula(catalogue, QString::fromLatin1(c.formula), formula));
+        ASSERT_TRUE(CheckFormula(catalogue, formula));
+        run.RunFormula(formula, {true});
+        ASSERT_EQ(Document.Caches[0].Channels[1].Offset, c.offset);
+
+        anlHistogram w;
+        w.resize(700, 460);
+        w.show();
+        ASSERT_EQ(w.lstCh->count(), 2);
+        const auto widths = [&w](int row) {
+            w.lstCh->setCurrentRow(row);
+            std::vector<std::pair<QString, std::vector<std::int32_t>>> bins;
+            for (int i = 0; i < w.cboRange->count(); ++i) {
+                w.cboRange->setCurrentIndex(i);
+                bins.emplace_back(w.cboRange->itemText(i), w.Bins.HistBins);
+            }
+            return bins;
+        };
+        const auto ch1 = widths(0);
+        const auto ch2 = widths(1);
+        EXPECT_GE(ch1.size(), 5u);
+        ASSERT_EQ(ch2.size(), ch1.size());
+        for (std::size_t i = 0; i < ch1.size(); ++i) {
+            SCOPED_TRACE(ch1[i].first.toStdString());
+            EXPECT_EQ(ch2[i], ch1[i]);
+        }
     }
 }
 
