@@ -126,9 +126,8 @@ void Record::InitGraphPanel() {
     Layout.GraphTop = Layout.ToolbarHeight + tbScale->height() + 3;
     Layout.GraphBottom = Client->height() - Layout.StatusHeight - 46;
     // 120 pixels as designed, wider where the font needs it for the panel's
-    // longest lines ("Ch2: -10.235 V", "Duration: 11.325 s").
-    const QFontMetrics panelFont(pbValues->font());
-    Layout.PanelWidth = std::max(120, panelFont.horizontalAdvance(QStringLiteral("Duration: 11.325 s")) + 12);
+    // usual lines to show whole (longer ones end in an ellipsis).
+    Layout.PanelWidth = std::max(120, ValuesPanel::WidthFor(pbValues->font()) + 12);
     Layout.ListShare = 0.4f;
 
     // Empty document.

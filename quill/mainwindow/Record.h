@@ -8,6 +8,7 @@
 #include "PictureBox.h"
 #include "PostedCommands.h"
 #include "RecordingControl.h"
+#include "ValuesPanel.h"
 
 #include <QMainWindow>
 #include <QSize>
@@ -142,7 +143,7 @@ public:
     QToolBar* tbScale = nullptr;
     QWidget* pbRight = nullptr;
     QListWidget* lstBlocks = nullptr;
-    QLabel* pbValues = nullptr;
+    ValuesPanel* pbValues = nullptr;
     QLabel* lblBlocks = nullptr;
     QLabel* imgBlocks = nullptr;
     QLabel* lblRecord = nullptr;

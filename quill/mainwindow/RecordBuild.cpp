@@ -323,8 +323,9 @@ void Record::BuildControls() {
 
     pbRight = new QWidget(Client);
     pbRight->setObjectName(QStringLiteral("pbRight"));
-    pbValues = new QLabel(pbRight);
+    pbValues = new ValuesPanel(pbRight);
     pbValues->setObjectName(QStringLiteral("pbValues"));
+    pbValues->setTextFormat(Qt::PlainText);
     pbValues->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pbValues->setAutoFillBackground(true);
     lblRecord = new QLabel(pbRight);

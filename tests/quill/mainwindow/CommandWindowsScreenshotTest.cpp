@@ -143,15 +143,21 @@ TEST_F(CommandWindowsScreenshotTest, EightGraphsWithChannelTitles) {
 
     // Scrolled so that a time label's tick lies just left of the strip: the
     // label is left out rather than shown cut, and the next one is drawn.
-    window->scTime->setValue(window->scTime->value() - 94);
+    // The place depends on the graphs' width, so it is looked for.
+    const QFontMetrics metrics(window->pbTime->font());
+    std::vector<TimeAxis::Label> labels;
+    auto cut = labels.end();
+    for (int v = window->scTime->value(); v >= window->scTime->minimum(); --v) {
+        window->scTime->setValue(v);
+        labels = TimeAxis::Labels(window->View);
+        cut = std::find_if(labels.begin(), labels.end(), [&](const TimeAxis::Label& label) {
+            return !label.Block && label.X < 0 && label.X + metrics.horizontalAdvance(label.Text) > 0;
+        });
+        if (cut != labels.end()) break;
+    }
+    ASSERT_NE(cut, labels.end()) << "no label's tick lies just left of the strip";
     QApplication::processEvents();
     screenshots::Save(window.get(), QStringLiteral("main-window-8-titled-graphs-scrolled"));
-    const std::vector<TimeAxis::Label> labels = TimeAxis::Labels(window->View);
-    const QFontMetrics metrics(window->pbTime->font());
-    const auto cut = std::find_if(labels.begin(), labels.end(), [&](const TimeAxis::Label& label) {
-        return !label.Block && label.X < 0 && label.X + metrics.horizontalAdvance(label.Text) > 0;
-    });
-    ASSERT_NE(cut, labels.end()) << "no label's tick lies just left of the strip";
     ASSERT_NE(cut + 1, labels.end());
     const int next = (cut + 1)->X;
     ASSERT_GT(next, 0);

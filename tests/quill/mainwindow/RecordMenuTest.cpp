@@ -154,9 +154,8 @@ TEST_F(RecordMenuTest, LayoutStartsFromTheMetrics) {
     Record window;
     EXPECT_EQ(window.Layout.ScaleLeft, window.lblGAll->width() + 2);
     EXPECT_EQ(window.Layout.GraphLeft, window.Layout.ScaleLeft + 94);
-    // 120 as designed, or wider where the font needs it for the panel's longest lines.
-    EXPECT_EQ(window.Layout.PanelWidth,
-              std::max(120, window.pbValues->fontMetrics().horizontalAdvance(QStringLiteral("Duration: 11.325 s")) + 12));
+    // 120 as designed, or wider where the font needs it for the panel's usual lines.
+    EXPECT_EQ(window.Layout.PanelWidth, std::max(120, ValuesPanel::WidthFor(window.pbValues->font()) + 12));
     EXPECT_FLOAT_EQ(window.Layout.ListShare, 0.4f);
     EXPECT_EQ(window.Layout.StatusHeight, 0);
     EXPECT_EQ(window.View.SamplesPerPixel, 1);
