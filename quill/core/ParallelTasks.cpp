@@ -50,8 +50,11 @@ void RunParallelTasks(std::int32_t count, const std::function<void(std::int32_t)
         std::atomic<int> helping{0};
     };
     const auto shared = std::make_shared<Shared>();
+    // Relaxed: the count only hands out the tasks and orders none after
+    // another, so the race detector takes it for no order between them.
     const auto work = [&shared = *shared, &task, count] {
-        for (std::int32_t t = shared.next++; t < count; t = shared.next++) task(t);
+        const auto take = [&shared] { return shared.next.fetch_add(1, std::memory_order_relaxed); };
+        for (std::int32_t t = take(); t < count; t = take()) task(t);
     };
     QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::min(ParallelThreadCount(), count) - 1;
