@@ -12,16 +12,32 @@ namespace {
 
 // The pool hands a task to its thread by means a race detector does not
 // see; this release and acquire state the order the pool keeps anyway:
-// everything done before a helper is asked for happens before its work.
+// everything done before a task is handed over, the task itself made
+// included, happens before its work. The task is made here rather than by
+// Qt, so that nothing of it is written after the release or read before the
+// acquire.
 std::atomic<std::uint64_t> handedOver{0};
 
-void StartOnPool(std::function<void()> task) {
-    handedOver.fetch_add(1, std::memory_order_release);
-    QThreadPool::globalInstance()->start([task = std::move(task)] {
+class PoolTask : public QRunnable {
+public:
+    explicit PoolTask(std::function<void()> task) : task_(std::move(task)) {}
+    void run() override {
         handedOver.load(std::memory_order_acquire);
-        task();
-    });
-}
+        task_();
+    }
+
+    // Made and released; Qt's pool owns it once started.
+    static PoolTask* Hand(std::function<void()> task) {
+        auto* made = new PoolTask(std::move(task));
+        handedOver.fetch_add(1, std::memory_order_release);
+        return made;
+    }
+
+private:
+    std::function<void()> task_;
+};
+
+void StartOnPool(std::function<void()> task) { QThreadPool::globalInstance()->start(PoolTask::Hand(std::move(task))); }
 
 }  // namespace
 
@@ -34,22 +50,23 @@ void RunParallelTasks(std::int32_t count, const std::function<void(std::int32_t)
         std::atomic<int> helping{0};
     };
     const auto shared = std::make_shared<Shared>();
+    // Relaxed: the count only hands out the tasks and orders none after
+    // another, so the race detector takes it for no order between them.
     const auto work = [&shared = *shared, &task, count] {
-        for (std::int32_t t = shared.next++; t < count; t = shared.next++) task(t);
+        const auto take = [&shared] { return shared.next.fetch_add(1, std::memory_order_relaxed); };
+        for (std::int32_t t = take(); t < count; t = take()) task(t);
     };
     QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::min(ParallelThreadCount(), count) - 1;
     for (int h = 0; h < helpers; ++h) {
         shared->helping.fetch_add(1);
-        std::function<void()> help = [shared, work] {
-            handedOver.load(std::memory_order_acquire);
+        PoolTask* help = PoolTask::Hand([shared, work] {
             work();
             if (shared->helping.fetch_sub(1) == 1) shared->helping.notify_all();
-        };
-        handedOver.fetch_add(1, std::memory_order_release);
+        });
         // Only threads free now are asked: a busy pool never makes the caller wait for a start.
-        const bool started = pool->tryStart(std::move(help));
-        if (!started) {
+        if (!pool->tryStart(help)) {
+            delete help;
             shared->helping.fetch_sub(1);
             break;
         }
