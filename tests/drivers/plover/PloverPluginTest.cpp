@@ -130,8 +130,9 @@ TEST(PloverPlugin, UnpluggingEndsTheRecordingAndRatesFollowTheInstrument) {
     ASSERT_TRUE(adc.Test());
     adc.SetRate(3);
     EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3);
-    adc.SetRate(0);
-    EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3) << "0 is refused";
+    float zero = 0;
+    EXPECT_TRUE(FAILED(adc->put_Rate(&zero))) << "0 fails with an error result";
+    EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3) << "and changes nothing";
     adc.SetRate(10);
     adc.Enable(0);
     ASSERT_TRUE(adc.Start());
