@@ -51,6 +51,7 @@ void cLineReader::Begin(const QLocale& locale, std::function<std::int64_t()> clo
     clock_ = std::move(clock);
     check_.Begin();
     pending_.clear();
+    inLine_ = true;
     previous_ = {};
     stored_ = 0;
 }
@@ -110,6 +111,13 @@ bool cLineReader::TakeLine(const QString& text, cFrameBuffer& frames, EgretDevic
 
 void cLineReader::TakeLines(cFrameBuffer& frames, EgretDevice& device) {
     qsizetype end;
+    // The text up to the first line end is the tail of a line whose head
+    // never came: its fields would read as other numbers ("1.29" as "29").
+    if (inLine_) {
+        if ((end = pending_.indexOf(QStringLiteral("\r\n"))) < 0) return;
+        pending_.remove(0, end + 2);
+        inLine_ = false;
+    }
     while (!frames.Full() && !check_.Failed() && (end = pending_.indexOf(QStringLiteral("\r\n"))) >= 0) {
         const QString line = pending_.left(end);
         pending_.remove(0, end + 2);
@@ -126,8 +134,10 @@ void cLineReader::Step(SerialControl& control, cFrameBuffer& frames, EgretDevice
     pending_ += FromAnsi(control.Input());
     TakeLines(frames, device);
     if (!frames.Full() && pending_.size() > kMaxPendingText) {
-        // No line end in sight: the text goes (a CR may still begin one).
+        // No line end in sight: the text goes (a CR may still begin one),
+        // and so does the rest of that line when its end comes.
         pending_ = pending_.endsWith('\r') ? QStringLiteral("\r") : QString();
+        inLine_ = true;
         check_.Unparsed(Now());
     }
 }

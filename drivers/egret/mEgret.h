@@ -50,6 +50,9 @@ inline constexpr qsizetype kMaxPendingText = 1024;
 // Reads lines from the control into the frame buffer, one step per timer
 // tick, at most kStepBytes a step. A full buffer leaves the rest of the text
 // pending and the bytes at the port; an incomplete line waits for its end.
+// The text before the first line end after Begin (the port's open cuts the
+// line in progress) and after text dropped for want of a line end is
+// dropped with that line end.
 class cLineReader {
 public:
     // clock: the millisecond tick count that times a stream of lines that
@@ -70,6 +73,7 @@ private:
 
     QLocale locale_;
     QString pending_;
+    bool inLine_ = true;  // the pending text starts inside a line
     EgretLine previous_;
     int stored_ = 0;
     std::function<std::int64_t()> clock_;

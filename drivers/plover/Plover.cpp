@@ -13,6 +13,9 @@ Q_LOGGING_CATEGORY(lcPlover, "drivers.plover")
 
 namespace {
 
+// Division by zero: a rate of 0 has no frames to average.
+constexpr HRESULT DISP_E_DIVBYZERO = MakeHResult(0x80020012u);
+
 constexpr DriverIdentity PloverIdentity{
     "Plover",
     "_Plover",
@@ -140,6 +143,11 @@ void Plover::EndRecord() {
         input_.Busy.store(false, std::memory_order_release);
         StopAcquisition();
     }
+}
+
+HRESULT Plover::put_Rate(float* sRate) {
+    if (sRate && *sRate == 0 && !Busy()) return DISP_E_DIVBYZERO;
+    return ADCDriver::put_Rate(sRate);
 }
 
 void Plover::SetRate(float sRate) {

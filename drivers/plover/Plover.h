@@ -22,6 +22,8 @@ public:
     Plover();
     ~Plover() override;
 
+    HRESULT put_Rate(float* sRate) override;
+
 protected:
     void InitChannelTable() override;
     void LoadDeviceSettings() override;

@@ -73,7 +73,7 @@ void cCountReader::Begin(std::int32_t averageFactor, std::int32_t filter) {
     history_.clear();
     frame_ = {};
     partial_ = false;
-    filled_ = 0;
+    next_ = 0;
 }
 
 void cCountReader::Record(InputState& input) {
@@ -92,24 +92,34 @@ void cCountReader::Record(InputState& input) {
     PublishFrame(input);
 }
 
+bool cCountReader::Place(std::uint8_t b) {
+    const int tag = TagOf(b);
+    if (tag == 0) {
+        next_ = 1;
+    } else if (tag == next_) {
+        ++next_;
+    } else {
+        next_ = 0;  // out of order: nothing counts until a byte tagged 0
+        return false;
+    }
+    frame_[std::size_t(tag)] = b;
+    if (next_ < 4) return false;
+    next_ = 0;
+    return true;
+}
+
 void cCountReader::Step(SerialControl& control, InputState& input, const SendByte& send, bool& blenderRunning) {
     for (;;) {
         // A full ring leaves the bytes in the control's input buffer.
         if (!RingHasRoom(input)) return;
+        bool complete = false;
         if (!partial_) {
             if (control.InBufferCount() < 4) return;
             control.SetInputLen(4);
             const QByteArray r = control.Input();
-            const int p = TagOf(std::uint8_t(r[3]));
-            // Realigned: the last p + 1 bytes begin the current frame; a
-            // position counts as filled only by a byte with its own tag.
-            filled_ = 0;
-            for (int k = 0; k <= p; ++k) {
-                const auto b = std::uint8_t(r[3 - p + k]);
-                frame_[std::size_t(k)] = b;
-                if (TagOf(b) == k) filled_ |= 1u << k;
-            }
-            partial_ = p != 3;
+            for (char b : r) complete = Place(std::uint8_t(b));
+            // A read that does not end with the byte tagged 3 ends inside a frame.
+            partial_ = TagOf(std::uint8_t(r[3])) != 3;
         }
         if (partial_) {
             // The rest comes byte by byte up to the one tagged 3; a frame
@@ -117,16 +127,15 @@ void cCountReader::Step(SerialControl& control, InputState& input, const SendByt
             control.SetInputLen(1);
             while (partial_ && control.InBufferCount() > 0) {
                 const auto b = std::uint8_t(control.Input()[0]);
-                frame_[std::size_t(TagOf(b))] = b;
-                filled_ |= 1u << TagOf(b);
+                complete = Place(b);
                 partial_ = TagOf(b) != 3;
             }
             control.SetInputLen(4);
             if (partial_) return;
-            // A position the realigned frame never got would hold a nibble
-            // of the frame before: the frame is dropped.
-            if (filled_ != 0xF) continue;
         }
+        // Bytes out of order are not a frame: their nibbles would make a
+        // count the instrument never sent.
+        if (!complete) continue;
         sum_ += DecodeCount(frame_, &status_);
         ++count_;
         if (blenderRunning != status_) send(true);

@@ -42,9 +42,10 @@ std::optional<std::int32_t> AverageFactorOf(float rate, float highest);
 std::int32_t WeightedAverage(const std::vector<std::int32_t>& history);
 
 // Takes instrument frames from the control into the ring, one timer tick at
-// a time: realigns on the tags, averages AverageFactor frames, smooths with
-// the filter and sends the run byte again when the stirrer's status differs
-// from what was commanded.
+// a time: realigns on the tags (a frame counts only when its bytes came
+// tagged 0, 1, 2, 3 in order, one each), averages AverageFactor frames,
+// smooths with the filter and sends the run byte again when the stirrer's
+// status differs from what was commanded.
 class cCountReader {
 public:
     using SendByte = std::function<void(bool run)>;
@@ -53,6 +54,9 @@ public:
     bool StatusBit() const { return status_; }
 
 private:
+    // Puts a byte at the position of its tag; true when it completes a
+    // frame whose bytes came tagged 0, 1, 2, 3 in this order.
+    bool Place(std::uint8_t b);
     void Record(InputState& input);
 
     std::array<std::uint8_t, 4> frame_{};
@@ -62,6 +66,6 @@ private:
     std::int32_t count_ = 0;
     std::vector<std::int32_t> history_;
     bool status_ = false;
-    bool partial_ = false;  // a realigned frame still waiting for its last bytes
-    unsigned filled_ = 0;   // its positions filled since the realignment, one bit each
+    bool partial_ = false;  // the last byte taken was not tagged 3: the rest comes byte by byte
+    int next_ = 0;          // the tag the next byte of the current frame must carry
 };

@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 
 #include <thread>
@@ -31,8 +32,9 @@ constexpr DriverIdentity WrenIdentity{
     false,
 };
 
-// A module that has not acknowledged for this long has stopped answering.
-constexpr auto kSilenceLimit = std::chrono::seconds(1);
+// A module that has not acknowledged for a second of frames, by the
+// recording's own pacing, has stopped answering.
+constexpr double kSilenceSeconds = 1;
 
 }  // namespace
 
@@ -122,19 +124,20 @@ bool WrenEVM::StartAcquisition() {
     // A failed configuration refuses the start without a message.
     if (!ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0])) return false;
     wren_.ReconfigurePending = false;
-    wren_.LastAnswer = std::chrono::steady_clock::now();
+    wren_.LastAnswerFrame = -1;
+    wren_.SilenceFrames = std::max<std::int64_t>(1, std::int64_t(std::ceil(kSilenceSeconds * double(input_.Rate))));
     return ADCDriver::StartAcquisition();
 }
 
-void WrenEVM::AcquireFrame(std::int64_t, const std::int16_t*, std::int32_t count, std::int16_t* frame) {
+void WrenEVM::AcquireFrame(std::int64_t c, const std::int16_t*, std::int32_t count, std::int16_t* frame) {
     if (wren_.ReconfigurePending.exchange(false))
         ConfigureConverter(wren_.Bus, wren_.Device, input_.Rate, device_.ChannelRanges[0]);
     const auto value = ReadValue(wren_.Bus, wren_.Device);
-    const auto now = std::chrono::steady_clock::now();
     if (value) {
-        wren_.LastAnswer = now;
-    } else if (now - wren_.LastAnswer >= kSilenceLimit) {
-        // A single missed acknowledge records 0; a second of them ends the recording.
+        wren_.LastAnswerFrame = c;
+    } else if (c - wren_.LastAnswerFrame >= wren_.SilenceFrames) {
+        // A single missed acknowledge records 0; a second's frames of them in
+        // a row end the recording, however late a busy machine takes them.
         device_.LastError = QStringLiteral("%1 on COM%2 does not answer!").arg(device_.ADCName).arg(wren_.Device.Port);
         qCWarning(lcWren) << device_.LastError;
         input_.Busy.store(false, std::memory_order_release);

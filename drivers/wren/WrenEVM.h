@@ -8,13 +8,16 @@
 #include "mWren.h"
 
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 
 struct WrenState : DriverState {
     cI2cBus Bus;
     WrenDevice Device;
     std::atomic<bool> ReconfigurePending{false};
-    std::chrono::steady_clock::time_point LastAnswer;
+    // The recording's thread alone: the last frame the module answered, and
+    // the frames without an answer that end the recording.
+    std::int64_t LastAnswerFrame = -1;
+    std::int64_t SilenceFrames = 1;
 };
 
 WrenState& WrenModule();

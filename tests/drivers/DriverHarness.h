@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -208,6 +209,30 @@ inline ::testing::AssertionResult FollowsKnownSignal(const std::vector<std::vect
                        << frames.size() << ": " << (frames[j].size() == list.size() ? frames[j][k] : -1)
                        << " where " << expected(start + std::int64_t(j), channel) << " was due";
     }
+    return ::testing::AssertionSuccess();
+}
+
+// Counts the frames of a recording that runs on the caller's thread against
+// the driver's own schedule: frame c is due c x periodMs after the start,
+// and each step of the recording takes every frame then due (up to half a
+// millisecond early). Right after a step, then, every frame due a
+// millisecond later is there; a frame lost anywhere keeps the count behind
+// for good. started: a time taken just after StartRecord returned (the
+// driver's start is no later); take() takes the waiting frames and gives
+// the number taken so far. A busy machine only delays the moment found.
+inline ::testing::AssertionResult NoFrameLost(std::chrono::steady_clock::time_point started, double periodMs,
+                                              const std::function<std::size_t()>& take) {
+    std::size_t total = 0, due = 0;
+    const bool caughtUp = WaitFor(
+        [&] {
+            total = take();
+            const double elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            due = std::size_t((elapsed + 1) / periodMs) + 1;
+            return total >= due;
+        },
+        30000);
+    if (!caughtUp) return ::testing::AssertionFailure() << total << " frames where " << due << " were due";
     return ::testing::AssertionSuccess();
 }
 

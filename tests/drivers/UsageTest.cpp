@@ -150,6 +150,7 @@ TEST_F(UsageDriver, RecordsFourChannelsAtTenHertzForTwoSeconds) {
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(adc->StartRecord(&ok), S_OK);
     ASSERT_EQ(ok, VARIANT_TRUE) << LastError(adc).toStdString();
+    const auto started = std::chrono::steady_clock::now();
     // Before the event loop runs, no frame has been taken.
     EXPECT_EQ(TakeInputData(adc).columns.size(), 1u);
 
@@ -167,10 +168,15 @@ TEST_F(UsageDriver, RecordsFourChannelsAtTenHertzForTwoSeconds) {
         },
         60000))
         << frames.size() << " frames";
+    // Frames are due at 0, 100, ... ms: none lost on the way,
+    EXPECT_TRUE(NoFrameLost(started, 100, [&] {
+        take();
+        return frames.size();
+    }));
     adc->StopRecord();
     const qint64 elapsed = clock.elapsed();
     take();
-    // Frames are due at 0, 100, ... ms: never ahead of time (but for a timer's early tick).
+    // and never ahead of time (but for a timer's early tick).
     EXPECT_LE(double(frames.size()), elapsed / 100.0 + 2);
     for (const auto& frame : frames)
         for (std::int16_t v : frame) EXPECT_TRUE(v >= 0 && v <= 1000) << v;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <chrono>
 #include <cstring>
 
 using namespace harness;
@@ -58,6 +59,7 @@ TEST_F(CursorPlugin, RecordsBothChannelsAtOneHundredFramesPerSecond) {
     adc = managed;
     SetRate(150);
     EXPECT_EQ(Rate(), 100.0f);
+    SetList(adc3, {});  // the list is the process's: an earlier case may have left one
     EXPECT_FALSE(Start());
     EXPECT_EQ(LastError(adc), "No one channel selected!");
     SetList(adc3, {0, 1});
@@ -72,6 +74,7 @@ TEST_F(CursorPlugin, RecordsBothChannelsAtOneHundredFramesPerSecond) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(Start());
+    const auto started = std::chrono::steady_clock::now();
     // A quarter of a second's frames where it was, then as many after the move.
     ASSERT_TRUE(WaitFor([&] {
         take();
@@ -83,12 +86,17 @@ TEST_F(CursorPlugin, RecordsBothChannelsAtOneHundredFramesPerSecond) {
         take();
         return frames.size() >= before + 25;
     }, 30000)) << frames.size() << " frames";
+    // One frame at the start, then one every 10 ms: none lost,
+    EXPECT_TRUE(NoFrameLost(started, 10, [&] {
+        take();
+        return frames.size();
+    }));
     adc->StopRecord();
     const qint64 elapsed = clock.elapsed();
     take();
     EXPECT_FALSE(Busy(adc));
 
-    // One frame at the start, then one every 10 ms: never more.
+    // and never more.
     EXPECT_LE(double(frames.size()), elapsed / 10.0 + 2);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front(), std::vector<std::int16_t>({10, 10}));

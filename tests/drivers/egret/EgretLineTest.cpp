@@ -25,6 +25,9 @@ std::vector<Frame> Frames(cFrameBuffer& frames) {
     return out;
 }
 
+// What a recording's first read brings: the end of the line the start cut.
+const QByteArray kCutLine = "x y 11:59:59\r\n";
+
 // A reader fed whole lines, with the frames and device state they fill.
 struct LineRig {
     cFrameBuffer frames;
@@ -108,6 +111,7 @@ TEST(EgretLines, SixWordsWithoutANumberAreNotALine) {
     std::int64_t now = 0;
     reader.Begin(DecimalLocale("."), [&] { return now; });
     EgretDevice device;
+    line.port->PeerSend(kCutLine);
     for (; now <= 1000 && !reader.NotInstrumentLines(); now += 10) {
         line.port->PeerSend("x y z w v u\r\n");
         reader.Step(line.control, frames, device);
@@ -149,7 +153,7 @@ TEST(EgretLines, LinesAreTakenWhenCompleteAcrossReads) {
     EgretDevice device;
     const QByteArray two = ToAnsi(QStringLiteral("8 мг/л 20 x y 12:00:01\r\n9 мг/л 21 x y 12:00:02\r\n"));
     const QByteArray split = ToAnsi(QStringLiteral("7 мг/л 22 x y 12:00:03\r\n"));
-    port->PeerSend(two + split.left(10));
+    port->PeerSend(kCutLine + two + split.left(10));
     reader.Step(control, frames, device);
     EXPECT_EQ(frames.Waiting(), 2) << "two lines in one read, the third still incomplete";
     port->PeerSend(split.mid(10, split.size() - 11));
@@ -165,6 +169,54 @@ TEST(EgretLines, LinesAreTakenWhenCompleteAcrossReads) {
     EXPECT_FALSE(reader.Pending().isEmpty()) << "a last line without CR LF stays pending";
 }
 
+// The start cuts the line in progress, and so does text dropped for want of
+// a line end: the tail of such a line reads as other numbers ("1.29" as
+// ".29" or "29"), so the text up to the next line end goes, whole or not.
+TEST(EgretLines, TheTailOfACutLineIsNeverStored) {
+    const QByteArray first = ToAnsi(QStringLiteral("1.29 мг/л 21.06 760 OK 12:00:01\r\n"));
+    const QByteArray rest = ToAnsi(QStringLiteral("1.06 мг/л 20.5 760 OK 12:00:02\r\n8.25 мг/л 21.4 760 OK 12:00:03\r\n"));
+    const std::vector<Frame> sent = {{1060, 10250}, {8250, 10700}};
+    struct Feed {
+        const char* name;
+        int chunk;  // bytes per read, 0: all at once
+    } feeds[] = {{"one read", 0}, {"7 bytes a read", 7}, {"a byte a read", 1}};
+    for (const Feed& feed : feeds) {
+        for (qsizetype cut = 0; cut < first.size(); ++cut) {
+            serialtest::SimulatedControl line;
+            cFrameBuffer frames;
+            frames.Reset({0, 1}, 10);
+            cLineReader reader;
+            reader.Begin(DecimalLocale("."));
+            EgretDevice device;
+            const QByteArray bytes = first.mid(cut) + rest;
+            const qsizetype chunk = feed.chunk ? feed.chunk : bytes.size();
+            for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+                line.port->PeerSend(bytes.mid(at, chunk));
+                reader.Step(line.control, frames, device);
+            }
+            // A start between CR and LF leaves no CR LF before the next line's end.
+            const std::vector<Frame> kept = cut < first.size() - 1 ? sent : std::vector<Frame>{sent[1]};
+            EXPECT_EQ(Frames(frames), kept) << feed.name << ", started at byte " << cut;
+        }
+    }
+
+    // Text without a line end is dropped once it outgrows any line; the line
+    // it belonged to ends later, and its end is no line either.
+    serialtest::SimulatedControl line;
+    cFrameBuffer frames;
+    frames.Reset({0, 1}, 10);
+    cLineReader reader;
+    reader.Begin(DecimalLocale("."));
+    EgretDevice device;
+    const QByteArray chunks[] = {kCutLine + rest.left(rest.indexOf('\n') + 1), QByteArray(1000, 'x'),
+                                 QByteArray(100, 'x'), first + rest.mid(rest.indexOf('\n') + 1)};
+    for (const QByteArray& chunk : chunks) {
+        line.port->PeerSend(chunk);
+        reader.Step(line.control, frames, device);
+    }
+    EXPECT_EQ(Frames(frames), sent);
+}
+
 TEST(EgretLines, AFullBufferKeepsTheRestForLater) {
     serialtest::SimulatedControl line;
     auto& port = line.port;
@@ -174,6 +226,7 @@ TEST(EgretLines, AFullBufferKeepsTheRestForLater) {
     cLineReader reader;
     reader.Begin(DecimalLocale("."));
     EgretDevice device;
+    port->PeerSend(kCutLine);
     for (int i = 1; i <= 3; ++i) port->PeerSend(ToAnsi(QStringLiteral("%1 мг/л 20 x y 12:00:0%1\r\n").arg(i)));
     reader.Step(control, frames, device);
     EXPECT_EQ(Frames(frames), (std::vector<Frame>{{1000, 10000}, {2000, 10000}}));

@@ -18,7 +18,13 @@ const QString Key = "Software\\Tesk\\ADC\\HAR_ADC\\Harrier";
 
 class HarrierTest : public PortBoardTest {
 protected:
-    void SetUp() override { SetUpBoard("Harrier", "[Board0]\nType=Harrier\nBase=0x220\n"); }
+    void SetUp() override {
+        // Single-ended inputs, whatever mode an earlier case stored.
+        cRegistry settings;
+        settings.CreateKey(HKEY_CURRENT_USER, Key);
+        settings.SetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", 0);
+        SetUpBoard("Harrier", "[Board0]\nType=Harrier\nBase=0x220\n");
+    }
 };
 
 }  // namespace
@@ -34,8 +40,7 @@ TEST_F(HarrierTest, ProbeFindsTheBoardThatEchoesItsChannel) {
 
 TEST_F(HarrierTest, RecordsTheRampInPlaceOnBothEngines) {
     ASSERT_TRUE(Probe(adc));
-    Enable(adc, 1);
-    Enable(adc, 9);
+    EnableOnly(adc, {1, 9});
     for (float rate : {20.0f, 1000.0f}) {
         SCOPED_TRACE(rate);
         SetRate(adc, rate);

@@ -56,6 +56,7 @@ TEST(PloverPlugin, RecordsTheChemiluminometerOverAPty) {
     registry.CreateKey(HKEY_CURRENT_USER, kKey);
     registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Blender", 2);
     registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Thermo", 1);
+    registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Filter", 0);  // every instrument frame as it came
     auto pty = MeterOn(1);
     {
         Adc adc("Plover");
@@ -130,8 +131,9 @@ TEST(PloverPlugin, UnpluggingEndsTheRecordingAndRatesFollowTheInstrument) {
     ASSERT_TRUE(adc.Test());
     adc.SetRate(3);
     EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3);
-    adc.SetRate(0);
-    EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3) << "0 is refused";
+    float zero = 0;
+    EXPECT_TRUE(FAILED(adc->put_Rate(&zero))) << "0 fails with an error result";
+    EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3) << "and changes nothing";
     adc.SetRate(10);
     adc.Enable(0);
     ASSERT_TRUE(adc.Start());

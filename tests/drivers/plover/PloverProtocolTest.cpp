@@ -137,6 +137,57 @@ TEST(PloverProtocol, ReaderRealignsAveragesAndSmooths) {
     }
 }
 
+// Stray bytes on the line, before the frames, between two of them or inside
+// one: whatever their tags, they make no count, and every frame whose four
+// bytes came whole and in order is kept (one cut by them is lost).
+TEST(PloverProtocol, StrayBytesMakeNoCount) {
+    const auto f = [](std::int32_t count) { return ChemiluminometerSimulator::Frame(count, false); };
+    const QByteArray frames = f(1001) + f(1002) + f(1003);
+    struct Stray {
+        const char* what;
+        QByteArray bytes;
+    } strays[] = {
+        {"a read ending in tag 3", Bytes({0x00, 0x00, 0x00, 0x30})},
+        {"tags 0 1 2 3 with one byte doubled", Bytes({0x02, 0x02, 0x03, 0x14, 0x15, 0x26, 0x37})},
+        {"position 2 filled twice", Bytes({0x00, 0x10, 0x20, 0x20, 0x30})},
+        {"one byte tagged 3", Bytes({0x3A})},
+        {"tags 3 2", Bytes({0x31, 0x22})},
+        {"a tail without its head", Bytes({0x10, 0x20, 0x30})},
+        {"a head without its tail", Bytes({0x00, 0x10, 0x20})},
+        {"status bytes tagged 0 1 3", Bytes({0x80, 0x90, 0xB0})},
+        {"four bytes tagged 0", Bytes({0x01, 0x02, 0x03, 0x04})},
+    };
+    struct Place {
+        const char* what;
+        qsizetype at;
+        std::vector<std::int16_t> kept;
+    } places[] = {
+        {"before the frames", 0, {1001, 1002, 1003}},
+        {"between two frames", 4, {1001, 1002, 1003}},
+        {"inside a frame", 6, {1001, 1003}},
+    };
+    for (const Stray& stray : strays) {
+        for (const Place& place : places) {
+            const QByteArray stream = frames.left(place.at) + stray.bytes + frames.mid(place.at);
+            for (bool byteByByte : {false, true}) {
+                Line line;
+                Ring ring({0});
+                cCountReader reader;
+                reader.Begin(1, 0);
+                bool running = false;
+                for (qsizetype at = 0; at < stream.size(); at += byteByByte ? 1 : stream.size()) {
+                    line.port->PeerSend(stream.mid(at, byteByByte ? 1 : stream.size()));
+                    reader.Step(line.control, ring.input, [](bool) {}, running);
+                }
+                std::vector<std::int16_t> codes;
+                for (const auto& frame : ring.Take()) codes.push_back(frame[0]);
+                EXPECT_EQ(codes, place.kept) << stray.what << ", " << place.what
+                                             << (byteByByte ? ", a byte at a time" : ", all at once");
+            }
+        }
+    }
+}
+
 TEST(PloverProtocol, StatusChannelAndTheStirrerCommandAgain) {
     Line line;
     Ring ring({0, 1});

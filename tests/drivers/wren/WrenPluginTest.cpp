@@ -1,7 +1,8 @@
 // WrenEVM as a program sees it: created through the converter manager,
 // found by power-cycling the ports until the simulated converter module
 // answers on the control lines, configured from rate and range, recording
-// at 8 Hz on its thread; a module that stops answering ends the recording.
+// at 8 Hz on its thread; a module that stops answering for a second's
+// frames ends the recording.
 #include "ConverterModuleSimulator.h"
 #include "ModalDialogs.h"
 #include "SerialDriverHarness.h"
@@ -39,7 +40,11 @@ TEST(WrenPlugin, FindsConfiguresAndRecordsAt8Hz) {
     ModuleOnCom3 bench(Hundreds);
     Adc adc("WrenEVM");
     ASSERT_TRUE(adc);
-    EXPECT_EQ(Scale(adc), 20480) << "16 bits, gain index 0 before any configuration";
+    // The rate and range this case starts from: the device is the process's,
+    // and earlier cases may have left others (and a configuration, so the
+    // scale before any is the module's to test).
+    adc.SetRate(8);
+    adc.SetRange(0, 0);
     ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     EXPECT_EQ(adc.BasePort(), 0x3E8);
     EXPECT_EQ(bench.module.LastWritten(), 0x8D) << "rate 8, range 0";
@@ -90,9 +95,11 @@ TEST(WrenPlugin, AModuleThatStopsAnsweringEndsTheRecording) {
     ASSERT_TRUE(WaitUntil([&] { return !adc.Busy(); }, 5000)) << "not zeros for ever";
     for (auto& f : adc.TakeFrames()) values.push_back(f[0]);
     EXPECT_EQ(adc.LastError(), "WrenEVM on COM3 does not answer!");
-    // Missed acknowledges were stored as 0 meanwhile: more than one, and nothing else after the first.
+    // Missed acknowledges were stored as 0 meanwhile, and nothing else after
+    // the first: a second of them by the driver's pacing, 50 at 50 frames a
+    // second, however late a busy machine ran its thread.
     const auto silent = std::find(values.begin(), values.end(), 0);
-    EXPECT_GE(values.end() - silent, 2);
+    EXPECT_EQ(values.end() - silent, 50);
     EXPECT_EQ(std::count(silent, values.end(), 0), values.end() - silent);
     adc->StopRecord();
 }
