@@ -1,6 +1,7 @@
 // What every driver on the skeleton shows through IADC and IADC3, checked on
 // the plug-in files themselves: the test driver (worker-thread engine) and
-// every plug-in that ships. A check that does not apply to a driver says why
+// every plug-in that gives IADC3 (the system drivers; the IADC-only boards and
+// instruments have the board suite). A check that does not apply to a driver says why
 // it is skipped.
 #include "DriverHarness.h"
 
@@ -77,7 +78,7 @@ const KnownSignal OscillSignal{OscillRamp,
                                 {"Function1", 2}, {"Amplitude1", 20000}, {"Rate1", BitsOf(100)}, {"Phase1", BitsOf(0.255f)},
                                 {"Function2", 2}, {"Amplitude2", 10000}, {"Rate2", BitsOf(100)}, {"Phase2", BitsOf(0.505f)}}};
 
-// Every plug-in that ships, and the test driver. A new plug-in joins with
+// Every plug-in that gives IADC3, and the test driver. A new one joins with
 // one row here and its target in CONFORMANCE_PLUGINS (tests/drivers/
 // CMakeLists.txt): a simulated board or instrument is chosen through
 // `environment`; a row whose device cannot be had here (environment given,
