@@ -28,20 +28,18 @@ TEST(BackgroundJobTest, TheEndAndTheChangesRunOnTheThreadThatMadeTheJob) {
     // The main thread, and a thread of its own that runs an event loop.
     for (const bool onMainThread : {true, false}) {
         SCOPED_TRACE(onMainThread ? "main thread" : "other thread");
-        QThread* owner = nullptr;
-        QThread* worker = nullptr;
-        QThread* changedOn = nullptr;
-        QThread* finishedOn = nullptr;
-        bool runningAtEnd = true;
-        bool secondStart = true;
-        bool runningAfter = true;
-        int order = 0, changedAt = 0, finishedAt = 0;
-        const auto run = [&] {
-            owner = QThread::currentThread();
+        // Checked on the owner's thread, while the threads compared exist.
+        const auto run = [onMainThread] {
+            QThread* const owner = QThread::currentThread();
+            EXPECT_EQ(onMainThread, owner == QCoreApplication::instance()->thread());
+            QThread* worker = nullptr;
+            QThread* changedOn = nullptr;
+            QThread* finishedOn = nullptr;
+            bool runningAtEnd = true;
+            int order = 0, changedAt = 0, finishedAt = 0;
             BackgroundJob job;
             QEventLoop loop;
-            secondStart = false;
-            EXPECT_TRUE(job.Start(
+            ASSERT_TRUE(job.Start(
                 [&] {
                     worker = QThread::currentThread();
                     job.RunOnOwner([&] {
@@ -57,10 +55,17 @@ TEST(BackgroundJobTest, TheEndAndTheChangesRunOnTheThreadThatMadeTheJob) {
                 }));
             EXPECT_TRUE(job.Running());
             // A second start while the work runs is refused.
-            secondStart = job.Start([] {});
+            EXPECT_FALSE(job.Start([] {}));
             QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kHang), &loop, &QEventLoop::quit);
             loop.exec();
-            runningAfter = job.Running();
+            EXPECT_FALSE(job.Running());
+            EXPECT_NE(worker, nullptr);
+            EXPECT_NE(worker, owner);
+            EXPECT_EQ(changedOn, owner);
+            EXPECT_EQ(finishedOn, owner);
+            EXPECT_EQ(changedAt, 1);
+            EXPECT_EQ(finishedAt, 2);
+            EXPECT_FALSE(runningAtEnd);
         };
         if (onMainThread) {
             run();
@@ -68,16 +73,6 @@ TEST(BackgroundJobTest, TheEndAndTheChangesRunOnTheThreadThatMadeTheJob) {
             std::thread thread(run);
             thread.join();
         }
-        ASSERT_NE(owner, nullptr);
-        EXPECT_EQ(onMainThread, owner == QCoreApplication::instance()->thread());
-        EXPECT_NE(worker, owner);
-        EXPECT_EQ(changedOn, owner);
-        EXPECT_EQ(finishedOn, owner);
-        EXPECT_EQ(changedAt, 1);
-        EXPECT_EQ(finishedAt, 2);
-        EXPECT_FALSE(secondStart);
-        EXPECT_FALSE(runningAtEnd);
-        EXPECT_FALSE(runningAfter);
     }
 }
 
