@@ -300,7 +300,11 @@ TEST_F(RecordWindowOscillTest, AUserDrivesTheGraphsWithMouseAndKeys) {
     // The key clicks the button the way a mnemonic does (animated).
     QTest::keyClick(Window, Qt::Key_T, Qt::AltModifier);
     ASSERT_TRUE(quilltest::WaitUntil([] { return Recording; }, 30000));
-    quilltest::RunFor(1200);
+    // Stopped once the block is wider than the graphs, so that the clicks
+    // below, from its start, all land on recorded frames.
+    const std::int64_t frames = std::int64_t{Window->View.SamplesPerPixel} * (Window->pbGraph->width() + 100);
+    ASSERT_TRUE(quilltest::WaitUntil(
+        [frames] { return !Document.Blocks.empty() && Document.Blocks.back().Samples >= frames; }, 60000));
     QTest::keyClick(Window, Qt::Key_T, Qt::AltModifier);
     ASSERT_TRUE(quilltest::WaitUntil([] { return !Recording; }, 30000));
     ASSERT_EQ(Document.Header.BlockCount, 1);

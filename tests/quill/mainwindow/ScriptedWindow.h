@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@ protected:
         AnalysisMode = false;
         ReadADCInfo();
         Document.Header.Rate = 1000;
+        ReleaseKeys();
         OpenWindow();
     }
     void TearDown() override {
@@ -54,6 +57,15 @@ protected:
         window->show();
         window->resize(800, 500);
         QApplication::processEvents();
+    }
+
+    // No key held from an earlier case. A key clicked by a test with Shift,
+    // Ctrl or Alt ends on a release of that key that still names it, which
+    // the application then takes for held (a toolbar zoom then acts on every
+    // graph); a release naming none ends that.
+    static void ReleaseKeys() {
+        QWidget nobody;
+        QTest::keyRelease(&nobody, Qt::Key_Shift);
     }
 
     ScriptedADC adc{4};

@@ -10,6 +10,7 @@
 #include "dlgPrintSetup.h"
 #include "mMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +56,8 @@ TEST(OutputPicturesTest, WindowsForReview) {
     notes->txtNote->setPlainText(QStringLiteral("Electrode moved at 12 s.\nSecond line of the note."));
     EXPECT_TRUE(notes->grab().save(Picture("notes")));
     notes->close();
+    // Gone before the next case, which opens a notes window of its own.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

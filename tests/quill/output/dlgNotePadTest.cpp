@@ -47,6 +47,13 @@ protected:
         NextBlockTitle.clear();
         NextBlockNote.clear();
         Modified = false;
+        // A notes window left by another case would keep that case's host and
+        // texts; it goes unclosed, as closing stores into that case's document.
+        if (dlgNotePad* left = dlgNotePad::Instance()) {
+            left->deleteLater();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_EQ(dlgNotePad::Instance(), nullptr);
         host.DocFileName = [this] { return fileName; };
         host.BlockChanged = [this](std::int16_t b) { updated.push_back(b); };
     }
@@ -56,6 +63,7 @@ protected:
             window->close();
         }
         QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Document = DocumentRec{};
         LoadDocument = DocumentRec{};
     }
