@@ -183,38 +183,30 @@ TEST(EgretLines, TheTailOfACutLineIsNeverStored) {
     for (const Feed& feed : feeds) {
         for (qsizetype cut = 0; cut < first.size(); ++cut) {
             serialtest::SimulatedControl line;
-            cFrameBuffer frames;
-            frames.Reset({0, 1}, 10);
-            cLineReader reader;
-            reader.Begin(DecimalLocale("."));
-            EgretDevice device;
+            LineRig rig;
             const QByteArray bytes = first.mid(cut) + rest;
             const qsizetype chunk = feed.chunk ? feed.chunk : bytes.size();
             for (qsizetype at = 0; at < bytes.size(); at += chunk) {
                 line.port->PeerSend(bytes.mid(at, chunk));
-                reader.Step(line.control, frames, device);
+                rig.reader.Step(line.control, rig.frames, rig.device);
             }
             // A start between CR and LF leaves no CR LF before the next line's end.
             const std::vector<Frame> kept = cut < first.size() - 1 ? sent : std::vector<Frame>{sent[1]};
-            EXPECT_EQ(Frames(frames), kept) << feed.name << ", started at byte " << cut;
+            EXPECT_EQ(Frames(rig.frames), kept) << feed.name << ", started at byte " << cut;
         }
     }
 
     // Text without a line end is dropped once it outgrows any line; the line
     // it belonged to ends later, and its end is no line either.
     serialtest::SimulatedControl line;
-    cFrameBuffer frames;
-    frames.Reset({0, 1}, 10);
-    cLineReader reader;
-    reader.Begin(DecimalLocale("."));
-    EgretDevice device;
+    LineRig rig;
     const QByteArray chunks[] = {kCutLine + rest.left(rest.indexOf('\n') + 1), QByteArray(1000, 'x'),
                                  QByteArray(100, 'x'), first + rest.mid(rest.indexOf('\n') + 1)};
     for (const QByteArray& chunk : chunks) {
         line.port->PeerSend(chunk);
-        reader.Step(line.control, frames, device);
+        rig.reader.Step(line.control, rig.frames, rig.device);
     }
-    EXPECT_EQ(Frames(frames), sent);
+    EXPECT_EQ(Frames(rig.frames), sent);
 }
 
 TEST(EgretLines, AFullBufferKeepsTheRestForLater) {
