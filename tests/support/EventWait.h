@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace quilltest {
 
@@ -35,6 +36,25 @@ inline bool WaitUntil(const std::function<bool()>& done, int deadlineMs) {
     loop.exec();
     return done();
 }
+
+// While it lives, step() runs before every event the application delivers,
+// so a test can act between two events a worker hands over one at a time.
+class BeforeEachEvent : public QObject {
+public:
+    explicit BeforeEachEvent(std::function<void()> step) : step_(std::move(step)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BeforeEachEvent() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        step_();
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
 
 // Runs the event loop for about ms milliseconds (a recording running meanwhile).
 inline void RunFor(int ms) {

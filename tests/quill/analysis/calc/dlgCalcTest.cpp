@@ -307,10 +307,15 @@ TEST_F(dlgCalcTest, CancelledRunKeepsTheDoneBlocksUndoable) {
     EXPECT_TRUE(w.pbProgress->isVisibleTo(&w));
     w.reject();  // closing waits for the run
     EXPECT_TRUE(w.Calculating());
-    // Each block waits for the window to take its result, so the run is
-    // still going once the second block has started.
-    ASSERT_TRUE(quilltest::WaitUntil([&] { return w.Progress().Block >= 1; }, 20000));
-    w.cmdStop->click();
+    // Each block waits for the window to take its result, which comes as an
+    // event of its own: Cancel is pressed before the first event after the
+    // second block started, however late a busy machine runs a polling timer.
+    bool pressed = false;
+    quilltest::BeforeEachEvent stop([&] {
+        if (pressed || w.Progress().Block < 1) return;
+        pressed = true;
+        w.cmdStop->click();
+    });
     ASSERT_TRUE(quilltest::WaitUntil([&] { return !w.Calculating(); }, 20000));
     int done = 0;
     while (done < blocks && Document.Caches[done].Channels[0].Calculated) ++done;
