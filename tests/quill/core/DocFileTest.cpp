@@ -78,6 +78,17 @@ BlockRec MakeBlock(std::vector<std::int16_t> channels, const std::vector<std::ve
     return b;
 }
 
+// Makes the block, recorded at rate with 16 bits, the document's only one.
+void UseOnlyBlock(BlockRec block, float rate, std::int32_t totalSamples) {
+    block.Rate = rate;
+    block.Bits = 16;
+    Document.Blocks = {std::move(block)};
+    Document.Caches.assign(1, BlockCache{});
+    Document.Header.BlockCount = 1;
+    Document.Header.CurBlock = 0;
+    Document.Header.TotalSamples = totalSamples;
+}
+
 // The fixture: 2 graphs, blocks of 3 channels, one page each.
 void MakeFixture() {
     InitScaleSteps();
@@ -317,14 +328,8 @@ TEST_F(DocFiles, CutPagesComeBackPacked) {
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::int16_t>(i);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::int16_t>(1000 + i);
     for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<std::int16_t>(-1 - static_cast<int>(i));
-    BlockRec block = MakeBlock({3}, {a, b, c});
-    block.Rate = 100.0f;
-    block.Bits = 16;
-    Document.Blocks = {block};
-    Document.Caches.assign(1, BlockCache{});
-    Document.Header.BlockCount = 1;
-    Document.Header.CurBlock = 0;
-    Document.Header.TotalSamples = block.Samples;
+    const BlockRec block = MakeBlock({3}, {a, b, c});
+    UseOnlyBlock(block, 100.0f, block.Samples);
 
     const QString path = dir + "/cut.qmc";
     ASSERT_TRUE(SaveDocumentFile(path));
@@ -758,14 +763,8 @@ TEST_F(DocFiles, ASaveTheDiskRefusesKeepsThePreviousFileAndReportsTheSystemReaso
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BlockRec block = MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * c.samples, 7)});
-        block.Rate = 10.0f;
-        block.Bits = 16;
-        Document.Blocks = {block};
-        Document.Caches.assign(1, BlockCache{});
-        Document.Header.BlockCount = 1;
-        Document.Header.CurBlock = 0;
-        Document.Header.TotalSamples = c.samples;
+        UseOnlyBlock(MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * c.samples, 7)}), 10.0f,
+                     c.samples);
         Modified = true;
         const QString path = dir + "/" + c.name;
         if (c.existing) WriteAll(path, "previous contents");
@@ -893,13 +892,7 @@ TEST_F(DocFiles, RunningOutOfMemoryKeepsTheOpenDocument) {
     std::vector<std::int16_t> channels(16);
     for (int c = 0; c < 16; ++c) channels[c] = static_cast<std::int16_t>(c);
     const DocumentRec fixture = Document;
-    Document.Blocks = {MakeBlock(channels, {std::vector<std::int16_t>(16 * PageSamples, 1)})};
-    Document.Blocks[0].Rate = 10.0f;
-    Document.Blocks[0].Bits = 16;
-    Document.Caches.assign(1, BlockCache{});
-    Document.Header.BlockCount = 1;
-    Document.Header.CurBlock = 0;
-    Document.Header.TotalSamples = PageSamples;
+    UseOnlyBlock(MakeBlock(channels, {std::vector<std::int16_t>(16 * PageSamples, 1)}), 10.0f, PageSamples);
     const QString path = dir + "/big.qmc";
     ASSERT_TRUE(SaveDocumentFile(path));
     Document = fixture;
