@@ -33,10 +33,12 @@ const FinishCase kFinishCases[] = {
     {"over the buffer, new name", 64, false},
 };
 
+// A folder of the case's own, holding the previous file where the case has one.
 QString FinishFolder(const FinishCase& c) {
     const QString dir = quilltest::TempRoot() + "/finish/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                         "/" + QString::fromLatin1(c.what);
     QDir().mkpath(dir);
+    if (c.existing) WriteAll(dir + "/saved.dat", "previous contents");
     return dir;
 }
 
@@ -51,7 +53,6 @@ TEST(FinishSaveFile, AWriteTheDiskRefusesLeavesTheTargetAsItWas) {
         SCOPED_TRACE(c.what);
         const QString dir = FinishFolder(c);
         const QString target = dir + "/saved.dat";
-        if (c.existing) WriteAll(target, "previous contents");
         const auto before = FolderFiles(dir);
         QSaveFile file(target);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -75,7 +76,6 @@ TEST(FinishSaveFile, ACompleteFileReplacesTheTarget) {
         SCOPED_TRACE(c.what);
         const QString dir = FinishFolder(c);
         const QString target = dir + "/saved.dat";
-        if (c.existing) WriteAll(target, "previous contents");
         QSaveFile file(target);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         WriteCarelessly(file, c);
