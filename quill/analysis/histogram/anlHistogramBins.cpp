@@ -291,7 +291,8 @@ HistogramBins ComputeBins(const HistChannel& record, float interval) {
     const double endGuess = std::clamp(std::ceil(edges.ValueOf(maxCode) / edges.Width() + 0.5), -0x1p60, 0x1p60);
     const std::int64_t end = FirstHolding(first + 1, BinEdges::Limit, static_cast<std::int64_t>(endGuess),
                                           [&](std::int64_t k) { return edges.Compare(maxCode, k) <= 0; });
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(end - first, 2000000000));
+    if (end - first > HistogramBins::MostBins) return bins;
+    const auto n = static_cast<std::int32_t>(end - first);
 
     // The first code of bin j: the first at or above its lower edge. The
     // search starts at the code nearest the edge, so that an edge on a code

@@ -37,6 +37,10 @@ int MiddleInterval(std::int16_t widestStep, std::int16_t narrowestStep);
 QString IntervalText(std::int16_t step);
 
 struct HistogramBins {
+    // A width wider than one code gives at most this many bins over the
+    // codes -32768..32768.
+    static constexpr std::int32_t MostBins = 2 * CodeCounts::Largest + 2;
+
     float Interval = 0;     // bin width, volts
     float FirstCentre = 0;  // value at the centre of bin 0
     std::vector<std::int32_t> HistBins;
@@ -44,7 +48,10 @@ struct HistogramBins {
 };
 
 // The bins of width `interval` volts over the record's values; none for
-// values more than 2^59 widths from zero, beyond a bin index.
+// values more than 2^59 widths from zero, beyond a bin index, and none when
+// the width is narrower than one code and the span would need more bins than
+// a channel has codes (one code of kilovolts, from a calculation or a
+// damaged file).
 HistogramBins ComputeBins(const HistChannel& record, float interval);
 
 // "Voltage[V]<Tab>N("title")" and one "centre<Tab>count" line per bin, CR LF between lines.

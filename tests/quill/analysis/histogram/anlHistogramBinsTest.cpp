@@ -219,6 +219,36 @@ TEST_F(HistogramBinsTest, BinsSumToPoints) {
     }
 }
 
+// The widest width of the list is a kilovolt. Bins narrower than a code
+// are made while they stay within the count of codes; a channel whose code
+// is far wider (a calculation into megavolts) gets no bins, instead of
+// billions that no memory holds.
+TEST_F(HistogramBinsTest, CodesWiderThanTheWidestWidth) {
+    struct Case {
+        const char* name;
+        std::int32_t first, last;
+        float scale;  // codes per volt
+        bool binned;
+    } cases[] = {
+        {"999 V a code, whole range", -32000, 32000, 1.001e-3f, true},
+        {"10 kV a code, short span", 0, 10, 1e-4f, true},
+        {"10 kV a code, whole range", -32000, 32000, 1e-4f, false},
+        {"330 MV a code, whole range", -32000, 32000, 3e-9f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDocument();
+        const HistChannel record = Ramp(c.first, c.last, c.scale);
+        std::int16_t widest = 0, narrowest = 18;
+        SetupIntervals(record, widest, narrowest);
+        EXPECT_EQ(narrowest, 0);
+        const HistogramBins bins = ComputeBins(record, ScaleSteps[narrowest] / 1000.0f);
+        EXPECT_LE(bins.HistBinCount(), HistogramBins::MostBins);
+        EXPECT_EQ(Sum(bins), c.binned ? c.last - c.first + 1 : 0);
+        EXPECT_EQ(record.Counts.PosCount + record.Counts.NegCount, c.last - c.first + 1);
+    }
+}
+
 // A code counts in the bin whose value range holds it, the lower edge
 // included and the upper one not; edges that fall on half a code or on a
 // whole code (in float, a hair beside it) move no code to a neighbour.

@@ -224,6 +224,27 @@ TEST_F(HistogramTest, CountScaleFromMenuScrollBarAndReadout) {
     EXPECT_TRUE(w.pbGraph->ReadoutText().isEmpty());
 }
 
+// A channel of hundreds of megavolts a code (Ch1 times a large factor)
+// opens with its statistics and no bars; the window stays usable.
+TEST_F(HistogramTest, AChannelOfMegavoltCodesOpensWithoutBars) {
+    Document.Caches[0].Channels[1].Scale = 3e-9f;
+    anlHistogram w;
+    w.resize(700, 460);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.lstCh->currentItem()->text(), QStringLiteral("Channel 2"));
+    EXPECT_TRUE(w.txtValue->toPlainText().startsWith(QStringLiteral("Points:\t3460\n")));
+    EXPECT_EQ(w.cboRange->currentText(), QStringLiteral("1kV"));
+    EXPECT_EQ(w.Bins.HistBinCount(), 0);
+    QTest::mouseMove(w.pbGraph, QPoint(w.pbGraph->width() / 2, 50));
+    EXPECT_TRUE(w.pbGraph->ReadoutText().isEmpty());
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Voltage[V]\tN(\"Channel 2\")"));
+    // The other channel still gets its bars.
+    w.lstCh->setCurrentRow(0);
+    EXPECT_EQ(Total(w), 3460);
+}
+
 TEST_F(HistogramTest, CopySaveAndClose) {
     anlHistogram w;
     w.resize(700, 460);
