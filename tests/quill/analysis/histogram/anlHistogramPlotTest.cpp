@@ -12,10 +12,10 @@ namespace {
 
 class HistogramPlotTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale::c());
-        InitScaleSteps();
-    }
+    // Before the fixture's plot is made: it takes its count scale from the
+    // steps, which a program running this suite first has not yet filled.
+    static void SetUpTestSuite() { InitScaleSteps(); }
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
     static HistogramBins Bins(float firstCentre, float interval, std::vector<std::int32_t> counts) {
         HistogramBins bins;
         bins.FirstCentre = firstCentre;
