@@ -20,6 +20,8 @@ protected:
         view.GraphWidth = 500;
         view.GraphHeight = 300;
     }
+    // Cases that play a recording leave none behind for a window made later.
+    void TearDown() override { Recording = false; }
 
     // Blocks of the given samples, in pages of 16384 (counts only).
     void Blocks(const std::vector<std::int32_t>& samples) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CreateSelector.h"
+#include "Document.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "mADC.h"
@@ -33,10 +34,11 @@ public:
     FreshProcess& operator=(const FreshProcess&) = delete;
 
 private:
-    // No converter, no description of one, no manager, no help file: as a
-    // new process starts.
+    // No converter, no description of one, no manager, no help file, no
+    // recording: as a new process starts.
     static void Clear() {
         SetDriver(nullptr);
+        Recording = false;
         ADCInfo = ADCInfoRec{};
         AnalysisMode = false;
         if (Selector) Selector->Release();
