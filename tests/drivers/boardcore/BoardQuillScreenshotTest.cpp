@@ -4,6 +4,7 @@
 // as PNG files in the build's "screenshots" folder (not compared). Runs on
 // the real clock.
 #include "BoardSimulation.h"
+#include "ConvselDriver.h"
 #include "DialogScript.h"
 #include "EventWait.h"
 #include "Document.h"
@@ -42,7 +43,15 @@ struct Shot {
     const char* settings;
 };
 
-class BoardQuillScreenshot : public ::testing::TestWithParam<Shot> {};
+class BoardQuillScreenshot : public ::testing::TestWithParam<Shot> {
+protected:
+    // The next case starts with no converter and no manager, as a new
+    // process would: a driver left loaded keeps the board it found.
+    void TearDown() override {
+        SetDriver(nullptr);
+        quilltest::ReleaseSelector();
+    }
+};
 
 }  // namespace
 
@@ -99,7 +108,6 @@ TEST_P(BoardQuillScreenshot, QuillListsTheBoardsAndRecordsFromASimulatedBoard) {
     EXPECT_EQ(Document.Blocks[0].Rate, 1000.0f);
     Shoot(window, qPrintable(shot + "-recorded"));
     delete window;
-    SetDriver(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
