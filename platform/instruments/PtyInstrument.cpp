@@ -15,7 +15,10 @@ Q_LOGGING_CATEGORY(lcInstrument, "platform.instruments")
 
 PtyInstrument::PtyInstrument(std::unique_ptr<InstrumentSimulator> simulator) : simulator_(std::move(simulator)) {}
 
-PtyInstrument::~PtyInstrument() { Close(); }
+PtyInstrument::~PtyInstrument() {
+    Close();
+    if (reserved_ >= 0) ::close(reserved_);
+}
 
 bool PtyInstrument::Start(QString* error) {
     char name[256] = {};
@@ -50,6 +53,10 @@ void PtyInstrument::Close() {
         [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
         thread_.join();
     }
+    // A slave held open keeps the number taken once the master has closed
+    // and its name has gone.
+    if (master_ >= 0 && reserved_ < 0 && !slavePath_.isEmpty())
+        reserved_ = ::open(slavePath_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;

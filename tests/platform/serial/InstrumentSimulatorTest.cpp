@@ -10,6 +10,8 @@
 #include "ComPortMap.h"
 #include "TextLineSimulator.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +88,17 @@ TEST(PtyInstrument, AnswersOverARealPseudoTerminalAndHangsUpOnClose) {
     for (int i = 0; i < 100 && !control.Unplugged(); ++i) control.WaitForData(100);
     EXPECT_TRUE(control.Unplugged());
     EXPECT_EQ(pty.HostBytes().left(10), Command(0x80, 1) + Command(0x84, 1));
+
+    // Unplugged for good, also once the port is closed: its name is gone,
+    // and a pseudo-terminal opened meanwhile gets another, so nothing
+    // answers in its place.
+    control.SetPortOpen(false);
+    const QString path = pty.SlavePath();
+    EXPECT_FALSE(QFile::exists(path));
+    PtyInstrument other(std::make_unique<PhotonHeadSimulator>());
+    ASSERT_TRUE(other.Start(&error)) << error.toStdString();
+    EXPECT_NE(other.SlavePath(), path);
+    EXPECT_FALSE(control.SetPortOpen(true));
 }
 
 }  // namespace
