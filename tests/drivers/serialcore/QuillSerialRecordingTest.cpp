@@ -99,8 +99,7 @@ TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     delete window;
     SetDriver(nullptr);
     // The next case starts the program again, with a converter manager of its own.
-    if (Selector) Selector->Release();
-    Selector = nullptr;
+    quilltest::ReleaseSelector();
 }
 
 INSTANTIATE_TEST_SUITE_P(
