@@ -53,7 +53,7 @@ TEST(DialogService, RealMessageBoxShowsTheStyleAndReturnsTheButton) {
 }
 
 TEST(DialogService, RealFileDialogOpensOnTheRequestAndReportsTheChoice) {
-    const QString folder = quilltest::TempRoot() + QStringLiteral("/real");
+    const QString folder = quilltest::CaseFolder(QStringLiteral("real"));
     QDir().mkpath(folder);
     QFile(folder + QStringLiteral("/a.qms")).open(QIODevice::WriteOnly);
 

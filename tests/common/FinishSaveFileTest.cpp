@@ -35,8 +35,7 @@ const FinishCase kFinishCases[] = {
 
 // A folder of the case's own, holding the previous file where the case has one.
 QString FinishFolder(const FinishCase& c) {
-    const QString dir = quilltest::TempRoot() + "/finish/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                        "/" + QString::fromLatin1(c.what);
+    const QString dir = quilltest::CaseFolder(QString::fromLatin1(c.what));
     QDir().mkpath(dir);
     if (c.existing) WriteAll(dir + "/saved.dat", "previous contents");
     return dir;

@@ -14,7 +14,7 @@
 namespace {
 
 QString MakeFolder(const QString& name) {
-    const QString path = quilltest::TempRoot() + u'/' + name;
+    const QString path = quilltest::CaseFolder() + u'/' + name;
     QDir().mkpath(path);
     return path;
 }

@@ -52,7 +52,7 @@ protected:
         RecordingFile().TotalFrames = 0;
         RecordingFile().LastFrames = 0;
         RecordingFile().BinaryOutput = true;
-        RecordingFile().OutputFile = quilltest::TempRoot() + "/rec.bin";
+        RecordingFile().OutputFile = quilltest::CaseFolder() + "/rec.bin";
     }
 
     DialogScript script;
@@ -153,7 +153,7 @@ TEST_F(RecordingFileWriter, DataOnlyFilesHoldTheFramesAlone) {
         RecordingFile().BytesPerFrame = 0;  // the main window zeroes the counters before each start
         RecordingFile().DataHeader.ByteCount = 0;
         RecordingFile().BinaryOutput = false;
-        RecordingFile().OutputFile = quilltest::TempRoot() + "/rec.dat";
+        RecordingFile().OutputFile = quilltest::CaseFolder() + "/rec.dat";
         ASSERT_TRUE(CreateRecordingFile());
         std::vector<std::int16_t> codes;
         for (int i = 0; i < c.frames; ++i) codes.push_back(static_cast<std::int16_t>(1000 + i));
@@ -184,14 +184,14 @@ TEST_F(RecordingFileWriter, AnExistingFileIsReplaced) {
 }
 
 TEST_F(RecordingFileWriter, CreationFailureNamesTheFileAndTheSystemText) {
-    const QString readOnly = quilltest::TempRoot() + "/read-only";
+    const QString readOnly = quilltest::CaseFolder() + "/read-only";
     QDir().mkpath(readOnly);
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     struct Case {
         QString file;
         const char* reason;
     };
-    std::vector<Case> cases{{quilltest::TempRoot() + "/no such folder/rec.bin", "No such file or directory"}};
+    std::vector<Case> cases{{quilltest::CaseFolder() + "/no such folder/rec.bin", "No such file or directory"}};
     if (::geteuid() != 0) cases.push_back({readOnly + "/rec.bin", "Permission denied"});  // root writes anyway
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

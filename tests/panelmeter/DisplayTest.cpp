@@ -33,8 +33,6 @@ QPoint DotCentre(int cell) { return QPoint(5 + 29 * cell, 5) + QPoint(24, 38); }
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The programs' settings files live in this test's own folder.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
         DisplayStyle = 0;
         InitDisplay();
         ColourDepth = 24;

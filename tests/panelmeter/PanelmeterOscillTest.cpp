@@ -30,7 +30,6 @@ using namespace panelmeter;
 TEST(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
     const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
     if (!QFile::exists(bin + "/convsel.so") || !QFile::exists(bin + "/Drivers/oscill.adc")) GTEST_SKIP();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
     DialogScript script;
     frmMain* window = Main(bin);
     ASSERT_NE(window, nullptr);

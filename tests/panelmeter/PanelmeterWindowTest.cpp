@@ -96,8 +96,6 @@ public:
 class PanelmeterWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The programs' settings files live in this test's own folder.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
         DisplayStyle = 0;
         InitDisplay();
         Window = std::make_unique<frmMain>();

@@ -162,7 +162,7 @@ TEST_F(RegistryProcessTest, ProcessesFindingOneDamagedStoreMoveOnlyThatFileAside
     const QByteArray garbage(8192, '\x5a');
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        const QString folder = quilltest::TempRoot() + "/race-" + QString::number(round);
+        const QString folder = quilltest::CaseFolder("race-" + QString::number(round));
         ASSERT_TRUE(QDir().mkpath(folder));
         path_ = folder + "/registry.db";
         {

@@ -55,14 +55,11 @@ QString ShotFolder() {
 class SpoolerStreamingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The programs' settings files live in this test's own folder.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
         const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
         const QStringList missing = quilltest::MissingFiles(bin, {"convsel.so", "Drivers/oscill.adc"});
         if (!missing.isEmpty()) GTEST_SKIP() << "not built: " << missing.join(", ").toStdString();
         spooler::Recording = false;
-        Folder = quilltest::TempRoot() + "/rec";
-        QDir().mkpath(Folder);
+        Folder = quilltest::CaseFolder();
         Window = StartSpooler(bin);
         ASSERT_NE(Window, nullptr);
         Window->FileDialog.SetInitDir(Folder);

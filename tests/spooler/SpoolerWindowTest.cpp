@@ -48,16 +48,13 @@ using namespace spooler;
 class SpoolerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The programs' settings files live in this test's own folder.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, quilltest::TempRoot() + "/settings");
         InitRecordingFile();
         BuildRateTable();
         Recording = false;
         RecordingFile().OutputFile.clear();
         RecordingFile().OutputPath.clear();
-        // Each case its own folder: no case finds the files of another.
-        Folder = quilltest::TempRoot() + "/out/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir().mkpath(Folder);
+        // Each case its own empty folder: no case finds the files of another.
+        Folder = quilltest::CaseFolder();
     }
     void TearDown() override {
         Window.reset();

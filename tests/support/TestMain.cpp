@@ -1,13 +1,38 @@
 // Shared main of every test program: headless Qt, and a private registry
-// file per process so no test ever touches the user's settings.
+// file per process so no test ever touches the user's settings; each case
+// then starts from empty folders and settings of its own.
+#include "Registry.h"
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Runs before each case (and each repeat of it), ahead of its fixture: what
+// an earlier case wrote to disk or stored as settings is gone, as in a new
+// process.
+class FreshCase : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        QDir(quilltest::CasesRoot()).removeRecursively();
+        QDir(quilltest::CaseSettingsRoot()).removeRecursively();
+        const QString settings = quilltest::CaseSettingsFolder();
+        // The variable too, so that a program a case starts shares its store.
+        setenv("QUILLMETER_REGISTRY", (settings + "/registry.db").toLocal8Bit().constData(), 1);
+        RegUseStore({});
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -23,5 +48,6 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshCase);  // gtest owns it
     return RUN_ALL_TESTS();
 }

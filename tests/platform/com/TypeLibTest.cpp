@@ -118,7 +118,7 @@ TEST(TypeLib, ClassMembersAreFoundThroughItsInterfacesWithoutRegardToCase) {
 }
 
 TEST(TypeLib, FilesWithoutAnImageAreRefused) {
-    const QString notElf = quilltest::TempRoot() + "/plain.adc";
+    const QString notElf = quilltest::CaseFolder() + "/plain.adc";
     QFile file(notElf);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a library at all");
@@ -126,14 +126,14 @@ TEST(TypeLib, FilesWithoutAnImageAreRefused) {
     ITypeLib* lib = nullptr;
     EXPECT_EQ(LoadTypeLib(OleStr(notElf), &lib), TYPE_E_CANTLOADLIBRARY);
     EXPECT_EQ(lib, nullptr);
-    EXPECT_EQ(LoadTypeLib(OleStr(quilltest::TempRoot() + "/missing.adc"), &lib), TYPE_E_CANTLOADLIBRARY);
+    EXPECT_EQ(LoadTypeLib(OleStr(quilltest::CaseFolder() + "/missing.adc"), &lib), TYPE_E_CANTLOADLIBRARY);
     // An ELF file without the section: the platform library itself.
     const QString platform = ModuleFileNameOfAddress(reinterpret_cast<const void*>(&LoadTypeLib));
     ASSERT_FALSE(platform.isEmpty());
     EXPECT_EQ(LoadTypeLib(OleStr(platform), &lib), TYPE_E_CANTLOADLIBRARY);
     // A link to a FIFO (nobody writes to it): refused at once instead of blocking the caller.
-    const QString fifo = quilltest::TempRoot() + "/fifo";
-    const QString link = quilltest::TempRoot() + "/fifo.adc";
+    const QString fifo = quilltest::CaseFolder() + "/fifo";
+    const QString link = quilltest::CaseFolder() + "/fifo.adc";
     QFile::remove(link);  // left by an earlier run of this case in the same process
     QFile::remove(fifo);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

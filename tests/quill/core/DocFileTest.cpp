@@ -255,8 +255,7 @@ protected:
         SetTextExport(nullptr);
         MakeFixture();
         LoadDocument = DocumentRec{};
-        dir = quilltest::TempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir().mkpath(dir);
+        dir = quilltest::CaseFolder();
     }
     void TearDown() override { SetTextExport(nullptr); }
     // Opens what LoadDocument holds as the main window does.

@@ -38,7 +38,7 @@ QString Record(const QString& name, int frames, bool binary = true) {
     RecordingFile().TotalFrames = 0;
     RecordingFile().LastFrames = 0;
     RecordingFile().BinaryOutput = binary;
-    RecordingFile().OutputFile = quilltest::TempRoot() + "/" + name;
+    RecordingFile().OutputFile = quilltest::CaseFolder() + "/" + name;
     RecordingFile().RecordingHeader.SampleRate = 2500.0f;
     SetTitle(2, "\xEC\xE3\x2F\xEB");  // "мг/л"
     SetTitle(5, QByteArray(32, 'T'));
@@ -195,7 +195,7 @@ TEST_F(RecordingImport, DamagedFilesAreRefusedWithTheirReason) {
         if (d.size == 2) qToLittleEndian(static_cast<std::int16_t>(d.value), p);
         if (d.size == 4) qToLittleEndian(static_cast<std::int32_t>(d.value), p);
         if (d.size == 0) qToLittleEndian(static_cast<float>(d.value), p);
-        QString path = quilltest::TempRoot() + "/damaged.bin";
+        QString path = quilltest::CaseFolder() + "/damaged.bin";
         WriteAll(path, damaged);
         LoadDocument.Graphs.assign(1, GraphRec{});
         const FileResult imported = ImportBinaryFile(path);
@@ -215,7 +215,7 @@ TEST_F(RecordingImport, TheLastSecondOf9999IsImportedAndItsChartOpensAgain) {
                                     {kSecond, 59}}) {
         qToLittleEndian(static_cast<std::uint16_t>(value), bytes.data() + at);
     }
-    QString path = quilltest::TempRoot() + "/last.bin";
+    QString path = quilltest::CaseFolder() + "/last.bin";
     WriteAll(path, bytes);
     ASSERT_TRUE(ImportBinaryFile(path));
     const Date start = LoadDocument.Blocks[0].Start;
@@ -224,7 +224,7 @@ TEST_F(RecordingImport, TheLastSecondOf9999IsImportedAndItsChartOpensAgain) {
     AppTitle = "Quillmeter";
     Document = LoadDocument;
     Document.Caches.assign(1, BlockCache{});
-    const QString chart = quilltest::TempRoot() + "/last.qmc";
+    const QString chart = quilltest::CaseFolder() + "/last.qmc";
     ASSERT_TRUE(SaveDocumentFile(chart));
     LoadDocument = DocumentRec{};
     ASSERT_TRUE(LoadDocumentFile(chart));
@@ -266,7 +266,7 @@ TEST_F(RecordingImport, ShortAndForeignFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString path = quilltest::TempRoot() + "/short.dat";
+        QString path = quilltest::CaseFolder() + "/short.dat";
         WriteAll(path, c.content);
         const FileResult imported = ImportBinaryFile(path);
         EXPECT_FALSE(imported);
@@ -275,7 +275,7 @@ TEST_F(RecordingImport, ShortAndForeignFiles) {
     // Every cut is refused, whatever field it splits: inside the head the
     // reader's own reason, after it too few frames.
     for (int size = 4; size < kFrames + 8; ++size) {
-        QString path = quilltest::TempRoot() + "/cut.bin";
+        QString path = quilltest::CaseFolder() + "/cut.bin";
         WriteAll(path, bytes.left(size));
         const FileResult imported = ImportBinaryFile(path);
         ASSERT_FALSE(imported) << size;
@@ -283,7 +283,7 @@ TEST_F(RecordingImport, ShortAndForeignFiles) {
             << size;
     }
     // Two frames and a trailing odd byte are read; the byte is ignored.
-    QString path = quilltest::TempRoot() + "/odd.bin";
+    QString path = quilltest::CaseFolder() + "/odd.bin";
     WriteAll(path, bytes.left(kFrames + 8) + QByteArray(1, '\x7f'));
     ASSERT_TRUE(ImportBinaryFile(path));
     EXPECT_EQ(LoadDocument.Blocks[0].Samples, 2);
@@ -293,7 +293,7 @@ TEST_F(RecordingImport, NegativeChannelNumbersAndOlderMinorVersions) {
     QByteArray bytes = ReadAll(Record("neg.bin", 4));
     qToLittleEndian<std::int32_t>(-3, bytes.data() + kChannel0 + 4);
     qToLittleEndian<std::int16_t>(0, bytes.data() + kVersionMinor);
-    QString path = quilltest::TempRoot() + "/neg.bin";
+    QString path = quilltest::CaseFolder() + "/neg.bin";
     WriteAll(path, bytes);
     ASSERT_TRUE(ImportBinaryFile(path));
     EXPECT_EQ(LoadDocument.Blocks[0].ChannelOf[0], 3);
@@ -302,7 +302,7 @@ TEST_F(RecordingImport, NegativeChannelNumbersAndOlderMinorVersions) {
 }
 
 TEST_F(RecordingImport, MissingFileGivesTheSystemText) {
-    QString path = quilltest::TempRoot() + "/none.bin";
+    QString path = quilltest::CaseFolder() + "/none.bin";
     const FileResult imported = ImportBinaryFile(path);
     EXPECT_FALSE(imported);
     EXPECT_EQ(imported.Message, "Error loading \"" + path + "\"!\r\n\r\nNo such file or directory");

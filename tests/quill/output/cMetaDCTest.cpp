@@ -107,7 +107,7 @@ TEST(cMetaDCTest, PlayStretchesThePictureIntoTheRectangleWhateverTheTargetsResol
 }
 
 TEST(cMetaDCTest, SaveWritesOnlyAClosedPicture) {
-    const QString file = quilltest::TempRoot() + QStringLiteral("/page.pdf");
+    const QString file = quilltest::CaseFolder() + QStringLiteral("/page.pdf");
     QFile::remove(file);  // left by an earlier run of this case in the same process
     cMetaDC surface;
     surface.Create(100, 50);
@@ -124,7 +124,7 @@ TEST(cMetaDCTest, SaveWritesOnlyAClosedPicture) {
 // goes out only when the file is finished, as it refuses a large one: the
 // save fails, the previous file stays byte for byte and no file is left.
 TEST(cMetaDCTest, ASaveTheDiskRefusesKeepsThePreviousFile) {
-    const QString dir = quilltest::TempRoot() + QStringLiteral("/metafile-full-disk");
+    const QString dir = quilltest::CaseFolder() + QStringLiteral("/metafile-full-disk");
     QDir().mkpath(dir);
     struct Case {
         const char* name;
@@ -147,7 +147,7 @@ TEST(cMetaDCTest, ASaveTheDiskRefusesKeepsThePreviousFile) {
             surface.hDC()->drawLine(0, 0, 199, 199);
         }
         surface.Picture();  // closes the recording
-        const QString measure = quilltest::TempRoot() + QStringLiteral("/measure.pdf");
+        const QString measure = quilltest::CaseFolder() + QStringLiteral("/measure.pdf");
         ASSERT_TRUE(surface.Save(measure));
         EXPECT_EQ(QFileInfo(measure).size() > 16 * 1024, c.large);
 

@@ -237,8 +237,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         InitFormats(AppTitle);
         MakeDocument();
-        dir = quilltest::TempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir().mkpath(dir);
+        dir = quilltest::CaseFolder();
     }
     void TearDown() override {
         dlgExport::SetAnswer(nullptr);

@@ -341,7 +341,7 @@ TEST_F(dlgNotePadTest, NotesSurviveSaveAndReopen) {
     window->lstBlocks->setCurrentRow(0);
     window->txtNote->setPlainText(QStringLiteral("document note"));
     window->mnuClose->trigger();
-    const QString chart = quilltest::TempRoot() + QStringLiteral("/notes.qmc");
+    const QString chart = quilltest::CaseFolder() + QStringLiteral("/notes.qmc");
     ASSERT_TRUE(SaveDocumentFile(chart));
     ASSERT_TRUE(LoadDocumentFile(chart));
     EXPECT_EQ(LoadDocument.Header.Notes, QStringLiteral("document note"));

@@ -18,7 +18,7 @@ namespace {
 class ActionFileTest : public ::testing::Test {
 protected:
     void SetUp() override { AppTitle = QStringLiteral("Quillmeter"); }
-    QString Path(const char* name) const { return QDir(quilltest::TempRoot()).filePath(QString::fromLatin1(name)); }
+    QString Path(const char* name) const { return QDir(quilltest::CaseFolder()).filePath(QString::fromLatin1(name)); }
 
     CalcCatalogue catalogue;
     const ChannelFormula smooth{QStringLiteral("Smooth"), 3, 2, 2, 10, 0, {}};

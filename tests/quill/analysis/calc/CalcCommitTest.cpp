@@ -112,7 +112,7 @@ protected:
         }
     }
 
-    QString ChartPath() const { return QDir(quilltest::TempRoot()).filePath(QStringLiteral("committed.qmc")); }
+    QString ChartPath() const { return QDir(quilltest::CaseFolder()).filePath(QStringLiteral("committed.qmc")); }
 
     CalcCatalogue catalogue;
 };

@@ -227,7 +227,7 @@ TEST_F(dlgCalcTest, RefusalsShowTheirMessages) {
 
 TEST_F(dlgCalcTest, ActionListSavedLoadedAndRunAgain) {
     AddBlock({0, 1, 2}, 500, Wave);
-    const QString path = QDir(quilltest::TempRoot()).filePath(QStringLiteral("list.qma"));
+    const QString path = QDir(quilltest::CaseFolder()).filePath(QStringLiteral("list.qma"));
     {
         dlgCalc w(nullptr, draw);
         w.cboFormula->setEditText(QStringLiteral("Smooth(Ch2;10)"));
@@ -275,7 +275,7 @@ TEST_F(dlgCalcTest, ActionListSavedLoadedAndRunAgain) {
     EXPECT_EQ(w.lstAction->count(), 2);
 
     // A file that is not an action file leaves the list alone.
-    const QString chart = QDir(quilltest::TempRoot()).filePath(QStringLiteral("chart.qmc"));
+    const QString chart = QDir(quilltest::CaseFolder()).filePath(QStringLiteral("chart.qmc"));
     quilltest::WriteAll(chart, QByteArray("QMC\0\2\0\1\0", 8));
     script.AnswerFile(chart);
     script.AnswerMsgBox(IDOK);

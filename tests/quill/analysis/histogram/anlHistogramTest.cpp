@@ -76,7 +76,7 @@ protected:
     static std::int64_t Total(const anlHistogram& w) {
         return std::accumulate(w.Bins.HistBins.begin(), w.Bins.HistBins.end(), std::int64_t{0});
     }
-    QString TempFile(const char* name) const { return QDir(quilltest::TempRoot()).filePath(QString::fromLatin1(name)); }
+    QString TempFile(const char* name) const { return QDir(quilltest::CaseFolder()).filePath(QString::fromLatin1(name)); }
 
     DialogScript script;
 };

@@ -67,7 +67,7 @@ protected:
         LoadDocument = DocumentRec{};
     }
 
-    static QString File(const char* name) { return quilltest::TempRoot() + QLatin1Char('/') + QLatin1String(name); }
+    static QString File(const char* name) { return quilltest::CaseFolder() + QLatin1Char('/') + QLatin1String(name); }
     static QString Values(const anlSpectrum& w) { return w.txtValues->toPlainText(); }
 
     // Shown and active, so that its keys reach it.
