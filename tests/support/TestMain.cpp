@@ -1,6 +1,7 @@
 // Shared main of every test program: headless Qt, and a private registry
 // file per process so no test ever touches the user's settings; each case
 // then starts from empty folders and settings of its own.
+#include "ComModule.h"
 #include "Registry.h"
 #include "TestSupport.h"
 
@@ -30,6 +31,7 @@ public:
         RegUseStore({});
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
     }
+    void OnTestEnd(const ::testing::TestInfo&) override { CoFreeUnusedLibraries(); }
 };
 
 }  // namespace

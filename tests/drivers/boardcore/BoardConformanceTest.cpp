@@ -192,10 +192,8 @@ TEST_P(BoardConformance, NothingRecordsBeforeATestAndTheDeviceIsFound) {
     VARIANT_BOOL detected = VARIANT_TRUE;
     adc->get_Detected(&detected);
     EXPECT_EQ(detected, VARIANT_FALSE) << "nothing is probed at creation";
-    // The driver's state outlives its objects: an earlier case may have left a text.
-    const QString before = LastError(adc);
     EXPECT_FALSE(Record({0}));
-    EXPECT_EQ(LastError(adc), before) << "a refused start leaves LastError alone";
+    EXPECT_EQ(LastError(adc), "") << "a refused start leaves LastError alone";
     ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
     std::int16_t base = 0, count = 0;
     adc->get_BasePort(&base);

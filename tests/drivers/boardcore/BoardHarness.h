@@ -53,15 +53,6 @@ inline void Enable(IADC* adc, std::int16_t channel, bool on = true) {
     EXPECT_EQ(adc->put_ChannelEnabled(&channel, &value), S_OK);
 }
 
-// Only these channels enabled: the enables are the process's, and an
-// earlier case may have left others on.
-inline void EnableOnly(IADC* adc, std::initializer_list<std::int16_t> channels) {
-    std::int16_t count = 0;
-    adc->get_ChannelsCount(&count);
-    for (std::int16_t c = 0; c < count; ++c) Enable(adc, c, false);
-    for (std::int16_t c : channels) Enable(adc, c);
-}
-
 inline void SetRate(IADC* adc, float rate) { EXPECT_EQ(adc->put_Rate(&rate), S_OK); }
 
 inline float Rate(IADC* adc) {

@@ -9,6 +9,7 @@
 #include "EventWait.h"
 #include "Document.h"
 #include "ModalDialogs.h"
+#include "QuillProcess.h"
 #include "Record.h"
 #include "TestSupport.h"
 #include "cRegistry.h"
@@ -47,10 +48,7 @@ class BoardQuillScreenshot : public ::testing::TestWithParam<Shot> {
 protected:
     // The next case starts with no converter and no manager, as a new
     // process would: a driver left loaded keeps the board it found.
-    void TearDown() override {
-        SetDriver(nullptr);
-        quilltest::ReleaseSelector();
-    }
+    void TearDown() override { quilltest::ResetQuillProcess(); }
 };
 
 }  // namespace

@@ -60,9 +60,8 @@ TEST_F(BoardSkeleton, NothingIsProbedOrRecordedBeforeATest) {
     EXPECT_EQ(value, 0);
     Enable(adc, 1);
     SetRate(adc, 10);
-    const QString lastError = LastError(adc);  // the process's: an earlier case may have left one
     EXPECT_FALSE(Start(adc));
-    EXPECT_EQ(LastError(adc), lastError) << "a refused start leaves LastError alone";
+    EXPECT_EQ(LastError(adc), "") << "a refused start leaves LastError alone";
 
     ASSERT_TRUE(Probe(adc));
     std::int16_t base = 0;

@@ -59,7 +59,6 @@ TEST_F(CursorPlugin, RecordsBothChannelsAtOneHundredFramesPerSecond) {
     adc = managed;
     SetRate(150);
     EXPECT_EQ(Rate(), 100.0f);
-    SetList(adc3, {});  // the list is the process's: an earlier case may have left one
     EXPECT_FALSE(Start());
     EXPECT_EQ(LastError(adc), "No one channel selected!");
     SetList(adc3, {0, 1});

@@ -58,13 +58,7 @@ const QString Key = "Software\\Tesk\\ADC\\Norvik\\Falcon";
 
 class FalconTest : public PortBoardTest {
 protected:
-    void SetUp() override {
-        // Single-ended inputs, whatever mode an earlier case stored.
-        cRegistry settings;
-        settings.CreateKey(HKEY_CURRENT_USER, Key);
-        settings.SetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", 0);
-        SetUpBoard("Falcon", "[Board0]\nType=Falcon\nBase=0x330\nDigitalIn=0xA5\n");
-    }
+    void SetUp() override { SetUpBoard("Falcon", "[Board0]\nType=Falcon\nBase=0x330\nDigitalIn=0xA5\n"); }
 };
 
 }  // namespace
@@ -85,7 +79,8 @@ TEST_F(FalconTest, ProbeFindsTheBoardOrSaysThereIsNone) {
 
 TEST_F(FalconTest, FramesSwitchTheMultiplexerAheadOnBothEngines) {
     ASSERT_TRUE(Probe(adc));
-    EnableOnly(adc, {2, 5});
+    Enable(adc, 2);
+    Enable(adc, 5);
     SetRange(adc, 5, 2);
     for (float rate : {50.0f, 500.0f}) {  // the timer up to 50 frames/s, the thread above
         SCOPED_TRACE(rate);

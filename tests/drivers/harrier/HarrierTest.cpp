@@ -18,13 +18,7 @@ const QString Key = "Software\\Tesk\\ADC\\HAR_ADC\\Harrier";
 
 class HarrierTest : public PortBoardTest {
 protected:
-    void SetUp() override {
-        // Single-ended inputs, whatever mode an earlier case stored.
-        cRegistry settings;
-        settings.CreateKey(HKEY_CURRENT_USER, Key);
-        settings.SetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", 0);
-        SetUpBoard("Harrier", "[Board0]\nType=Harrier\nBase=0x220\n");
-    }
+    void SetUp() override { SetUpBoard("Harrier", "[Board0]\nType=Harrier\nBase=0x220\n"); }
 };
 
 }  // namespace
@@ -40,7 +34,8 @@ TEST_F(HarrierTest, ProbeFindsTheBoardThatEchoesItsChannel) {
 
 TEST_F(HarrierTest, RecordsTheRampInPlaceOnBothEngines) {
     ASSERT_TRUE(Probe(adc));
-    EnableOnly(adc, {1, 9});
+    Enable(adc, 1);
+    Enable(adc, 9);
     for (float rate : {20.0f, 1000.0f}) {
         SCOPED_TRACE(rate);
         SetRate(adc, rate);

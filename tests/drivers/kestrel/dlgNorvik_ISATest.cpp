@@ -68,7 +68,6 @@ protected:
 TEST_F(NorvikDialog, ModeTitlesAndTTLStartAreStoredByOk) {
     cRegistry settings;
     ASSERT_TRUE(settings.SetDWORDValue(HKEY_CURRENT_USER, Key, "Mode", 1));
-    settings.DeleteValue(HKEY_CURRENT_USER, Key, "Ch2");  // the title this test stores
     adc->Release();
     adc = quilltest::DriverThroughConvsel("Kestrel");
     ASSERT_TRUE(Probe(adc));

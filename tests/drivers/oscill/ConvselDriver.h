@@ -3,6 +3,7 @@
 // its display name.
 #pragma once
 
+#include "ConverterManager.h"
 #include "CreateSelector.h"
 #include "IADC.h"
 #include "TestSupport.h"
@@ -32,11 +33,6 @@ inline IADC* DriverThroughConvsel(const QString& name) {
         SysFreeString(error);
     }
     return driver;
-}
-
-inline void ReleaseSelector() {
-    if (Selector) Selector->Release();
-    Selector = nullptr;
 }
 
 }  // namespace quilltest

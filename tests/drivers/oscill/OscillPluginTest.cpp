@@ -19,16 +19,9 @@ namespace {
 
 const QString Key = "Software\\Tesk\\ADC\\VezuzovEVU\\Oscillator";
 
-// The generator's channels as shipped: an earlier case may have stored others.
-void ForgetStoredSettings() {
-    cRegistry settings;
-    settings.DeleteKey(HKEY_CURRENT_USER, Key);
-}
-
 class OscillPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
-        ForgetStoredSettings();
         driver = std::make_unique<Driver>(PLUGIN_PATH);
         ASSERT_TRUE(*driver);
         adc = driver->adc;
@@ -54,7 +47,6 @@ protected:
 }  // namespace
 
 TEST(OscillThroughConvsel, RecordsEightChannelsAtTenKilohertzForOneSecond) {
-    ForgetStoredSettings();
     IADC* adc = quilltest::DriverThroughConvsel("Oscillator");
     ASSERT_NE(adc, nullptr);
     auto start = [adc] {
@@ -62,8 +54,6 @@ TEST(OscillThroughConvsel, RecordsEightChannelsAtTenKilohertzForOneSecond) {
         EXPECT_EQ(adc->StartRecord(&ok), S_OK);
         return ok != VARIANT_FALSE;
     };
-    float none = 0;  // the rate is the process's: an earlier case may have set one
-    ASSERT_EQ(adc->put_Rate(&none), S_OK);
     EXPECT_FALSE(start());
     EXPECT_EQ(LastError(adc), "No Sampling Rate selected!");
 

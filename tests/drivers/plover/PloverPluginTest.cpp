@@ -56,7 +56,6 @@ TEST(PloverPlugin, RecordsTheChemiluminometerOverAPty) {
     registry.CreateKey(HKEY_CURRENT_USER, kKey);
     registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Blender", 2);
     registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Thermo", 1);
-    registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Filter", 0);  // every instrument frame as it came
     auto pty = MeterOn(1);
     {
         Adc adc("Plover");

@@ -12,6 +12,7 @@
 #include "CreateSelector.h"
 #include "SimulatedLine.h"
 #include "PhotonHeadSimulator.h"
+#include "QuillProcess.h"
 #include "Record.h"
 #include "SerialDriverHarness.h"
 #include "TextLineSimulator.h"
@@ -53,7 +54,13 @@ std::shared_ptr<void> OnPty(std::unique_ptr<InstrumentSimulator> simulator) {
     return serialtest::InstrumentOnCom1(std::move(simulator));
 }
 
-class QuillSerialRecording : public ::testing::TestWithParam<Instrument> {};
+class QuillSerialRecording : public ::testing::TestWithParam<Instrument> {
+protected:
+    // Each case starts the program as a new process would, and leaves no
+    // converter or manager to the next, which starts it again.
+    void SetUp() override { quilltest::ResetQuillProcess(); }
+    void TearDown() override { quilltest::ResetQuillProcess(); }
+};
 
 TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
@@ -97,9 +104,6 @@ TEST_P(QuillSerialRecording, RecordsFromTheSimulatedInstrument) {
     EXPECT_GE(Document.Blocks[0].Samples, 20);
     EXPECT_TRUE(script.Dialogs().empty()) << Texts(script);
     delete window;
-    SetDriver(nullptr);
-    // The next case starts the program again, with a converter manager of its own.
-    quilltest::ReleaseSelector();
 }
 
 INSTANTIATE_TEST_SUITE_P(

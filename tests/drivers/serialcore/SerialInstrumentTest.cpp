@@ -160,7 +160,6 @@ TEST_P(SerialInstrumentPlugin, EveryFrameArrivesOnceAndInOrderThroughAFullBuffer
     constexpr std::int32_t capacity = 40;
     adc.SetSize(capacity);
     ASSERT_TRUE(adc.Start()) << adc.LastError().toStdString();
-    const QString lastError = adc.LastError();  // the device's: an earlier case may have left one
     std::vector<std::vector<std::int16_t>> frames;
     for (int round = 0; round < 8; ++round) {
         ASSERT_TRUE(WaitUntil([&] { return adc.Waiting() >= capacity; }, 10000))
@@ -183,7 +182,7 @@ TEST_P(SerialInstrumentPlugin, EveryFrameArrivesOnceAndInOrderThroughAFullBuffer
     }
     EXPECT_TRUE(adc.Busy()) << adc.LastError().toStdString();
     adc->StopRecord();
-    EXPECT_EQ(adc.LastError(), lastError) << "nothing went wrong";
+    EXPECT_TRUE(adc.LastError().isEmpty()) << adc.LastError().toStdString();
     EXPECT_TRUE(FollowsTheSource(frames));
 }
 

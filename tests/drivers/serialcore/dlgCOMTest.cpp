@@ -14,9 +14,6 @@
 namespace {
 
 TEST(dlgCOM, ShowsTheDefaultsAndOkWritesThemBack) {
-    // The ports' devices are the user's settings: earlier cases may have mapped these two elsewhere.
-    SetComPortDevice(2, "/dev/ttyS1");
-    SetComPortDevice(4, "/dev/ttyS3");
     SerialState state;
     state.Settings = "9600,n,8,1";
     state.Port = 2;

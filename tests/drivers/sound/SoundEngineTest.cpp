@@ -170,7 +170,6 @@ TEST(SoundSettings, AStoredDeviceThatNoLongerExistsStartsFromTheFirst) {
         EXPECT_EQ(d.DeviceID, loaded) << stored;
     }
     // Without a stored rate the device starts at 8000 frames per second.
-    settings.DeleteValue(HKEY_CURRENT_USER, d.Driver.DriverKey, "Rate");
     d.Driver.Input.Rate = 0;
     LoadDeviceSettings(d);
     EXPECT_EQ(d.Driver.Input.Rate, 8000.0f);

@@ -25,15 +25,6 @@ class SoundPlugin : public ::testing::Test {
 protected:
     void Open(const char* devices) {
         setenv("QUILLMETER_SOUND_DEVICES", devices, 1);
-        // The first device at 8000 frames per second, whatever an earlier case stored.
-        cRegistry settings;
-        const QString key = "Software\\Tesk\\ADC\\ZurozuZUZ\\Sound";
-        settings.CreateKey(HKEY_CURRENT_USER, key);
-        settings.SetDWORDValue(HKEY_CURRENT_USER, key, "DeviceID", 0);
-        const float rate = 8000;
-        qint32 bits;
-        std::memcpy(&bits, &rate, sizeof bits);
-        settings.SetDWORDValue(HKEY_CURRENT_USER, key, "Rate", bits);
         driver = std::make_unique<Driver>(PLUGIN_PATH);
         ASSERT_TRUE(*driver);
         adc = driver->adc;
@@ -83,7 +74,6 @@ TEST_F(SoundPlugin, WithoutACaptureDeviceNothingIsDetectedAndNothingStarts) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(Rate(), 8000.0f);
 
-    SetList(adc3, {});  // the list is the process's: an earlier case may have left one
     EXPECT_FALSE(Start());
     EXPECT_EQ(LastError(adc), "No one channel selected!");
     std::int16_t channel = 0;
@@ -248,14 +238,13 @@ TEST_F(SoundPlugin, ADeviceHeldBySingleReadingsARecordingOrAnotherProgramStillAn
     adc->GetChannel(&channel, &value);
     ASSERT_TRUE(held());
     EXPECT_EQ(Rate(), 5000.0f);  // snapped, though the device cannot be opened now
-    const QString lastError = LastError(adc);  // the process's: an earlier case may have left one
     const Seen seen = showSetting();
     EXPECT_EQ(seen.row, 1);
     EXPECT_EQ(seen.entry, "2.   null");
     EXPECT_TRUE(seen.properties.contains("Channels: 2\n\nRate\tMono\tStereo\n8000\tYes\tYes\n"))
         << seen.properties.toStdString();
     EXPECT_TRUE(seen.properties.endsWith("96000\tYes\tYes"));
-    EXPECT_EQ(LastError(adc), lastError) << "the dialog reads the held device without an error";
+    EXPECT_EQ(LastError(adc), "") << "the dialog reads the held device without an error";
     adc->GetChannel(&channel, &value);
     ASSERT_TRUE(held());
     EXPECT_TRUE(Test());

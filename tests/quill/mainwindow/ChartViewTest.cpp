@@ -4,6 +4,7 @@
 
 #include "Document.h"
 #include "GDIutils.h"
+#include "QuillProcess.h"
 
 #include <QScrollBar>
 
@@ -16,12 +17,12 @@ protected:
     void SetUp() override {
         InitScaleSteps();
         InitDocumentDefaults();
-        Recording = false;
+        quilltest::ResetQuillProcess();
         view.GraphWidth = 500;
         view.GraphHeight = 300;
     }
     // Cases that play a recording leave none behind for a window made later.
-    void TearDown() override { Recording = false; }
+    void TearDown() override { quilltest::ResetQuillProcess(); }
 
     // Blocks of the given samples, in pages of 16384 (counts only).
     void Blocks(const std::vector<std::int32_t>& samples) {

@@ -8,7 +8,9 @@
 #include "Document.h"
 #include "Formats.h"
 #include "GDIutils.h"
+#include "KeyState.h"
 #include "ProgramSettings.h"
+#include "QuillProcess.h"
 #include "Record.h"
 #include "Trigger.h"
 #include "mADC.h"
@@ -16,8 +18,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QTest>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,18 @@ protected:
         InitDocumentDefaults();
         LoadDocument = DocumentRec{};
         ProgramSettings.GCount = 2;  // graphs of channels 0 and 1
-        Recording = false;
+        quilltest::ResetQuillProcess();
         Trigger = TriggerSettings{};
         adc.AddRef();
         SetDriver(&adc);
-        AnalysisMode = false;
         ReadADCInfo();
         Document.Header.Rate = 1000;
-        ReleaseKeys();
+        quilltest::ReleaseHeldKeys();  // none from an earlier case
         OpenWindow();
     }
     void TearDown() override {
         window.reset();
-        SetDriver(nullptr);
-        ADCInfo = ADCInfoRec{};
-        Recording = false;
+        quilltest::ResetQuillProcess();
     }
 
     // A new main window (with an empty document).
@@ -57,15 +54,6 @@ protected:
         window->show();
         window->resize(800, 500);
         QApplication::processEvents();
-    }
-
-    // No key held from an earlier case. A key clicked by a test with Shift,
-    // Ctrl or Alt ends on a release of that key that still names it, which
-    // the application then takes for held (a toolbar zoom then acts on every
-    // graph); a release naming none ends that.
-    static void ReleaseKeys() {
-        QWidget nobody;
-        QTest::keyRelease(&nobody, Qt::Key_Shift);
     }
 
     ScriptedADC adc{4};
