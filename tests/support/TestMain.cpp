@@ -17,9 +17,10 @@
 
 namespace {
 
-// Runs before each case (and each repeat of it), ahead of its fixture: what
-// an earlier case wrote to disk or stored as settings is gone, as in a new
-// process.
+// Each case (and each repeat of it) finds the process as a new one would be:
+// what an earlier case wrote to disk or stored as settings is gone before its
+// fixture is made, and a driver's state, which outlives the driver's objects,
+// goes with the plug-in once they are all released.
 class FreshCase : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
@@ -31,6 +32,8 @@ public:
         RegUseStore({});
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
     }
+    // After the fixture is gone: the plug-ins whose objects were all released
+    // are unloaded, so the next case loads them afresh.
     void OnTestEnd(const ::testing::TestInfo&) override { CoFreeUnusedLibraries(); }
 };
 
