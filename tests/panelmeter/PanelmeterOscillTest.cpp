@@ -2,6 +2,7 @@
 // monitoring two channels; a picture of it is saved for review in the
 // build's "screenshots" folder.
 #include "../quill/mainwindow/ModalDialogs.h"
+#include "ConverterManager.h"
 #include "DialogScript.h"
 #include "Display.h"
 #include "EventWait.h"
@@ -27,7 +28,19 @@ namespace {
 
 using namespace panelmeter;
 
-TEST(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
+// The program starts as in a new process each time: no converter chosen (a
+// name left behind makes the selection dialog refuse the same converter as
+// already selected, and stay open) and a converter manager of its own.
+class PanelmeterOscillTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SetDriver(nullptr);
+        ADCProperties = ADCPropertiesRec{};
+        quilltest::ReleaseSelector();
+    }
+};
+
+TEST_F(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
     const QString bin = QStringLiteral(QUILL_BUILD_BIN_DIR);
     if (!QFile::exists(bin + "/convsel.so") || !QFile::exists(bin + "/Drivers/oscill.adc")) GTEST_SKIP();
     DialogScript script;
@@ -75,7 +88,6 @@ TEST(PanelmeterOscillTest, TwoGeneratorChannelsOnTheReadOuts) {
     SetDisplayColors();
     EXPECT_TRUE(script.Dialogs().empty());
     delete window;
-    SetDriver(nullptr);
 }
 
 }  // namespace
