@@ -313,8 +313,10 @@ void Record::mnuChSave_Click() {
     if (channel < 0 || !ChannelHasCalculatedData(channel)) return;
     CommitCalculatedChannel(channel);
     Modified = true;
-    // The graphs show the channel as the blocks now hold it.
+    // The graphs show the channel as the blocks now hold it, the panel the
+    // column it may have added.
     Draw(false);
+    RefreshBlockInfo();
 }
 
 void Record::mnuSaveAll_Click() {
@@ -322,6 +324,7 @@ void Record::mnuSaveAll_Click() {
     for (std::int16_t c = 0; c < DocumentChannels; ++c) CommitCalculatedChannel(c);
     Modified = true;
     Draw(false);
+    RefreshBlockInfo();
 }
 
 void Record::mnuChReload_Click() {
