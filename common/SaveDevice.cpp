@@ -9,7 +9,7 @@
 namespace {
 
 // Large enough that a writer's field-by-field output costs no call per field.
-constexpr qint64 BufferSize = 64 * 1024;
+constexpr qint64 BufferSize = 16 * 1024;
 
 }  // namespace
 

@@ -30,15 +30,15 @@ using quilltest::WriteAll;
 
 struct FinishCase {
     const char* what;
-    int kilobytes;  // written a kilobyte at a time; the write buffer holds 64
+    int kilobytes;  // written a kilobyte at a time; the write buffer holds 16
     bool existing;
 };
 
 const FinishCase kFinishCases[] = {
     {"under the buffer, over a file", 3, true},
     {"under the buffer, new name", 3, false},
-    {"over the buffer, over a file", 200, true},
-    {"over the buffer, new name", 200, false},
+    {"over the buffer, over a file", 64, true},
+    {"over the buffer, new name", 64, false},
 };
 
 // An empty folder of the case's own, holding the previous file where the case has one.
