@@ -5,8 +5,8 @@
 #include "Document.h"
 #include "ExportFormat.h"
 #include "Formats.h"
-#include "SaveFile.h"
 #include "GDIutils.h"
+#include "SaveFile.h"
 #include "WaitCursor.h"
 #include "mMain.h"
 

@@ -290,7 +290,8 @@ void dlgPrint::cmdOk_Click() {
         code = SyncAndCloseFile(partFd_);
         partFd_ = -1;
         if (code) {
-            error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) + WhichFile(Reason(code));
+            error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) +
+                    WhichFile(Reason(code));
             return fail();
         }
         const QString partial = printer_->outputFileName();
@@ -396,7 +397,8 @@ bool dlgPrint::PrintPage(std::int32_t page, QString& error) {
         if (!pdfTarget_.isEmpty()) {
             partFd_ = ::open(QFile::encodeName(printer_->outputFileName()).constData(), O_RDONLY | O_CLOEXEC);
             if (partFd_ < 0) {
-                error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(errno));
+                error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) +
+                        WhichFile(Reason(errno));
                 return false;
             }
         }

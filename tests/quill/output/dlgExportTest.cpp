@@ -539,7 +539,8 @@ std::vector<RefusedExport> RefusedExports() {
 // Runs the export with `refuse` in force (which gives the error number the
 // system refuses it with): the file's name and the system's reason, the
 // previous file byte for byte, no file left.
-void TextExportDialog::ExpectRefused(const RefusedExport& c, const std::function<int(const std::function<bool()>&)>& refuse) {
+void TextExportDialog::ExpectRefused(const RefusedExport& c,
+                                     const std::function<int(const std::function<bool()>&)>& refuse) {
     MakeDocument();
     if (c.frames) {
         BlockRec& b = Document.Blocks[0];

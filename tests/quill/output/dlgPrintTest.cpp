@@ -302,8 +302,9 @@ TEST_F(dlgPrintTest, APdfFileTheSystemRefusesAtTheEndIsNamedWithTheReason) {
             ASSERT_EQ(dialogs.Dialogs().size(), before + (QFile::exists(target) ? 3 : 2));
             const auto& shown = dialogs.Dialogs().back();
             EXPECT_EQ(shown.Title, QStringLiteral("Print Error"));
-            const QString message = f.call == FileCall::Rename ? QStringLiteral("Unable to write %1.").arg(target)
-                                                               : QStringLiteral("Unable to finish the document on Print to PDF file.");
+            const QString message = f.call == FileCall::Rename
+                                        ? QStringLiteral("Unable to write %1.").arg(target)
+                                        : QStringLiteral("Unable to finish the document on Print to PDF file.");
             EXPECT_EQ(shown.Text, message + "\r\n" + FileErrorText(target, SystemErrorText(f.code)));
             EXPECT_EQ(quilltest::FolderFiles(Folder()), files);
         }

@@ -332,7 +332,8 @@ TEST_F(HistogramTest, ASaveTheDiskRefusesSaysWhyAndKeepsThePreviousFile) {
         }
         EXPECT_FALSE(saved);
         ASSERT_EQ(script.Dialogs().size(), shown + 1);
-        EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\n%2").arg(refusal).arg(SystemErrorText(refusal)));
+        EXPECT_EQ(script.Dialogs().back().Text,
+                  QStringLiteral("Error: %1\r\n%2").arg(refusal).arg(SystemErrorText(refusal)));
         EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Histogram"));
         EXPECT_EQ(script.Dialogs().back().Style, MB_OK);
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
@@ -363,7 +364,8 @@ TEST_F(HistogramTest, ASaveTheSystemRefusesAtSyncOrCloseSaysWhyAndKeepsThePrevio
             }
             EXPECT_FALSE(saved);
             ASSERT_EQ(script.Dialogs().size(), shown + 1);
-            EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\n%2").arg(f.code).arg(SystemErrorText(f.code)));
+            EXPECT_EQ(script.Dialogs().back().Text,
+                      QStringLiteral("Error: %1\r\n%2").arg(f.code).arg(SystemErrorText(f.code)));
             EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Histogram"));
             EXPECT_EQ(quilltest::FolderFiles(dir), before);
         }

@@ -305,7 +305,8 @@ TEST_F(anlSpectrumTest, ASaveTheDiskRefusesSaysWhyAndKeepsThePreviousFile) {
         }
         EXPECT_EQ(script.Unanswered(), 0);
         ASSERT_FALSE(script.Dialogs().empty());
-        EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\n%2").arg(refusal).arg(SystemErrorText(refusal)));
+        EXPECT_EQ(script.Dialogs().back().Text,
+                  QStringLiteral("Error: %1\r\n%2").arg(refusal).arg(SystemErrorText(refusal)));
         EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Spectrum"));
         EXPECT_EQ(script.Dialogs().back().Style, MB_OK);
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
@@ -336,7 +337,8 @@ TEST_F(anlSpectrumTest, ASaveTheSystemRefusesAtSyncOrCloseSaysWhyAndKeepsThePrev
             }
             EXPECT_EQ(script.Unanswered(), 0);
             ASSERT_FALSE(script.Dialogs().empty());
-            EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\n%2").arg(f.code).arg(SystemErrorText(f.code)));
+            EXPECT_EQ(script.Dialogs().back().Text,
+                      QStringLiteral("Error: %1\r\n%2").arg(f.code).arg(SystemErrorText(f.code)));
             EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Spectrum"));
             EXPECT_EQ(quilltest::FolderFiles(dir), before);
         }
