@@ -2,6 +2,7 @@
 // firmware, the rate rule, start checks, both engines recording the known
 // ramp with every channel in its place, a full ring and a silent board
 // ending the recording with the reason. The clock is manual: nothing sleeps.
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "KestrelBoard.h"
 #include "ModalDialogs.h"
@@ -108,6 +109,36 @@ TEST_P(KestrelRecording, FirmwareTheDiskRefusesLeavesNoCopyBehind) {
         EXPECT_EQ(QFileInfo(FirmwareBase() + ".BIN").size(), boardsim::FirmwareBinSize(GetParam().type));
         EXPECT_EQ(QFileInfo(FirmwareBase() + ".DSL").size(), 1024);
     }
+}
+
+// The same when the system refuses the copies' bytes only at the sync or the
+// close, as a network file system or a full quota does.
+TEST_P(KestrelRecording, FirmwareTheSystemRefusesAtSyncOrCloseLeavesNoCopyBehind) {
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const bool halfLeft : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (halfLeft ? ", the first half left" : ", no copies"));
+            ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();  // makes the folder
+            QFile::remove(FirmwareBase() + ".DSL");
+            if (halfLeft) {
+                quilltest::WriteAll(FirmwareBase() + ".BIN", "kept");
+            } else {
+                QFile::remove(FirmwareBase() + ".BIN");
+            }
+            const QString folder = QFileInfo(FirmwareBase()).path();
+            const auto before = quilltest::FolderFiles(folder);
+            bool probed = true;
+            {
+                FileCallFailure failure(f.call, f.code);
+                probed = Probe(adc);
+            }
+            EXPECT_FALSE(probed);
+            EXPECT_TRUE(LastError(adc).startsWith("Unable load BIOS to ")) << LastError(adc).toStdString();
+            EXPECT_EQ(quilltest::FolderFiles(folder), before);
+        }
+    }
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
+    EXPECT_EQ(QFileInfo(FirmwareBase() + ".BIN").size(), boardsim::FirmwareBinSize(GetParam().type));
+    EXPECT_EQ(QFileInfo(FirmwareBase() + ".DSL").size(), 1024);
 }
 
 TEST_P(KestrelRecording, RatesAreFittedToTheBoardClock) {
