@@ -176,9 +176,11 @@ namespace {
 
 std::mutex tableLock;
 
+// Never destroyed: an object that registered a port may itself be a static
+// that goes after it at the process's end.
 QHash<QString, std::shared_ptr<SimulatedPort>>& Table() {
-    static QHash<QString, std::shared_ptr<SimulatedPort>> table;
-    return table;
+    static auto* table = new QHash<QString, std::shared_ptr<SimulatedPort>>;
+    return *table;
 }
 
 }  // namespace
