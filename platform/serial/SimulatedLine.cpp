@@ -58,7 +58,8 @@ public:
             if (ready()) return true;
             const auto now = Clock::now();
             if (now >= deadline) return false;
-            const auto until = again < 0 ? deadline : std::min(deadline, now + std::chrono::milliseconds(std::max(again, 1)));
+            const auto until =
+                again < 0 ? deadline : std::min(deadline, now + std::chrono::milliseconds(std::max(again, 1)));
             if (port_->readable_.wait_until(guard, until, ready)) return true;
         }
     }
