@@ -15,6 +15,7 @@
 #include "GDIutils.h"
 #include "ProgramSettings.h"
 #include "Record.h"
+#include "SaveFile.h"
 #include "TextExport.h"
 #include "mADC.h"
 #include "mMain.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -359,10 +359,10 @@ void ExportText(benchmark::State& state) {
     const QString path = Folder + "/export.txt";
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        QSaveFile file(path);
-        file.open(QIODevice::WriteOnly);
-        const bool ok = WriteExportText(job, [&file](const QByteArray& part) { return file.write(part) == part.size(); });
-        if (!ok || !file.commit()) state.SkipWithError("export failed");
+        const bool ok = bool(SaveFile(path, [&job](QIODevice& file) {
+            return WriteExportText(job, [&file](const QByteArray& part) { return file.write(part) == part.size(); });
+        }));
+        if (!ok) state.SkipWithError("export failed");
         bytes += QFileInfo(path).size();
     }
     state.SetBytesProcessed(bytes);

@@ -1,6 +1,6 @@
 // Text export of a 16-channel block of 10^6 rows with its time column, as the
-// export dialog writes it (parts handed to a QSaveFile that replaces the
-// target once complete):
+// export dialog writes it (parts handed to SaveFile, whose file replaces the
+// target once complete and synced):
 // - ExportToFile: the whole export, what the user waits for (goal >= 300 MB/s
 //   of text);
 // - MakeTextOnly: the same text made and thrown away, the formatting's share;
@@ -10,11 +10,11 @@
 #include "Formats.h"
 #include "GDIutils.h"
 #include "RunBenchmarks.h"
+#include "SaveFile.h"
 #include "TextExport.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -73,10 +73,9 @@ void ExportToFile(benchmark::State& state) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
         ExportJob job = BlockJob();
-        QSaveFile file(path);
-        const bool ok = file.open(QIODevice::WriteOnly) &&
-                        WriteExportText(job, [&file](const QByteArray& part) { return file.write(part) == part.size(); }) &&
-                        file.commit();
+        const bool ok = bool(SaveFile(path, [&job](QIODevice& file) {
+            return WriteExportText(job, [&file](const QByteArray& part) { return file.write(part) == part.size(); });
+        }));
         if (!ok) state.SkipWithError("export failed");
         bytes += QFileInfo(path).size();
     }
@@ -105,10 +104,13 @@ void WriteSameBytes(benchmark::State& state) {
     const QString path = Folder + "/plain.txt";
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        QSaveFile file(path);
-        bool ok = file.open(QIODevice::WriteOnly);
-        for (qsizetype size : sizes) ok = ok && file.write(text.constData(), size) == size;
-        if (!ok || !file.commit()) state.SkipWithError("write failed");
+        const bool ok = bool(SaveFile(path, [&](QIODevice& file) {
+            for (qsizetype size : sizes) {
+                if (file.write(text.constData(), size) != size) return false;
+            }
+            return true;
+        }));
+        if (!ok) state.SkipWithError("write failed");
         bytes += QFileInfo(path).size();
     }
     Report(state, bytes);

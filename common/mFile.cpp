@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "Formats.h"
 #include "IADC.h"
+#include "SaveFile.h"
 #include "cRecordingStream.h"
 
 #include <QDateTime>
@@ -100,10 +101,14 @@ void SyncByteCount() {
     if (Stream->Error() != 0) Fail(Stream->Error());
 }
 
+// A network file system or a full quota may refuse the bytes only now: the
+// file is synced and closed, and either refusal counts as a failed write.
 void CloseOutput() {
     if (Stream) Stream->Finish();
     Stream.reset();
-    if (Output >= 0 && ::close(Output) != 0) Fail(errno);
+    if (Output >= 0) {
+        if (const int code = SyncAndCloseFile(Output)) Fail(code);
+    }
     Output = -1;
 }
 

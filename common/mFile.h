@@ -72,8 +72,8 @@ bool WriteRecordingBlock(IADC& driver);
 // varies fastest). Returns once the frames are on their way to disk.
 bool WriteRecordingBlock(const std::int16_t* data, int rows, int frames);
 
-// Completes (ByteCount, data-only cut) and closes the file; false when a
-// write of this file failed.
+// Completes (ByteCount, data-only cut), syncs and closes the file; false when
+// a write, the sync or the close of this file failed.
 bool CloseRecordingFile();
 // The OS's text for the first failed write of the current or last file;
 // empty when none failed.

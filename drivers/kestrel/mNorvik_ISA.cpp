@@ -1,14 +1,13 @@
 #include "mNorvik_ISA.h"
 
 #include "ComModule.h"
-#include "FinishSaveFile.h"
 #include "NorvikFirmware.h"
+#include "SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +25,11 @@ bool WriteResource(const char* type, const QString& name, const QString& file) {
     if (image.isEmpty()) return false;
     // A copy cut short would pass for firmware at the next probe: only a
     // whole one takes the name.
-    QSaveFile out(file);
-    QString reason;
-    if (out.open(QIODevice::WriteOnly) && out.write(image.data(), image.size()) == image.size() &&
-        FinishSaveFile(out, &reason))
-        return true;
-    qCWarning(lcKestrel) << "cannot write" << file << (reason.isEmpty() ? out.errorString() : reason);
+    const SaveResult saved = SaveFile(file, [&image](QIODevice& out) {
+        return out.write(image.data(), image.size()) == image.size();
+    });
+    if (saved) return true;
+    qCWarning(lcKestrel) << "cannot write" << file << saved.Reason;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 
 SerialPeer::~SerialPeer() = default;
@@ -11,11 +12,17 @@ class SimulatedLine : public SerialLine {
 public:
     explicit SimulatedLine(std::shared_ptr<SimulatedPort> port) : port_(std::move(port)) {}
     ~SimulatedLine() override {
-        std::lock_guard guard(port_->lock_);
-        port_->open_ = false;
+        SerialPeer* peer = nullptr;
+        {
+            std::lock_guard guard(port_->lock_);
+            port_->open_ = false;
+            peer = port_->peer_;
+        }
+        if (peer) peer->OnHostOpen(false);
     }
     bool Configure(const LineSettings&, int, QString*) override { return true; }
     bool ReadAvailable(QByteArray& into, qint64 max) override {
+        Look();
         std::lock_guard guard(port_->lock_);
         const qint64 n = std::min<qint64>(max, port_->toHost_.size());
         into.append(port_->toHost_.left(n));
@@ -23,6 +30,7 @@ public:
         return !(port_->closed_ && port_->toHost_.isEmpty());
     }
     qint64 BytesAvailable() override {
+        Look();
         std::lock_guard guard(port_->lock_);
         return port_->toHost_.size();
     }
@@ -39,9 +47,21 @@ public:
     }
     qint64 BytesToWrite() override { return 0; }  // the peer takes bytes as they are written
     bool WaitReadable(int ms) override {
-        std::unique_lock guard(port_->lock_);
-        return port_->readable_.wait_for(guard, std::chrono::milliseconds(std::max(ms, 0)),
-                                         [&] { return !port_->toHost_.isEmpty() || port_->closed_; });
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+        const auto ready = [&] { return !port_->toHost_.isEmpty() || port_->closed_; };
+        for (;;) {
+            // A peer with a clock of its own is looked at again as it asks,
+            // so its bytes come while the host sleeps here.
+            const int again = Look();
+            std::unique_lock guard(port_->lock_);
+            if (ready()) return true;
+            const auto now = Clock::now();
+            if (now >= deadline) return false;
+            const auto until =
+                again < 0 ? deadline : std::min(deadline, now + std::chrono::milliseconds(std::max(again, 1)));
+            if (port_->readable_.wait_until(guard, until, ready)) return true;
+        }
     }
     bool SetModemLines(bool dtr, bool rts) override {
         SerialPeer* peer = nullptr;
@@ -81,6 +101,16 @@ public:
     }
 
 private:
+    int Look() {
+        SerialPeer* peer = nullptr;
+        {
+            std::lock_guard guard(port_->lock_);
+            if (port_->closed_) return -1;
+            peer = port_->peer_;
+        }
+        return peer ? peer->OnHostLooks() : -1;
+    }
+
     std::shared_ptr<SimulatedPort> port_;
 };
 
@@ -125,16 +155,21 @@ bool SimulatedPort::IsOpen() const {
 }
 
 std::unique_ptr<SerialLine> SimulatedPort::OpenHost(QString* error) {
-    std::lock_guard guard(lock_);
-    if (open_) {
-        *error = QStringLiteral("in use");
-        return nullptr;
+    SerialPeer* peer = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        if (open_) {
+            *error = QStringLiteral("in use");
+            return nullptr;
+        }
+        if (closed_) {
+            *error = QStringLiteral("no device");
+            return nullptr;
+        }
+        open_ = true;
+        peer = peer_;
     }
-    if (closed_) {
-        *error = QStringLiteral("no device");
-        return nullptr;
-    }
-    open_ = true;
+    if (peer) peer->OnHostOpen(true);
     return std::make_unique<SimulatedLine>(shared_from_this());
 }
 
@@ -142,9 +177,11 @@ namespace {
 
 std::mutex tableLock;
 
+// Never destroyed: an object that registered a port may itself be a static
+// that goes after it at the process's end.
 QHash<QString, std::shared_ptr<SimulatedPort>>& Table() {
-    static QHash<QString, std::shared_ptr<SimulatedPort>> table;
-    return table;
+    static auto* table = new QHash<QString, std::shared_ptr<SimulatedPort>>;
+    return *table;
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ public:
     virtual void OnModemLines(bool dtr, bool rts) = 0;
     virtual void OnBreak(bool) {}
     virtual ModemStatus InputLines() = 0;
+    // The host looks at its input (reads, counts or waits): a peer with a
+    // clock of its own sends what its time has made by now. The result is
+    // how soon to look again while the host waits; -1: the peer only
+    // answers the host's bytes.
+    virtual int OnHostLooks() { return -1; }
+    // The host opened (true) or closed its side.
+    virtual void OnHostOpen(bool) {}
 };
 
 class QUILL_PLATFORM_API SimulatedPort : public std::enable_shared_from_this<SimulatedPort> {

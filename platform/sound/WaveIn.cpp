@@ -394,8 +394,11 @@ MMRESULT Configure(snd_pcm_t* pcm, const WAVEFORMATEX& format) {
 
 // Hands every queued header back as done (reset, device failure).
 void ReturnQueue(WaveInStream& stream) {
-    for (WAVEHDR* header : stream.queue)
+    const Clock::time_point now = Clock::now();
+    for (WAVEHDR* header : stream.queue) {
+        header->doneTime = now;
         header->dwFlags.store((header->dwFlags.load() & ~WHDR_INQUEUE) | WHDR_DONE, std::memory_order_release);
+    }
     stream.queue.clear();
 }
 
@@ -474,6 +477,7 @@ void ReadLoop(WaveInStream* stream) {
         if (header->dwBufferLength - header->dwBytesRecorded < align) {
             std::lock_guard guard(stream->lock);
             stream->queue.pop_front();
+            header->doneTime = Clock::now();
             header->dwFlags.store((header->dwFlags.load() & ~WHDR_INQUEUE) | WHDR_DONE, std::memory_order_release);
         }
     }

@@ -6,6 +6,7 @@
 #include "PlatformApi.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -62,14 +63,17 @@ struct WAVEINCAPS {
     std::uint16_t wChannels = 0;
 };
 
-// One buffer of a recording. The device writes lpData and dwBytesRecorded,
-// then sets WHDR_DONE (release), so a reader that sees the flag (acquire)
-// sees the samples.
+// One buffer of a recording. The device writes lpData, dwBytesRecorded and
+// doneTime, then sets WHDR_DONE (release), so a reader that sees the flag
+// (acquire) sees them.
 struct WAVEHDR {
     char* lpData = nullptr;
     std::uint32_t dwBufferLength = 0;
     std::uint32_t dwBytesRecorded = 0;
     std::atomic<std::uint32_t> dwFlags{0};
+    // When the device handed the buffer back (steady clock), however late
+    // its owner looks.
+    std::chrono::steady_clock::time_point doneTime;
 };
 
 // The capture devices of the system: every ALSA capture PCM of every sound

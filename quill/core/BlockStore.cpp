@@ -937,8 +937,11 @@ QString BlockInfoText(std::int16_t i) {
     if (!block) return QString();
     const QString end = QStringLiteral("\r\n");
     const QDateTime start = DateTimeFromDate(block->Start);
+    // In ascending order: a committed calculated channel is a column added last.
+    std::vector<std::int16_t> numbers(block->ChannelOf.begin(), block->ChannelOf.end());
+    std::sort(numbers.begin(), numbers.end());
     QStringList channels;
-    for (std::int16_t channel : block->ChannelOf) channels << QString::number(channel + 1);
+    for (std::int16_t channel : numbers) channels << QString::number(channel + 1);
     QString text;
     text += QStringLiteral("Block ") + QString::number(i + 1) + end;
     text += QStringLiteral("Title: \"") + block->Title + u'"' + end;

@@ -6,13 +6,12 @@
 #include "ByteWriter.h"
 #include "DialogService.h"
 #include "Document.h"
-#include "FinishSaveFile.h"
 #include "Formats.h"
+#include "SaveFile.h"
 #include "mMain.h"
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <atomic>
@@ -164,29 +163,23 @@ FileResult WriteDocument(const QString& fileName, bool chart) {
                                        .arg(ByteWriter::MaxTextBytes),
                                    AppTitle);
     }
-    // A temporary file beside the target replaces it only once complete.
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int code = errno;
-        return FileResult::Failure(FileErrorText(fileName, code ? SystemErrorText(code) : file.errorString()), AppTitle);
-    }
-    ByteWriter out(file);
-    const Tag4 magic = chart ? Tag4{'Q', 'M', 'C', '\0'} : Tag4{'Q', 'M', 'S', '\0'};
-    WriteHeader(out, Document.Header, magic);
-    for (int g = 0; g < Document.Header.GraphCount && g < static_cast<int>(Document.Graphs.size()); ++g) {
-        WriteGraph(out, Document.Graphs[g]);
-    }
-    for (const ChannelRec& c : Document.Channels) WriteChannel(out, c);
-    if (chart) {
-        for (const BlockRec& b : Document.Blocks) WriteBlock(out, b);
-    }
-    if (!out.Ok()) {
-        file.cancelWriting();
-        return FileResult::Failure(FileErrorText(fileName, out.Failure()), AppTitle);
-    }
-    QString reason;
-    if (!FinishSaveFile(file, &reason)) return FileResult::Failure(FileErrorText(fileName, reason), AppTitle);
+    // A file beside the target replaces it only once complete and on the disk.
+    QString failure;
+    const SaveResult saved = SaveFile(fileName, [&](QIODevice& file) {
+        ByteWriter out(file);
+        const Tag4 magic = chart ? Tag4{'Q', 'M', 'C', '\0'} : Tag4{'Q', 'M', 'S', '\0'};
+        WriteHeader(out, Document.Header, magic);
+        for (int g = 0; g < Document.Header.GraphCount && g < static_cast<int>(Document.Graphs.size()); ++g) {
+            WriteGraph(out, Document.Graphs[g]);
+        }
+        for (const ChannelRec& c : Document.Channels) WriteChannel(out, c);
+        if (chart) {
+            for (const BlockRec& b : Document.Blocks) WriteBlock(out, b);
+        }
+        failure = out.Failure();
+        return out.Ok();
+    });
+    if (!saved) return FileResult::Failure(FileErrorText(fileName, saved.Code ? saved.Reason : failure), AppTitle);
     return FileResult::Success();
 }
 

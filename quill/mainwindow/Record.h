@@ -201,6 +201,11 @@ public:
     void ShowTimeReadout(const QString& value);
     // The block's description in the values panel.
     void ShowBlockInfo(std::int16_t block);
+    // The block whose description the values panel shows; -1 when it shows
+    // something else (a selection, the recording status) or nothing.
+    std::int16_t ShownInfoBlock() const;
+    // Describes the shown block again after its columns changed.
+    void RefreshBlockInfo();
     // A render replaced the picture under the markers.
     void ForgetCursorMarks();
 

@@ -86,6 +86,8 @@ void Record::mnuGoTo_Click(int Index) {
             break;
         }
         case 3:
+            // As GoToBlock: the readout of the place left goes with the jump.
+            HideCursorValues();
             // The scroll bar's own change handling moves the view and redraws.
             if (View.BarValue() == View.BarMax())
                 Draw(true);
@@ -313,8 +315,10 @@ void Record::mnuChSave_Click() {
     if (channel < 0 || !ChannelHasCalculatedData(channel)) return;
     CommitCalculatedChannel(channel);
     Modified = true;
-    // The graphs show the channel as the blocks now hold it.
+    // The graphs show the channel as the blocks now hold it, the panel the
+    // column it may have added.
     Draw(false);
+    RefreshBlockInfo();
 }
 
 void Record::mnuSaveAll_Click() {
@@ -322,6 +326,7 @@ void Record::mnuSaveAll_Click() {
     for (std::int16_t c = 0; c < DocumentChannels; ++c) CommitCalculatedChannel(c);
     Modified = true;
     Draw(false);
+    RefreshBlockInfo();
 }
 
 void Record::mnuChReload_Click() {

@@ -19,6 +19,26 @@
 
 void Record::ShowBlockInfo(std::int16_t block) { ShowValues(BlockInfoText(block)); }
 
+std::int16_t Record::ShownInfoBlock() const {
+    // A description opens with "Block n" and its title line; a selection's
+    // text and the recording status open otherwise.
+    const QString text = pbValues->text();
+    const QString head = QStringLiteral("Block ");
+    if (!text.startsWith(head)) return -1;
+    const qsizetype end = text.indexOf(QStringLiteral("\nTitle: "));
+    if (end < 0) return -1;
+    bool ok = false;
+    const int number = QStringView(text).mid(head.size(), end - head.size()).toInt(&ok);
+    if (!ok || number < 1 || number > Document.Header.BlockCount) return -1;
+    return static_cast<std::int16_t>(number - 1);
+}
+
+void Record::RefreshBlockInfo() {
+    if (Recording) return;
+    const std::int16_t block = ShownInfoBlock();
+    if (block >= 0) ShowBlockInfo(block);
+}
+
 PictureBox::TextBox Record::ValueBox(int g, const QString& text, int left) const {
     const int top = imgGraph[g]->y() - pbScale->y();
     const int bottom = top + imgGraph[g]->height();

@@ -169,8 +169,12 @@ bool Record::mnuSave_Click() {
     if (DocFileName.size() < 5) return mnuSaveAs_Click();
     bool committed = false;
     const bool ok = Save(DocFileName, this, committed);
-    // The graphs show the channels as the blocks now hold them.
-    if (committed) Draw(false);
+    // The graphs show the channels as the blocks now hold them, the panel
+    // the columns the commit added.
+    if (committed) {
+        Draw(false);
+        RefreshBlockInfo();
+    }
     return ok;
 }
 
@@ -187,7 +191,10 @@ bool Record::mnuSaveAs_Click() {
     // chart writer clears Modified.
     bool committed = false;
     const bool ok = Save(name, this, committed);
-    if (committed) Draw(false);
+    if (committed) {
+        Draw(false);
+        RefreshBlockInfo();
+    }
     if (ok && FileType(name) == QLatin1String("qmc")) {
         DocFileName = name;
         SetDocumentCaption(name);

@@ -1,14 +1,13 @@
 #include "cMetaDC.h"
 
-#include "FinishSaveFile.h"
 #include "Formats.h"
+#include "SaveFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cmath>
@@ -106,20 +105,15 @@ void cMetaDC::Copy() {
 
 bool cMetaDC::Save(const QString& FileName) {
     if (Recording() || !picture_) return false;
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    {
+    return bool(SaveFile(FileName, [this](QIODevice& file) {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QSizeF(frame_.width() / 100.0, frame_.height() / 100.0), QPageSize::Millimeter));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter p(&writer);
-        if (!p.isActive()) {
-            file.cancelWriting();
-            return false;
-        }
+        if (!p.isActive()) return false;
         Play(&p, 0, 0, writer.width(), writer.height());
-    }
-    return FinishSaveFile(file);
+        return p.end();
+    }));
 }
 
 void cMetaDC::PlayOrign(QPainter* hDC, std::int32_t X, std::int32_t Y) { Play(hDC, X, Y, X + width_, Y + height_); }

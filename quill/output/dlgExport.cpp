@@ -4,9 +4,9 @@
 #include "DialogService.h"
 #include "Document.h"
 #include "ExportFormat.h"
-#include "FinishSaveFile.h"
 #include "Formats.h"
 #include "GDIutils.h"
+#include "SaveFile.h"
 #include "WaitCursor.h"
 #include "mMain.h"
 
@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -245,23 +244,16 @@ QString dlgExport::BuildText() {
     });
 }
 
-// The text goes out in the ANSI code page to a temporary file beside the
-// target, which replaces the target only once it is complete.
-bool dlgExport::WriteTarget(const std::function<bool(QSaveFile&)>& write) {
-    QSaveFile file(job_.Target);
-    errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly) && write(file);
-    QString reason;
-    if (ok) {
-        ok = FinishSaveFile(file, &reason);
-    } else {
-        const int code = errno;
-        reason = code ? SystemErrorText(code) : file.errorString();
-        // Nothing of a failed or cancelled export is left behind.
-        file.cancelWriting();
+// The text goes out in the ANSI code page to a file beside the target, which
+// replaces the target only once it is complete and on the disk; nothing of a
+// failed or cancelled export is left behind.
+bool dlgExport::WriteTarget(const std::function<bool(QIODevice&)>& write) {
+    const SaveResult saved = SaveFile(job_.Target, write);
+    if (!saved && !cancelled_) {
+        const QString reason = saved.Code ? saved.Reason : QStringLiteral("The file could not be written.");
+        MsgBox(FileErrorText(job_.Target, reason), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
     }
-    if (!ok && !cancelled_) MsgBox(FileErrorText(job_.Target, reason), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
-    return ok;
+    return bool(saved);
 }
 
 bool dlgExport::ExportOneBlock() {
@@ -275,11 +267,11 @@ bool dlgExport::ExportOneBlock() {
         clipboard->setText(text);
         return true;
     }
-    return WriteTarget([this](QSaveFile& file) { return StreamBlock(file, 1); });
+    return WriteTarget([this](QIODevice& file) { return StreamBlock(file, 1); });
 }
 
 // The block's text straight into the file as it is made, then its line ends.
-bool dlgExport::StreamBlock(QSaveFile& file, int lineEnds) {
+bool dlgExport::StreamBlock(QIODevice& file, int lineEnds) {
     const auto write = [&file](const QByteArray& part) { return file.write(part) == part.size(); };
     const bool written = WriteExportText(
         job_, write,
@@ -300,7 +292,7 @@ bool dlgExport::StreamBlock(QSaveFile& file, int lineEnds) {
 
 bool dlgExport::ExportAllBlocks() {
     WaitCursor wait;
-    return WriteTarget([this](QSaveFile& file) {
+    return WriteTarget([this](QIODevice& file) {
         for (std::int16_t b = 0; b < Document.Header.BlockCount && b < static_cast<int>(Document.Blocks.size());
              ++b) {
             job_.Block = b;

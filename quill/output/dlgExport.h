@@ -16,7 +16,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSaveFile;
+class QIODevice;
 
 class dlgExport : public QDialog {
     Q_OBJECT
@@ -57,8 +57,8 @@ private:
     bool ExportOneBlock();
     bool ExportAllBlocks();
     QString BuildText();
-    bool StreamBlock(QSaveFile& file, int lineEnds);
-    bool WriteTarget(const std::function<bool(QSaveFile&)>& write);
+    bool StreamBlock(QIODevice& file, int lineEnds);
+    bool WriteTarget(const std::function<bool(QIODevice&)>& write);
 
     ExportJob job_;
     bool exported_ = false;

@@ -2,10 +2,12 @@
 
 #include "DialogService.h"
 #include "Document.h"
+#include "FileCalls.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "PageRender.h"
 #include "ProgramSettings.h"
+#include "SaveFile.h"
 #include "cFileDlg.h"
 #include "cMetaDC.h"
 #include "cPrint.h"
@@ -32,9 +34,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcPrint, "quill.print")
 
@@ -203,6 +207,8 @@ void dlgPrint::Discard() {
     const QString partial = printer_->outputFileName();
     painter_.reset();
     printer_.reset();
+    if (partFd_ >= 0) ::close(partFd_);
+    partFd_ = -1;
     if (!pdfTarget_.isEmpty()) QFile::remove(partial);
     pdfTarget_.clear();
 }
@@ -279,9 +285,17 @@ void dlgPrint::cmdOk_Click() {
         return fail();
     }
     if (!pdfTarget_.isEmpty()) {
-        // The finished file replaces one of the chosen name in one step.
+        // Only a file whose bytes are on the disk replaces one of the chosen
+        // name, in one step.
+        code = SyncAndCloseFile(partFd_);
+        partFd_ = -1;
+        if (code) {
+            error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) +
+                    WhichFile(Reason(code));
+            return fail();
+        }
         const QString partial = printer_->outputFileName();
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(pdfTarget_).constData()) != 0) {
+        if (RenameFile(QFile::encodeName(partial).constData(), QFile::encodeName(pdfTarget_).constData()) != 0) {
             error = QStringLiteral("Unable to write %1.").arg(pdfTarget_) + WhichFile(Reason(errno));
             return fail();
         }
@@ -379,6 +393,14 @@ bool dlgPrint::PrintPage(std::int32_t page, QString& error) {
         if (!painter_->begin(printer_.get())) {
             error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(errno));
             return false;
+        }
+        if (!pdfTarget_.isEmpty()) {
+            partFd_ = ::open(QFile::encodeName(printer_->outputFileName()).constData(), O_RDONLY | O_CLOEXEC);
+            if (partFd_ < 0) {
+                error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) +
+                        WhichFile(Reason(errno));
+                return false;
+            }
         }
     }
     surface.Play(painter_.get(), 0, 0, Layout.PrinterWidth, Layout.PrinterHeight);

@@ -1,5 +1,7 @@
 // Recording-file writer: byte images, head completion, data-only files, failures.
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
+#include "Formats.h"
 #include "TestFiles.h"
 #include "mFile.h"
 
@@ -213,6 +215,7 @@ TEST_F(RecordingFileWriter, AFailedWriteKeepsWholePollsAndTellsWhy) {
     ASSERT_TRUE(CreateRecordingFile());
     const int head = 36 + 44 + 8;
     FileSizeLimit limit(rlim_t(head + 2 * 25));  // room for two and a half polls
+    const int refusal = limit.Refusal(quilltest::TempRoot());
     for (int p = 0; p < 4; ++p) {
         std::vector<std::int16_t> codes(10);
         for (int k = 0; k < 10; ++k) codes[std::size_t(k)] = std::int16_t(p * 10 + k);
@@ -220,13 +223,41 @@ TEST_F(RecordingFileWriter, AFailedWriteKeepsWholePollsAndTellsWhy) {
         EXPECT_EQ(WriteRecordingBlock(poll.data(), 1, 10), p < 2) << p;
     }
     EXPECT_EQ(LastRecordingFault(), RecordingFault::WriteFailed);
-    EXPECT_EQ(RecordingWriteError(), "File too large");
+    EXPECT_EQ(RecordingWriteError(), SystemErrorText(refusal));
     EXPECT_FALSE(CloseRecordingFile());
     EXPECT_EQ(RecordedSampleBytes(), 40u);
     const QByteArray bytes = ReadAll(RecordingFile().OutputFile);
     ASSERT_EQ(bytes.size(), head + 40);
     EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + head - 4), 40u);
     EXPECT_EQ(qFromLittleEndian<std::int16_t>(bytes.constData() + head + 38), 19);
+}
+
+// A network file system or a full quota refuses the bytes only when the file
+// is synced or closed at the stop: that is a failed write too, with the
+// system's reason, while a stop the system takes reports none.
+TEST_F(RecordingFileWriter, ASyncOrCloseTheSystemRefusesAtTheStopIsAFailedWrite) {
+    for (const InjectedFailure& f : kInjectedFailures) {
+        SCOPED_TRACE(f.what);
+        RecordingFile().BytesPerFrame = 0;
+        ASSERT_TRUE(CreateRecordingFile());
+        const auto poll = Poll({0}, {1, 2, 3});
+        ASSERT_TRUE(WriteRecordingBlock(poll.data(), 1, 3));
+        bool closed = true;
+        {
+            FileCallFailure failure(f.call, f.code);
+            closed = CloseRecordingFile();
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(LastRecordingFault(), RecordingFault::WriteFailed);
+        EXPECT_EQ(RecordingWriteError(), SystemErrorText(f.code));
+    }
+    RecordingFile().BytesPerFrame = 0;
+    ASSERT_TRUE(CreateRecordingFile());
+    const auto poll = Poll({0}, {1, 2, 3});
+    ASSERT_TRUE(WriteRecordingBlock(poll.data(), 1, 3));
+    EXPECT_TRUE(CloseRecordingFile());
+    EXPECT_EQ(LastRecordingFault(), RecordingFault::None);
+    EXPECT_TRUE(RecordingWriteError().isEmpty());
 }
 
 TEST_F(RecordingFileWriter, ChannelsTheFileCannotDescribeAreRefused) {

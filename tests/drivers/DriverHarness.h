@@ -212,17 +212,48 @@ inline ::testing::AssertionResult FollowsKnownSignal(const std::vector<std::vect
     return ::testing::AssertionSuccess();
 }
 
+// Starts a recording and gives in *started a time taken just before
+// StartRecord was called: the driver's schedule starts no earlier, so a
+// count against it can ask for more frames than the driver has due, never
+// for fewer, and a lost frame cannot hide behind a late start. A start that
+// the machine held up for a quarter of a period or more is stopped and made
+// again (nothing was recorded yet: a recording on the caller's thread takes
+// its frames from the event loop), so the schedule is known closely enough
+// for a recording that lost nothing to be found caught up.
+inline ::testing::AssertionResult StartOnSchedule(IADC* adc, double periodMs,
+                                                  std::chrono::steady_clock::time_point* started) {
+    for (int attempt = 1;; ++attempt) {
+        const auto before = std::chrono::steady_clock::now();
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        if (adc->StartRecord(&ok) != S_OK || ok == VARIANT_FALSE)
+            return ::testing::AssertionFailure() << "StartRecord failed: " << LastError(adc).toStdString();
+        const double tookMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+        // Past the attempts the last start is kept: the count then only takes longer to catch up.
+        if (tookMs < periodMs / 4 || attempt == 1000) {
+            *started = before;
+            return ::testing::AssertionSuccess();
+        }
+        adc->StopRecord();
+    }
+}
+
 // Counts the frames of a recording that runs on the caller's thread against
 // the driver's own schedule: frame c is due c x periodMs after the start,
 // and each step of the recording takes every frame then due (up to half a
 // millisecond early). Right after a step, then, every frame due a
 // millisecond later is there; a frame lost anywhere keeps the count behind
-// for good. started: a time taken just after StartRecord returned (the
-// driver's start is no later); take() takes the waiting frames and gives
-// the number taken so far. A busy machine only delays the moment found.
+// for good. The count runs until at least `frames` frames are in and then
+// until it is found caught up with the schedule, so a loss among those
+// frames fails it, however late the machine runs. started: from
+// StartOnSchedule; take() takes the waiting frames and gives the number
+// taken so far. A busy machine only delays the moment found.
 inline ::testing::AssertionResult NoFrameLost(std::chrono::steady_clock::time_point started, double periodMs,
-                                              const std::function<std::size_t()>& take) {
+                                              std::size_t frames, const std::function<std::size_t()>& take) {
     std::size_t total = 0, due = 0;
+    // The time-outs only end a hang.
+    if (!WaitFor([&] { return (total = take()) >= frames; }, int(10 * frames * periodMs) + 30000))
+        return ::testing::AssertionFailure() << total << " of " << frames << " frames came";
     const bool caughtUp = WaitFor(
         [&] {
             total = take();

@@ -141,42 +141,31 @@ TEST_F(UsageDriver, DescribesFourChannelsInTenthsOfAPercent) {
     EXPECT_EQ(max, 10);
 }
 
-TEST_F(UsageDriver, RecordsFourChannelsAtTenHertzForTwoSeconds) {
+TEST_F(UsageDriver, RecordsFourChannelsAtTenHertzWithNoFrameLost) {
     SetList(adc3, {0, 1, 2, 3});
     float rate = 10;
     adc->put_Rate(&rate);
-    QElapsedTimer clock;
-    clock.start();
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    ASSERT_EQ(adc->StartRecord(&ok), S_OK);
-    ASSERT_EQ(ok, VARIANT_TRUE) << LastError(adc).toStdString();
-    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point started;
+    ASSERT_TRUE(StartOnSchedule(adc, 100, &started));
     // Before the event loop runs, no frame has been taken.
     EXPECT_EQ(TakeInputData(adc).columns.size(), 1u);
 
-    // Two seconds of frames, however long a busy machine takes for them.
     std::vector<std::vector<std::int16_t>> frames;
     auto take = [&] {
         const InputData data = TakeInputData(adc);
         EXPECT_EQ(data.columns.at(0), (std::vector<std::int16_t>{0, 1, 2, 3}));
         frames.insert(frames.end(), data.columns.begin() + 1, data.columns.end());
-    };
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            take();
-            return frames.size() >= 20;
-        },
-        60000))
-        << frames.size() << " frames";
-    // Frames are due at 0, 100, ... ms: none lost on the way,
-    EXPECT_TRUE(NoFrameLost(started, 100, [&] {
-        take();
         return frames.size();
-    }));
+    };
+    // Frames are due at 0, 100, ... ms: none lost on the way. More than a
+    // hundred of them, so that one lost in a hundred is among them wherever
+    // the losses fall.
+    EXPECT_TRUE(NoFrameLost(started, 100, 120, take));
     adc->StopRecord();
-    const qint64 elapsed = clock.elapsed();
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     take();
-    // and never ahead of time (but for a timer's early tick).
+    // And never ahead of time (but for a timer's early tick).
     EXPECT_LE(double(frames.size()), elapsed / 100.0 + 2);
     for (const auto& frame : frames)
         for (std::int16_t v : frame) EXPECT_TRUE(v >= 0 && v <= 1000) << v;

@@ -1,9 +1,11 @@
 // Spooler's window with a scripted converter: the converter part, channel
 // editing, the refusals of a start, numbered files, the driver's last frames,
 // a failed start, a full disk, and closing while recording.
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "../quill/mainwindow/ScriptedADC.h"
 #include "DialogScript.h"
+#include "Formats.h"
 #include "RecordingLayout.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
@@ -431,6 +433,7 @@ TEST_F(SpoolerWindowTest, AFailureAtTheStopIsReportedAndTheCountIsTheFiles) {
         Window->tbFile_ButtonClick(3);
         ASSERT_TRUE(Recording);
         Limit = std::make_unique<FileSizeLimit>(rlim_t(head + 2 * c.fileFrames));
+        const int refusal = Limit->Refusal(Folder);
         for (int p = 1; p < 40; ++p) Window->tmrGet_Timer();
         ASSERT_TRUE(Recording);
         QThread::msleep(static_cast<unsigned long>(c.waitMs));
@@ -439,7 +442,7 @@ TEST_F(SpoolerWindowTest, AFailureAtTheStopIsReportedAndTheCountIsTheFiles) {
         Limit.reset();
         const QString file = Folder + QStringLiteral("/nearly-full%1.bin").arg(c.fileFrames);
         ASSERT_FALSE(Messages().isEmpty());
-        EXPECT_EQ(Messages().last(), "Unable write file \"" + file + "\"!\r\nFile too large");
+        EXPECT_EQ(Messages().last(), "Unable write file \"" + file + "\"!\r\n" + SystemErrorText(refusal));
         EXPECT_EQ(Window->lblCount->text(), QStringLiteral("Count: %1").arg(c.fileFrames));
         EXPECT_EQ(Window->lblSize->text(), "Size: " + FormatByteSize(2 * c.fileFrames));
         const layout::Recording r = layout::Read(quilltest::ReadAll(file));
@@ -448,6 +451,35 @@ TEST_F(SpoolerWindowTest, AFailureAtTheStopIsReportedAndTheCountIsTheFiles) {
         EXPECT_EQ(r.ByteCount, std::uint32_t(2 * c.fileFrames));
         Window.reset();
     }
+}
+
+// A network file system or a full quota refuses the recording's bytes only
+// when the file is synced or closed at the stop: the stop names the file and
+// gives the system's reason, as for a write the disk refused.
+TEST_F(SpoolerWindowTest, ARecordingTheSystemRefusesAtTheStopIsReportedWithTheFilesName) {
+    ScriptedADC& adc = Make(1);
+    Open(adc);
+    // A name no earlier run in this process chose.
+    static int run = 0;
+    ChooseFile(QStringLiteral("refused-%1.bin").arg(++run));
+    int series = 0;
+    for (const InjectedFailure& f : kInjectedFailures) {
+        SCOPED_TRACE(f.what);
+        const QString file = RecordingFile().OutputFile;
+        ASSERT_TRUE(file.startsWith(Folder + "/refused")) << file.toStdString();
+        {
+            FileCallFailure failure(f.call, f.code);
+            Record(adc, {0}, 3, 10);
+        }
+        ++series;
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_EQ(Messages().last(), "Unable write file \"" + file + "\"!\r\n" + SystemErrorText(f.code));
+        EXPECT_EQ(adc.Stops, series);
+    }
+    // A stop the system takes reports nothing.
+    const auto shown = Messages().size();
+    Record(adc, {0}, 3, 10);
+    EXPECT_EQ(Messages().size(), shown);
 }
 
 // A first poll that names a channel the file cannot describe ends the

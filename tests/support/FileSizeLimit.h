@@ -3,8 +3,14 @@
 // the guard goes.
 #pragma once
 
-#include <sys/resource.h>
+#include <QFile>
+#include <QString>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 class FileSizeLimit {
@@ -21,6 +27,22 @@ public:
         std::signal(SIGXFSZ, previousHandler_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
+
+    // The error number a write into folder gets beyond the limit: EFBIG, or
+    // ENOSPC where the disk is full already. A writer's message names this one.
+    int Refusal(const QString& folder) const {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.refusal-probe"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return errno;
+        const char bytes[256] = {};
+        int code = 0;
+        for (int i = 0; i < 64 && code == 0; ++i) {
+            if (::write(fd, bytes, sizeof bytes) < 0) code = errno;
+        }
+        ::close(fd);
+        ::unlink(path.constData());
+        return code;
+    }
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:

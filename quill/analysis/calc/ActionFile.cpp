@@ -4,11 +4,10 @@
 #include "ByteWriter.h"
 #include "CalcCatalogue.h"
 #include "CalcLog.h"
-#include "FinishSaveFile.h"
+#include "SaveFile.h"
 #include "mMain.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 #include <limits>
@@ -107,22 +106,18 @@ bool SaveActionFile(const QString& path, const std::vector<ChannelFormula>& acti
         message = QStringLiteral("Too many actions to save!");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        message = ErrorText(file);
-        return false;
-    }
-    ByteWriter out(file);
-    out.Bytes(Magic.data(), 4);
-    out.I16(1);
-    out.I16(1);
-    out.I16(0);
-    out.I16(static_cast<std::int16_t>(actions.size()));
-    for (const ChannelFormula& f : actions) RecordFields(out, f);
-    if (!out.Ok()) {
-        message = out.Failure();
-        file.cancelWriting();
-        return false;
-    }
-    return FinishSaveFile(file, &message);
+    QString failure;
+    const SaveResult saved = SaveFile(path, [&](QIODevice& file) {
+        ByteWriter out(file);
+        out.Bytes(Magic.data(), 4);
+        out.I16(1);
+        out.I16(1);
+        out.I16(0);
+        out.I16(static_cast<std::int16_t>(actions.size()));
+        for (const ChannelFormula& f : actions) RecordFields(out, f);
+        failure = out.Failure();
+        return out.Ok();
+    });
+    if (!saved) message = saved.Code ? saved.Reason : failure;
+    return bool(saved);
 }

@@ -45,6 +45,18 @@ FormulaRefusal UnknownChannel(const QString& text) {
     return {QStringLiteral("Unknown channel - \"") + text + QStringLiteral("\"!"), false};
 }
 
+FormulaRefusal UnknownValue(const QString& text) {
+    return {QStringLiteral("Unknown value - \"") + text + QStringLiteral("\"!"), false};
+}
+
+// A value text that reads as a finite number in the user's locale, whether
+// or not it fits the function's range (the check names the range).
+bool ReadsAsNumber(const QString& text) {
+    bool ok = false;
+    const double number = UserLocale().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(number);
+}
+
 bool IsOperatorSymbol(QChar c) { return QStringView(u"+-*/\\^<>=").contains(c); }
 
 // A piece of a formula text, text.mid(From, To - From): a run of operator
@@ -91,9 +103,10 @@ bool IsChannelOperand(const QString& text) {
 // An operator form whose operator is not in the catalogue: names the first
 // piece between the operands that could not be read, where that is narrower
 // than the whole ('Ch1a + Ch2' names "Ch1a", 'Ch1 + Ch2 + Ch3' the second
-// operator). digits are the destination's, between its "Ch" and the pieces.
+// operator). digits are the destination's, between its "Ch" and the pieces;
+// source is the last operand as written.
 void NameUnreadOperator(const CalcCatalogue& catalogue, const QString& digits, const QString& between,
-                        FormulaRefusal& refusal) {
+                        const QString& source, FormulaRefusal& refusal) {
     const std::vector<Piece> pieces = Pieces(between);
     if (pieces.size() < 2) return;  // the operator as a whole is the unknown name
     const QString first = PieceText(between, pieces[0]);
@@ -105,9 +118,10 @@ void NameUnreadOperator(const CalcCatalogue& catalogue, const QString& digits, c
         refusal = UnknownFunction(first);
     } else if (!IsChannelOperand(second)) {
         refusal = UnknownChannel(second);
-    } else if (pieces.size() > 2) {
-        // 'Ch1 + Ch2' is complete: what follows is a second operator.
-        refusal = UnknownFunction(PieceText(between, pieces[2]));
+    } else {
+        // 'Ch1 + Ch2' is complete: what follows stands where a second
+        // operator would ('Ch1 + Ch2 + Ch3', 'Ch1 + Ch2 Ch3').
+        refusal = UnknownFunction(pieces.size() > 2 ? PieceText(between, pieces[2]) : source);
     }
 }
 
@@ -159,7 +173,8 @@ bool ParseOperator(const CalcCatalogue& catalogue, const QString& text, ChannelF
     formula.Func = before.mid(n).trimmed();
     formula.FuncType = catalogue.FunctionType(formula.Func);
     // The record stays as read; the check refuses it, the refusal names better.
-    if (formula.FuncType < 0 && refusal) NameUnreadOperator(catalogue, before.left(n), before.mid(n), *refusal);
+    if (formula.FuncType < 0 && refusal)
+        NameUnreadOperator(catalogue, before.left(n), before.mid(n), text.mid(p).trimmed(), *refusal);
     return true;
 }
 
@@ -176,6 +191,42 @@ bool TypedChannel(const QString& text, std::int16_t& channel) {
     if (number < 1 || number > 16) return false;
     channel = static_cast<std::int16_t>(number - 1);
     return true;
+}
+
+// Neither form, an operator short of an operand ('Ch1 +', '+ Ch2', 'ch1
+// Mod'): names the first piece that could not be read, the operator when
+// its destination reads. False when the text is not of that shape.
+bool NameLoneOperator(const CalcCatalogue& catalogue, const QString& text, FormulaRefusal& refusal) {
+    const std::vector<Piece> pieces = Pieces(text);
+    if (pieces.size() != 2 || text.contains(u'(')) return false;
+    const auto isOperator = [&](const Piece& piece) {
+        return piece.Symbol || catalogue.FunctionType(PieceText(text, piece)) >= 0;
+    };
+    const QString first = PieceText(text, pieces[0]);
+    if (isOperator(pieces[0])) {
+        refusal = UnknownFunction(first);
+    } else if (isOperator(pieces[1])) {
+        refusal = IsChannelOperand(first) ? UnknownFunction(PieceText(text, pieces[1])) : UnknownChannel(first);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Neither form, a name and an opening parenthesis: the unknown name, else
+// the channel that does not read, else (the closing parenthesis is missing
+// or not last: 'Copy(Ch1', 'Copy(Ch1) x') the text as a whole.
+void NameUnreadFunction(const CalcCatalogue& catalogue, const QString& text, qsizetype open, FormulaRefusal& refusal) {
+    const QString name = text.left(open).trimmed();
+    if (catalogue.FunctionType(name) < 0) {
+        refusal = UnknownFunction(name);
+        return;
+    }
+    const bool closed = text.endsWith(u')');
+    QString channel = text.mid(open + 1, closed ? text.size() - open - 2 : -1).section(u';', 0, 0);
+    if (!closed) channel = channel.section(u')', 0, 0).trimmed();
+    std::int16_t read = -1;
+    refusal = closed || !TypedChannel(channel, read) ? UnknownChannel(channel) : UnknownFunction(text);
 }
 
 bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
@@ -196,6 +247,11 @@ bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelF
     formula.FuncType = catalogue.FunctionType(formula.Func);
     if (formula.FuncType < 0) return false;
     if (formula.FuncType > 0 && value.isEmpty()) return false;
+    // A value that is no number at all is named; one out of range is the check's.
+    if (formula.FuncType > 1 && !ReadsAsNumber(value)) {
+        if (refusal) *refusal = UnknownValue(value);
+        return false;
+    }
     if (formula.FuncType == 2) return ValueToInt(value, formula.IntParam);
     if (formula.FuncType == 3) return ValueToFloat(value, formula.FloatParam);
     return true;
@@ -247,16 +303,13 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
             if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula, refusal);
         }
     }
-    // Neither form, but an operator or a name and parentheses ('Ch1 + ch2',
-    // 'copy(ch1)', 'Copy(Ch 1)'): the refusal names what could not be read
-    // instead of an empty function.
-    if (refusal && NameUnreadOperands(catalogue, text, *refusal)) return true;
+    // Neither form, but an operator or a name and a parenthesis ('Ch1 + ch2',
+    // 'Ch1 +', 'copy(ch1)', 'Copy(Ch 1)', 'Copy(Ch1'): the refusal names what
+    // could not be read instead of an empty function.
+    if (!refusal) return true;
+    if (NameUnreadOperands(catalogue, text, *refusal) || NameLoneOperator(catalogue, text, *refusal)) return true;
     const qsizetype p = text.indexOf(u'(');
-    if (refusal && p >= 2 && text.endsWith(u')')) {
-        const QString name = text.left(p).trimmed();
-        const QString channel = text.mid(p + 1, text.size() - p - 2).section(u';', 0, 0);
-        *refusal = catalogue.FunctionType(name) < 0 ? UnknownFunction(name) : UnknownChannel(channel);
-    }
+    if (p >= 2) NameUnreadFunction(catalogue, text, p, *refusal);
     return true;
 }
 

@@ -32,9 +32,10 @@ struct FormulaRefusal {
 // in it does not convert; a text of neither form leaves an empty Func. A
 // function's channel that is not "Ch" and one or two digits naming channel
 // 1..16 is refused with a message naming it (SrcCh stays -1), as is an
-// operand of more than two digits or one that does not read. An operator
-// not in the catalogue, and a text of neither form that still has an
-// operator ('Ch1 + ch2') or a name and parentheses ('copy(ch1)'), get a
+// operand of more than two digits or one that does not read, and a value
+// that is no number ('Offset(Ch1;abc)'). An operator not in the catalogue,
+// and a text of neither form that still has an operator ('Ch1 + ch2',
+// 'Ch1 +') or a name and a parenthesis ('copy(ch1)', 'Copy(Ch1'), get a
 // refusal naming the first operand, operator or name it could not read.
 bool ParseFormula(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
                   FormulaRefusal* refusal = nullptr);

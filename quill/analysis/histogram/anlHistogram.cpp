@@ -6,10 +6,10 @@
 #include "DialogService.h"
 #include "Document.h"
 #include "DocumentFormats.h"
-#include "FinishSaveFile.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "ProgramSettings.h"
+#include "SaveFile.h"
 #include "cFileDlg.h"
 #include "anlHistogramBox.h"
 
@@ -25,7 +25,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -329,29 +328,15 @@ bool anlHistogram::SaveTo(const QString& fileName) {
     const QString ending = fileName.right(3).toLower();
     if (ending != QLatin1String("bmp") && ending != QLatin1String("txt")) return true;
     // A failed save leaves the old file as it was.
-    QSaveFile file(fileName);
-    errno = 0;
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written && ending == QLatin1String("bmp")) {
-        written = pbGraph->Picture.save(&file, "BMP");
-    } else if (written) {
+    const SaveResult saved = SaveFile(fileName, [&](QIODevice& file) {
+        if (ending == QLatin1String("bmp")) return pbGraph->Picture.save(&file, "BMP");
         const QByteArray text = ToAnsi(HistogramText() + QStringLiteral("\r\n"));
-        written = file.write(text) == text.size();
-    }
-    QString reason;
-    int code = 0;
-    if (written) {
-        written = FinishSaveFile(file, &reason, &code);
-    } else {
-        // The reason is taken before cancelling, which puts its own in place.
-        code = errno;
-        reason = code ? SystemErrorText(code) : file.errorString();
-        file.cancelWriting();
-    }
-    if (written) return true;
+        return file.write(text) == text.size();
+    });
+    if (saved) return true;
+    const QString reason = saved.Code ? saved.Reason : QStringLiteral("The file could not be written.");
     qCWarning(lcHistogram) << "save failed:" << fileName << reason;
-    MsgBox(QStringLiteral("Error: ") + QString::number(code ? code : static_cast<int>(file.error())) +
-               QStringLiteral("\r\n") + reason,
-           MB_OK, QStringLiteral("Histogram"), this);
+    MsgBox(QStringLiteral("Error: ") + QString::number(saved.Code) + QStringLiteral("\r\n") + reason, MB_OK,
+           QStringLiteral("Histogram"), this);
     return false;
 }

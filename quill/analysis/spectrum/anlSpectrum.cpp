@@ -3,11 +3,11 @@
 #include "Ansi.h"
 #include "DialogService.h"
 #include "DocumentFormats.h"
-#include "FinishSaveFile.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "NumberPattern.h"
 #include "ProgramSettings.h"
+#include "SaveFile.h"
 #include "WaitCursor.h"
 #include "cFileDlg.h"
 
@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <qdrawutil.h>
 
@@ -446,28 +445,16 @@ void anlSpectrum::ConvertToBlock() {
 }
 
 bool anlSpectrum::WriteFile(const QString& path, bool picture, QString& error, int& number) const {
-    QSaveFile file(path);
-    errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        if (picture) {
-            ok = Plot.Picture.save(&file, "BMP");
-        } else {
-            const QByteArray bytes = ToAnsi(Data.SpectrumText() + QStringLiteral("\r\n"));
-            ok = file.write(bytes) == bytes.size();
-        }
+    const SaveResult saved = SaveFile(path, [&](QIODevice& file) {
+        if (picture) return Plot.Picture.save(&file, "BMP");
+        const QByteArray bytes = ToAnsi(Data.SpectrumText() + QStringLiteral("\r\n"));
+        return file.write(bytes) == bytes.size();
+    });
+    if (!saved) {
+        number = saved.Code;
+        error = saved.Code ? saved.Reason : QStringLiteral("The file could not be written.");
     }
-    if (ok) {
-        ok = FinishSaveFile(file, &error, &number);
-        if (!ok && number == 0) number = static_cast<int>(file.error());
-    } else {
-        const int code = errno;
-        number = code ? code : static_cast<int>(file.error());
-        error = code ? SystemErrorText(code) : file.errorString();
-        if (error.isEmpty()) error = QStringLiteral("The file could not be written.");
-        file.cancelWriting();
-    }
-    return ok;
+    return bool(saved);
 }
 
 void anlSpectrum::SaveAs() {

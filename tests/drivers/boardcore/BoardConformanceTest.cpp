@@ -11,8 +11,8 @@
 #include "ComPortMap.h"
 #include "ConverterModuleSimulator.h"
 #include "ConvselDriver.h"
+#include "LiveInstrument.h"
 #include "PhotonHeadSimulator.h"
-#include "PtyInstrument.h"
 #include "TextLineSimulator.h"
 #include "cRegistry.h"
 
@@ -57,7 +57,7 @@ enum Quirk : unsigned {
     AnyIndex = 1u << 0,     // one channel answers for every index, its name too
     OwnRateRule = 1u << 1,  // a rate of 0 is fitted or ignored, so no start fails for it
     SystemSkeleton = 1u << 2,  // on the system drivers' skeleton: a size of 0 still gives a one-frame ring
-    OnPty = 1u << 3,           // the instrument is on a pseudo-terminal (InstrumentPty)
+    Unpluggable = 1u << 3,     // the instrument can go after the probe (Instrument)
 };
 
 void NoDevice() {}
@@ -67,19 +67,19 @@ void DspBoards() {
                               "[Board2]\nType=Hobby\nBase=0x330\n");
 }
 
-// The serial instruments, each on COM1 for the whole test process (a
-// pseudo-terminal; the converter module on a simulated port's control lines).
-std::unique_ptr<PtyInstrument>& InstrumentPty() {
-    static std::unique_ptr<PtyInstrument> pty;
-    return pty;
+// The serial instruments, each on COM1 for the whole test process (in
+// process on the wall clock, so an answer inside a driver's window does not
+// wait for another thread to get the processor; the converter module on a
+// simulated port's control lines).
+std::unique_ptr<LiveInstrument>& Instrument() {
+    static std::unique_ptr<LiveInstrument> instrument;
+    return instrument;
 }
 void InstrumentOnCom1(InstrumentSimulator* simulator) {
-    auto& pty = InstrumentPty();
-    pty = std::make_unique<PtyInstrument>(std::unique_ptr<InstrumentSimulator>(simulator));
-    QString error;
-    ASSERT_TRUE(pty->Start(&error)) << error.toStdString();
+    auto& instrument = Instrument();
+    instrument = std::make_unique<LiveInstrument>(std::unique_ptr<InstrumentSimulator>(simulator));
     for (int port = 2; port <= 8; ++port) SetComPortDevice(port, "/dev/absent-serial-port");
-    SetComPortDevice(1, pty->SlavePath());
+    SetComPortDevice(1, instrument->Device());
 }
 void PhotonHead() { InstrumentOnCom1(new PhotonHeadSimulator); }
 void TextLines() {
@@ -88,11 +88,8 @@ void TextLines() {
     InstrumentOnCom1(meter);
 }
 void Chemiluminometer() {
-    // Its probe wants two frames within 300 ms: quicker than the instrument's
-    // own 100 ms, so a simulator thread scheduled late still makes it.
-    auto* meter = new ChemiluminometerSimulator;
-    meter->SetFramePeriodMs(20);
-    InstrumentOnCom1(meter);
+    // Its probe wants two frames within 300 ms, at the instrument's own pace.
+    InstrumentOnCom1(new ChemiluminometerSimulator);
 }
 void ConverterModule() {
     static ConverterModuleSimulator module;
@@ -119,9 +116,9 @@ const DriverRow Drivers[] = {
     // The serial instruments below have no known signal here yet: their
     // simulators pace records in real time (Plover ten a second), and Heron
     // and Wren have one channel only.
-    {"Heron", nullptr, "\\COMPortADC", 1, PhotonHead, 50, -32768, 32767, AnyIndex | OwnRateRule | OnPty},
-    {"Egret", nullptr, "\\COMPortADC", 2, TextLines, 1, -32768, 32767, OwnRateRule | OnPty},
-    {"Plover", nullptr, "\\CLM", 2, Chemiluminometer, 10, 0, 32677, OwnRateRule | SystemSkeleton | OnPty},
+    {"Heron", nullptr, "\\COMPortADC", 1, PhotonHead, 50, -32768, 32767, AnyIndex | OwnRateRule | Unpluggable},
+    {"Egret", nullptr, "\\COMPortADC", 2, TextLines, 1, -32768, 32767, OwnRateRule | Unpluggable},
+    {"Plover", nullptr, "\\CLM", 2, Chemiluminometer, 10, 0, 32677, OwnRateRule | SystemSkeleton | Unpluggable},
     {"WrenEVM", nullptr, "\\WRENCOM", 1, ConverterModule, 50, -32768, 32767, SystemSkeleton},
 };
 
@@ -239,7 +236,7 @@ TEST_P(BoardConformance, ChannelsLetClearsTheFlagsItDoesNotReach) {
 }
 
 TEST_P(BoardConformance, StartChecksAndBoundedSizes) {
-    ASSERT_TRUE(Probe(adc));
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
     if (!(GetParam().quirks & OwnRateRule)) {
         SetRate(adc, 0);
         EXPECT_FALSE(Start(adc));
@@ -262,7 +259,7 @@ TEST_P(BoardConformance, StartChecksAndBoundedSizes) {
 }
 
 TEST_P(BoardConformance, RecordsFramesOfTheListUntilStoppedAndNoneAfter) {
-    ASSERT_TRUE(Probe(adc));
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
     ASSERT_TRUE(Record({Second()})) << LastError(adc).toStdString();
     EXPECT_TRUE(harness::Busy(adc));
     EXPECT_FALSE(Start(adc)) << "a second start while busy";
@@ -309,7 +306,7 @@ TEST_P(BoardConformance, AKnownSignalArrivesWholeWithEveryChannelInItsPlace) {
 }
 
 TEST_P(BoardConformance, ObjectsShareOneStateAndDestroyingOneStopsTheRecording) {
-    ASSERT_TRUE(Probe(adc));
+    ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
     const QString before = LastError(adc);
     IADC* idle = Create();
     ASSERT_TRUE(idle);
@@ -397,9 +394,9 @@ TEST_P(BoardConformance, RatesNoDeviceCanTakeAreFittedOrRefused) {
 // An instrument that went after the probe: the start is refused at once,
 // and says so, as when the port cannot be opened.
 TEST_P(BoardConformance, AStartAfterTheInstrumentWentIsRefusedAtOnce) {
-    if (!(GetParam().quirks & OnPty)) GTEST_SKIP() << "its device is not on a pseudo-terminal";
+    if (!(GetParam().quirks & Unpluggable)) GTEST_SKIP() << "its device cannot be unplugged here";
     ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
-    InstrumentPty()->Close();
+    Instrument()->Close();
     ASSERT_FALSE(Record({0}));
     EXPECT_FALSE(harness::Busy(adc));
     EXPECT_EQ(LastError(adc), "Unable open COM1!");

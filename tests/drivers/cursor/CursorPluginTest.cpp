@@ -69,29 +69,19 @@ TEST_F(CursorPlugin, RecordsBothChannelsAtOneHundredFramesPerSecond) {
         InputData data = TakeInputData(adc);
         EXPECT_EQ(data.columns[0], std::vector<std::int16_t>({0, 1}));
         frames.insert(frames.end(), data.columns.begin() + 1, data.columns.end());
-    };
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(Start());
-    const auto started = std::chrono::steady_clock::now();
-    // A quarter of a second's frames where it was, then as many after the move.
-    ASSERT_TRUE(WaitFor([&] {
-        take();
-        return frames.size() >= 25;
-    }, 30000)) << frames.size() << " frames";
-    const std::size_t before = frames.size();
-    QCursor::setPos(centre + QPoint(-30, -120));  // left and up
-    ASSERT_TRUE(WaitFor([&] {
-        take();
-        return frames.size() >= before + 25;
-    }, 30000)) << frames.size() << " frames";
-    // One frame at the start, then one every 10 ms: none lost,
-    EXPECT_TRUE(NoFrameLost(started, 10, [&] {
-        take();
         return frames.size();
-    }));
+    };
+    std::chrono::steady_clock::time_point started;
+    ASSERT_TRUE(StartOnSchedule(adc, 10, &started));
+    // A quarter of a second's frames where it was, then the rest after the move.
+    ASSERT_TRUE(WaitFor([&] { return take() >= 25; }, 30000)) << frames.size() << " frames";
+    QCursor::setPos(centre + QPoint(-30, -120));  // left and up
+    // One frame at the start, then one every 10 ms: none lost. Three seconds'
+    // worth, so that one lost in a hundred is among them wherever the losses fall,
+    EXPECT_TRUE(NoFrameLost(started, 10, 300, take));
     adc->StopRecord();
-    const qint64 elapsed = clock.elapsed();
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     take();
     EXPECT_FALSE(Busy(adc));
 

@@ -1,7 +1,7 @@
 // Heron as a program sees it: created through the converter manager and
 // recording from the simulated head over a pseudo-terminal, with the exact
 // commands on the wire; the free-port rules; the simulator's side closing
-// mid-recording; single readings; the settings dialog.
+// mid-recording; single readings, also on a busy machine; the settings dialog.
 #include "ModalDialogs.h"
 #include "PhotonHeadSimulator.h"
 #include "SerialControl.h"
@@ -82,7 +82,7 @@ TEST(HeronPlugin, RecordsTheHeadOverAPtyWithTheExactCommands) {
 TEST(HeronPlugin, ClosingTheSimulatorEndsTheRecordingWithAReason) {
     auto pty = HeadOnCom1();
     Adc adc("Heron");
-    ASSERT_TRUE(adc.Test());
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     adc.SetRate(100);
     adc.Enable(0);
     ASSERT_TRUE(adc.Start());
@@ -158,7 +158,7 @@ TEST(HeronPlugin, GuardsBeforeTheProbeAndWithoutChannels) {
     EXPECT_FALSE(adc.Start());
 
     auto pty = HeadOnCom1();
-    ASSERT_TRUE(adc.Test());
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     EXPECT_FALSE(adc.Start());
     EXPECT_EQ(adc.LastError(), "No one channel selected!");
     struct RateCase {
@@ -178,19 +178,25 @@ TEST(HeronPlugin, GuardsBeforeTheProbeAndWithoutChannels) {
     adc->StopRecord();
 }
 
+// Also when the machine holds the thread up past the reading's window: it
+// still takes the first record the head sent meanwhile.
 TEST(HeronPlugin, SingleReadingTakesTheFirstRecord) {
-    auto pty = HeadOnCom1();
-    Adc adc("Heron");
-    ASSERT_TRUE(adc.Test());
-    adc.SetRange(0, 0);
-    std::int16_t index = 0, value = 0;
-    adc->GetChannel(&index, &value);
-    EXPECT_EQ(value, 10) << "the head's first count after the start";
-    const QByteArray start = HeadCommand(0x80, 2) + HeadCommand(0x81, 1) + HeadCommand(0x84, 1);
-    // The simulator's thread takes the last bytes a moment later.
-    EXPECT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(start + HeadCommand(0x84, 0)); }, 2000))
-        << "stop, gate 2, prepare, start, then stop after the reading";
-    EXPECT_EQ(pty->HostBytes().left(5), HeadCommand(0x84, 0));
+    for (int heldMs : {0, 400}) {
+        SCOPED_TRACE(heldMs);
+        auto head = std::make_unique<HeldUp<PhotonHeadSimulator, &PhotonHeadSimulator::Counting>>(heldMs);
+        head->SetCountSource([](std::int64_t n) { return std::int32_t(n * 10); });
+        auto instrument = LiveInstrumentOnCom1(std::move(head));
+        Adc adc("Heron");
+        ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
+        adc.SetRange(0, 0);
+        std::int16_t index = 0, value = 0;
+        adc->GetChannel(&index, &value);
+        EXPECT_EQ(value, 10) << "the head's first count after the start";
+        const QByteArray start = HeadCommand(0x80, 2) + HeadCommand(0x81, 1) + HeadCommand(0x84, 1);
+        EXPECT_TRUE(instrument->HostBytes().endsWith(start + HeadCommand(0x84, 0)))
+            << "stop, gate 2, prepare, start, then stop after the reading";
+        EXPECT_EQ(instrument->HostBytes().left(5), HeadCommand(0x84, 0));
+    }
 }
 
 TEST(HeronPlugin, SettingsDialogCarriesTheDriversName) {
@@ -213,7 +219,7 @@ TEST(HeronPlugin, SettingsDialogCarriesTheDriversName) {
 TEST(HeronPlugin, AStreamThatIsNotTheHeadsEndsTheRecording) {
     auto pty = InstrumentOnCom1(std::make_unique<FloodSimulator>('\0'));
     Adc adc("Heron");
-    ASSERT_TRUE(adc.Test());
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     adc.SetRate(10);
     adc.Enable(0);
     ExpectAFloodEndsTheRecording(adc, "Heron");

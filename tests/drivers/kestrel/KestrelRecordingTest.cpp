@@ -2,6 +2,7 @@
 // firmware, the rate rule, start checks, both engines recording the known
 // ramp with every channel in its place, a full ring and a silent board
 // ending the recording with the reason. The clock is manual: nothing sleeps.
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "KestrelBoard.h"
 #include "ModalDialogs.h"
@@ -18,6 +19,10 @@
 #include <QSlider>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 using namespace boardtest;
@@ -80,33 +85,43 @@ TEST_P(KestrelRecording, ProbeFindsTheBoardLoadsTheFirmwareAndDeclaresTheSlot) {
     EXPECT_EQ(boardsim::Inspect(0).buffersHeld, 1) << "a new probe frees the old buffer";
 }
 
-// A disk that takes no more than the first bytes refuses the firmware copies:
-// the probe fails, no cut copy is left to pass for firmware later (nor is a
-// half already there touched), and the next probe with room writes them whole.
+// The firmware copies refused: by a disk that takes no more than the first
+// bytes, or only at the sync or the close, as a network file system or a full
+// quota refuses them. The probe fails, no cut copy is left to pass for
+// firmware later (nor is a half already there touched), and the next probe
+// with room writes them whole.
 TEST_P(KestrelRecording, FirmwareTheDiskRefusesLeavesNoCopyBehind) {
-    for (const bool halfLeft : {false, true}) {
-        SCOPED_TRACE(halfLeft ? "the first half left" : "no copies");
-        ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();  // makes the folder
-        QFile::remove(FirmwareBase() + ".DSL");
-        if (halfLeft) {
-            quilltest::WriteAll(FirmwareBase() + ".BIN", "kept");
-        } else {
-            QFile::remove(FirmwareBase() + ".BIN");
-        }
-        const QString folder = QFileInfo(FirmwareBase()).path();
-        const auto before = quilltest::FolderFiles(folder);
-        bool probed = true;
-        {
-            FileSizeLimit full(16);
-            probed = Probe(adc);
-        }
-        EXPECT_FALSE(probed);
-        EXPECT_TRUE(LastError(adc).startsWith("Unable load BIOS to ")) << LastError(adc).toStdString();
-        EXPECT_EQ(quilltest::FolderFiles(folder), before);
+    std::vector<std::pair<std::string, std::function<bool()>>> refusals;
+    refusals.emplace_back("full disk", [this] {
+        FileSizeLimit full(16);
+        return Probe(adc);
+    });
+    for (const InjectedFailure& f : kInjectedFailures) {
+        refusals.emplace_back(f.what, [this, f] {
+            FileCallFailure failure(f.call, f.code);
+            return Probe(adc);
+        });
+    }
+    for (const auto& [what, refusedProbe] : refusals) {
+        for (const bool halfLeft : {false, true}) {
+            SCOPED_TRACE(what + (halfLeft ? ", the first half left" : ", no copies"));
+            ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();  // makes the folder
+            QFile::remove(FirmwareBase() + ".DSL");
+            if (halfLeft) {
+                quilltest::WriteAll(FirmwareBase() + ".BIN", "kept");
+            } else {
+                QFile::remove(FirmwareBase() + ".BIN");
+            }
+            const QString folder = QFileInfo(FirmwareBase()).path();
+            const auto before = quilltest::FolderFiles(folder);
+            EXPECT_FALSE(refusedProbe());
+            EXPECT_TRUE(LastError(adc).startsWith("Unable load BIOS to ")) << LastError(adc).toStdString();
+            EXPECT_EQ(quilltest::FolderFiles(folder), before);
 
-        ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
-        EXPECT_EQ(QFileInfo(FirmwareBase() + ".BIN").size(), boardsim::FirmwareBinSize(GetParam().type));
-        EXPECT_EQ(QFileInfo(FirmwareBase() + ".DSL").size(), 1024);
+            ASSERT_TRUE(Probe(adc)) << LastError(adc).toStdString();
+            EXPECT_EQ(QFileInfo(FirmwareBase() + ".BIN").size(), boardsim::FirmwareBinSize(GetParam().type));
+            EXPECT_EQ(QFileInfo(FirmwareBase() + ".DSL").size(), 1024);
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 // Plover as a program sees it: created through the converter manager,
 // found by its tagged frames among the ports and recording from the
-// simulated chemiluminometer over a pseudo-terminal; the stop byte on stop
-// and on close; the instrument unplugged; its settings and dialog.
+// simulated chemiluminometer on its port; the stop byte on stop and on
+// close; the instrument unplugged; windows that hold on a busy machine; its
+// settings and dialog.
 #include "ChemiluminometerSimulator.h"
+#include "LiveInstrument.h"
 #include "ModalDialogs.h"
 #include "SerialDriverHarness.h"
 #include "SimulatedLine.h"
@@ -21,23 +23,23 @@ namespace {
 
 const QString kKey = "Software\\Tesk\\ADC\\CLM\\Plover";
 
-std::unique_ptr<PtyInstrument> MeterOn(int port) {
-    auto meter = std::make_unique<ChemiluminometerSimulator>();
+using HeldUpMeter = HeldUp<ChemiluminometerSimulator, &ChemiluminometerSimulator::Running>;
+
+// The instrument at its own pace on the port, its time kept by the driver's
+// thread: the probe's two frames within 300 ms come whichever threads a busy
+// machine runs.
+std::unique_ptr<LiveInstrument> MeterOn(int port, std::unique_ptr<ChemiluminometerSimulator> meter =
+                                                      std::make_unique<ChemiluminometerSimulator>()) {
     meter->SetCountSource([](std::int64_t n) { return std::int32_t(1000 + n); });
-    // The probe wants two frames within 300 ms: at the instrument's own 100 ms
-    // a simulator thread scheduled late on a busy machine misses the window.
-    meter->SetFramePeriodMs(20);
-    auto pty = std::make_unique<PtyInstrument>(std::move(meter));
-    QString error;
-    EXPECT_TRUE(pty->Start(&error)) << error.toStdString();
+    auto instrument = std::make_unique<LiveInstrument>(std::move(meter));
     for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
-    SetComPortDevice(port, pty->SlavePath());
-    return pty;
+    SetComPortDevice(port, instrument->Device());
+    return instrument;
 }
 
 // The last byte the driver sent, -1 before any.
-int LastByte(const PtyInstrument& pty) {
-    const QByteArray bytes = pty.HostBytes();
+int LastByte(const LiveInstrument& meter) {
+    const QByteArray bytes = meter.HostBytes();
     return bytes.isEmpty() ? -1 : int(std::uint8_t(bytes.back()));
 }
 
@@ -51,12 +53,12 @@ struct Chatter : SerialPeer {
     std::shared_ptr<SimulatedPort> port;
 };
 
-TEST(PloverPlugin, RecordsTheChemiluminometerOverAPty) {
+TEST(PloverPlugin, RecordsTheChemiluminometer) {
     cRegistry registry;
     registry.CreateKey(HKEY_CURRENT_USER, kKey);
     registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Blender", 2);
     registry.SetDWORDValue(HKEY_CURRENT_USER, kKey, "Thermo", 1);
-    auto pty = MeterOn(1);
+    auto meter = MeterOn(1);
     {
         Adc adc("Plover");
         ASSERT_TRUE(adc);
@@ -80,10 +82,10 @@ TEST(PloverPlugin, RecordsTheChemiluminometerOverAPty) {
             EXPECT_EQ(frames[i][0], frames[i - 1][0] + 1) << "every instrument frame, in order";
             EXPECT_EQ(frames[i][1], 100) << "the stirrer turns";
         }
-        EXPECT_TRUE(WaitUntil([&] { return pty->HostBytes().endsWith(char(0x04)); }, 2000)) << "stopped";
-        const QByteArray wire = pty->HostBytes();
+        EXPECT_TRUE(WaitUntil([&] { return meter->HostBytes().endsWith(char(0x04)); }, 2000)) << "stopped";
+        const QByteArray wire = meter->HostBytes();
         EXPECT_EQ(wire.left(3), QByteArray("\x04\x86\x04", 3)) << "the probe: stop, run, stop";
-        pty->Close();  // keep what was sent; the driver's port is still open
+        meter->Close();  // unplugged with the driver's port still open
     }
     QString text;
     qint32 blender = 0, filter = -1;
@@ -94,30 +96,30 @@ TEST(PloverPlugin, RecordsTheChemiluminometerOverAPty) {
 }
 
 TEST(PloverPlugin, TheStopByteGoesOutWhenTheDriverIsReleased) {
-    auto pty = MeterOn(2);
+    auto meter = MeterOn(2);
     {
         Adc adc("Plover");
-        ASSERT_TRUE(adc.Test());
+        ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
         EXPECT_EQ(adc.BasePort(), 0x2F8);
         adc.Enable(0);
         ASSERT_TRUE(adc.Start());
         // Thermostat and stirrer bits follow the settings earlier cases left.
-        ASSERT_TRUE(WaitUntil([&] { return LastByte(*pty) >= 0x80; }, 2000)) << "running";
+        ASSERT_TRUE(WaitUntil([&] { return LastByte(*meter) >= 0x80; }, 2000)) << "running";
     }
-    EXPECT_TRUE(WaitUntil([&] { return LastByte(*pty) >= 0 && LastByte(*pty) < 0x80; }, 2000)) << "stopped";
+    EXPECT_TRUE(WaitUntil([&] { return LastByte(*meter) >= 0 && LastByte(*meter) < 0x80; }, 2000)) << "stopped";
 }
 
 TEST(PloverPlugin, ProbePassesOverPortsWithoutTaggedFrames) {
-    auto pty = MeterOn(7);
+    auto meter = MeterOn(7);
     auto chatter = std::make_shared<SimulatedPort>(false);
     Chatter peer(chatter);
     RegisterSimulatedPort("sim:chatter", chatter);
     SetComPortDevice(3, "sim:chatter");
     Adc adc("Plover");
-    ASSERT_TRUE(adc.Test());
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     EXPECT_EQ(adc.BasePort(), 0x3E8) << "COM7 shares COM3's base";
     EXPECT_FALSE(chatter->HostWritten().isEmpty()) << "the chattering port was asked and passed over";
-    pty->Close();
+    meter->Close();
     SetComPortDevice(7, "/dev/absent-serial-port");
     EXPECT_FALSE(adc.Test());
     EXPECT_EQ(adc.LastError(), "No found Plover on COM ports!");
@@ -125,9 +127,9 @@ TEST(PloverPlugin, ProbePassesOverPortsWithoutTaggedFrames) {
 }
 
 TEST(PloverPlugin, UnpluggingEndsTheRecordingAndRatesFollowTheInstrument) {
-    auto pty = MeterOn(1);
+    auto meter = MeterOn(1);
     Adc adc("Plover");
-    ASSERT_TRUE(adc.Test());
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     adc.SetRate(3);
     EXPECT_FLOAT_EQ(adc.Rate(), 10.0f / 3);
     float zero = 0;
@@ -141,19 +143,24 @@ TEST(PloverPlugin, UnpluggingEndsTheRecordingAndRatesFollowTheInstrument) {
     EXPECT_EQ(value, 0) << "no single reading in the middle of a recording";
     std::size_t got = 0;
     ASSERT_TRUE(WaitUntil([&] { return (got += adc.TakeFrames().size()) > 0; }, 5000));
-    pty->Close();
+    meter->Close();
     ASSERT_TRUE(WaitUntil([&] { return !adc.Busy(); }, 3000));
     EXPECT_EQ(adc.LastError(), "COM1 disconnected!");
 }
 
+// Also when the machine holds the thread up past the probe's and the
+// reading's windows: each still takes the frames the instrument sent meanwhile.
 TEST(PloverPlugin, SingleReadingTakesTheNewestFrame) {
-    auto pty = MeterOn(1);
-    Adc adc("Plover");
-    ASSERT_TRUE(adc.Test());
-    std::int16_t index = 0, value = 0;
-    adc->GetChannel(&index, &value);
-    EXPECT_GE(value, 1000);
-    EXPECT_LT(value, 1100);
+    for (int heldMs : {0, 400}) {
+        SCOPED_TRACE(heldMs);
+        auto meter = MeterOn(1, std::make_unique<HeldUpMeter>(heldMs));
+        Adc adc("Plover");
+        ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
+        std::int16_t index = 0, value = 0;
+        adc->GetChannel(&index, &value);
+        EXPECT_GE(value, 1000);
+        EXPECT_LT(value, 1100);
+    }
 }
 
 TEST(PloverPlugin, DialogShowsThePortAndWritesTheSettings) {

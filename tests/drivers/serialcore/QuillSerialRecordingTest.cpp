@@ -1,5 +1,6 @@
 // Quill records from each simulated serial instrument (over a
-// pseudo-terminal; the converter module on a simulated port's control
+// pseudo-terminal, or in process where the driver's probe gives the
+// instrument a window; the converter module on a simulated port's control
 // lines), through the converter manager and the real plug-in, as a user
 // would with the instrument plugged in. Pictures of the recording
 // window are saved in the build's "screenshots" folder for review.
@@ -119,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "egret-recording"},
                       Instrument{"Plover", 2,
                                  [] {
-                                     // Its probe's window, not missed by a simulator scheduled late.
-                                     auto meter = std::make_unique<ChemiluminometerSimulator>();
-                                     meter->SetFramePeriodMs(20);
-                                     return OnPty(std::move(meter));
+                                     // Its probe gives the instrument a window to answer in: in process.
+                                     return std::shared_ptr<void>(serialtest::LiveInstrumentOnCom1(
+                                         std::make_unique<ChemiluminometerSimulator>()));
                                  },
                                  "plover-recording"},
                       Instrument{"WrenEVM", 1, [] { return std::shared_ptr<void>(std::make_shared<serialtest::ModuleOnCom3>()); },

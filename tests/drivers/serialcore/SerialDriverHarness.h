@@ -1,5 +1,6 @@
 // What the serial drivers' tests share: a simulated instrument on a
-// pseudo-terminal mapped to COM1 (the other ports absent), the converter
+// pseudo-terminal or in process mapped to COM1 (the other ports absent), an
+// instrument held up on a busy machine, the converter
 // module on COM3, a driver created through the converter manager, and short
 // IADC calls.
 #pragma once
@@ -9,6 +10,7 @@
 #include "ConvselDriver.h"
 #include "EventWait.h"
 #include "InstrumentSimulator.h"
+#include "LiveInstrument.h"
 #include "PtyInstrument.h"
 #include "SafeArray.h"
 #include "SimulatedLine.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace serialtest {
@@ -33,6 +37,30 @@ public:
 
 private:
     char byte_;
+};
+
+// An instrument whose first moment of time after each start of sending
+// (Sending() turning true) takes heldMs of the thread that runs it: on a busy
+// machine that thread, or the driver's waiting for it, gets the processor late.
+template <class Simulator, bool (Simulator::*Sending)() const>
+class HeldUp : public Simulator {
+public:
+    explicit HeldUp(int heldMs) : heldMs_(heldMs) {}
+    QByteArray HostBytes(const QByteArray& bytes) override {
+        const bool was = (this->*Sending)();
+        QByteArray answer = Simulator::HostBytes(bytes);
+        held_ = held_ || ((this->*Sending)() && !was);
+        return answer;
+    }
+    QByteArray Advance(std::int64_t ms) override {
+        if (held_) std::this_thread::sleep_for(std::chrono::milliseconds(heldMs_));
+        held_ = false;
+        return Simulator::Advance(ms);
+    }
+
+private:
+    int heldMs_;
+    bool held_ = false;
 };
 
 // The longest pass of the event loop while it lives, seen by a 5 ms timer.
@@ -64,6 +92,16 @@ inline std::unique_ptr<PtyInstrument> InstrumentOnCom1(std::unique_ptr<Instrumen
     SetComPortDevice(1, pty->SlavePath());
     for (int port = 2; port <= 4; ++port) SetComPortDevice(port, "/dev/absent-serial-port");
     return pty;
+}
+
+// The same in process, the instrument's time kept by the driver's thread:
+// for cases where the driver gives the instrument a window to answer in,
+// which a simulator thread on a busy machine may miss.
+inline std::unique_ptr<LiveInstrument> LiveInstrumentOnCom1(std::unique_ptr<InstrumentSimulator> simulator) {
+    auto instrument = std::make_unique<LiveInstrument>(std::move(simulator));
+    SetComPortDevice(1, instrument->Device());
+    for (int port = 2; port <= 4; ++port) SetComPortDevice(port, "/dev/absent-serial-port");
+    return instrument;
 }
 
 // The converter module on the control lines of an in-process port (a pty

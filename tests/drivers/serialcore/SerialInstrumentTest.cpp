@@ -80,12 +80,11 @@ std::shared_ptr<void> CountingChemiluminometer() {
     auto meter = std::make_unique<ChemiluminometerSimulator>();
     meter->SetCountSource(Counted([](std::int64_t n) { return std::int32_t(1000 + n); }));
     meter->SetFramePeriodMs(10);
-    auto pty = std::make_shared<PtyInstrument>(std::move(meter));
-    QString error;
-    EXPECT_TRUE(pty->Start(&error)) << error.toStdString();
+    // Its probe gives the instrument a window to answer in: in process.
+    auto instrument = std::make_shared<LiveInstrument>(std::move(meter));
     for (int p = 1; p <= 8; ++p) SetComPortDevice(p, "/dev/absent-serial-port");
-    SetComPortDevice(1, pty->SlavePath());
-    return pty;
+    SetComPortDevice(1, instrument->Device());
+    return instrument;
 }
 std::int16_t ChemiluminometerCode(std::int64_t n, std::int16_t channel) {
     return channel == 1 ? 0 : std::int16_t(1000 + n);
@@ -195,7 +194,8 @@ TEST_P(SerialInstrumentPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
         Adc kept(GetParam().driver);
         {
             Adc released(GetParam().driver);
-            ASSERT_TRUE((releasedOneProbed ? released : kept).Test());
+            const Adc& probed = releasedOneProbed ? released : kept;
+            ASSERT_TRUE(probed.Test()) << probed.LastError().toStdString();
         }
         Configure(kept);
         ASSERT_TRUE(kept.Start()) << kept.LastError().toStdString();
@@ -208,10 +208,10 @@ TEST_P(SerialInstrumentPlugin, ReleasingOneObjectLeavesTheOtherWorking) {
 TEST_P(SerialInstrumentPlugin, AProbeDuringARecordingEndsItWithAReason) {
     const auto instrument = GetParam().plugIn();
     Adc adc(GetParam().driver);
-    ASSERT_TRUE(adc.Test());
+    ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     Configure(adc);
     ASSERT_TRUE(adc.Start());
-    EXPECT_TRUE(adc.Test()) << "the instrument is still there";
+    EXPECT_TRUE(adc.Test()) << "the instrument is still there: " << adc.LastError().toStdString();
     EXPECT_FALSE(adc.Busy());
     EXPECT_EQ(adc.LastError(), QString(GetParam().driver) + " was tested again: recording stopped!");
     ASSERT_TRUE(adc.Start()) << "and records again";

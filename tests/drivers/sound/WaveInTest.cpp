@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -80,14 +81,16 @@ TEST(WaveIn, TheNullDeviceFillsQueuedBuffersInOrderAtItsRate) {
         ASSERT_EQ(WaveInAddBuffer(handle, &headers[i]), MMSYSERR_NOERROR);
     }
     EXPECT_EQ(WaveInUnprepareHeader(handle, &headers[0]), WAVERR_STILLPLAYING);
-    QElapsedTimer clock;
-    clock.start();
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(WaveInStart(handle), MMSYSERR_NOERROR);
-    ASSERT_TRUE(WaitDone(headers[0]));
-    EXPECT_FALSE(headers[2].dwFlags.load() & WHDR_DONE);
-    ASSERT_TRUE(WaitDone(headers[2]));
-    // 150 ms of sound take about 150 ms, even from a device without a clock.
-    EXPECT_GE(clock.elapsed(), 130);
+    for (const WAVEHDR& header : headers) ASSERT_TRUE(WaitDone(header));
+    // When the device handed each buffer back, not when this thread woke to
+    // see it: in the order queued, each once its own 50 ms of sound had
+    // passed, even from a device without a clock.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(headers[i].doneTime - started, std::chrono::milliseconds(50 * (i + 1))) << "buffer " << i;
+        if (i > 0) EXPECT_LT(headers[i - 1].doneTime, headers[i].doneTime) << "buffer " << i;
+    }
     for (const WAVEHDR& header : headers) {
         EXPECT_EQ(header.dwBytesRecorded, std::uint32_t(Frames * 4));
         EXPECT_FALSE(header.dwFlags.load() & WHDR_INQUEUE);
@@ -95,11 +98,21 @@ TEST(WaveIn, TheNullDeviceFillsQueuedBuffersInOrderAtItsRate) {
     EXPECT_EQ(memory.front(), 0);  // silence
     EXPECT_EQ(memory.back(), 0);
 
-    // A reset hands back what is queued, partly filled or not.
+    // A reset hands back what is queued, partly filled or not: a buffer of a
+    // minute's sound, which only a hung test lets fill.
+    std::vector<std::int16_t> minute(std::size_t(60) * 8000 * 2);
+    WAVEHDR minuteHeader;
+    minuteHeader.lpData = reinterpret_cast<char*>(minute.data());
+    minuteHeader.dwBufferLength = std::uint32_t(minute.size() * sizeof(std::int16_t));
+    ASSERT_EQ(WaveInPrepareHeader(handle, &minuteHeader), MMSYSERR_NOERROR);
+    ASSERT_EQ(WaveInAddBuffer(handle, &minuteHeader), MMSYSERR_NOERROR);
     ASSERT_EQ(WaveInAddBuffer(handle, &headers[1]), MMSYSERR_NOERROR);
     ASSERT_EQ(WaveInReset(handle), MMSYSERR_NOERROR);
+    EXPECT_TRUE(minuteHeader.dwFlags.load() & WHDR_DONE);
+    EXPECT_LT(minuteHeader.dwBytesRecorded, minuteHeader.dwBufferLength);
     EXPECT_TRUE(headers[1].dwFlags.load() & WHDR_DONE);
-    EXPECT_LT(headers[1].dwBytesRecorded, std::uint32_t(Frames * 4));
+    EXPECT_EQ(headers[1].dwBytesRecorded, 0u) << "queued behind the minute's buffer";
+    EXPECT_EQ(WaveInUnprepareHeader(handle, &minuteHeader), MMSYSERR_NOERROR);
     for (WAVEHDR& header : headers) EXPECT_EQ(WaveInUnprepareHeader(handle, &header), MMSYSERR_NOERROR);
     EXPECT_EQ(WaveInClose(handle), MMSYSERR_NOERROR);
     EXPECT_EQ(WaveInStart(handle), MMSYSERR_INVALHANDLE);

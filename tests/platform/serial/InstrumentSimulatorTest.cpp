@@ -1,18 +1,22 @@
 // The simulated instruments: the photon-counting head obeys its commands
 // and keeps its gate; the text-line instrument writes its lines; the
 // chemiluminometer sends its frames while it runs; all also run on a
-// pseudo-terminal pair.
+// pseudo-terminal pair, and in process on the wall clock.
 #include "Ansi.h"
 #include "ChemiluminometerSimulator.h"
 #include "PhotonHeadSimulator.h"
 #include "PtyInstrument.h"
 #include "SerialControl.h"
 #include "ComPortMap.h"
+#include "LiveInstrument.h"
 #include "TextLineSimulator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -99,6 +103,43 @@ TEST(PtyInstrument, AnswersOverARealPseudoTerminalAndHangsUpOnClose) {
     ASSERT_TRUE(other.Start(&error)) << error.toStdString();
     EXPECT_NE(other.SlavePath(), path);
     EXPECT_FALSE(control.SetPortOpen(true));
+}
+
+// The host's own thread keeps the instrument's time: a host held up after
+// its command finds every frame of the time it was away, with no other
+// thread to run; while no program holds the port the instrument idles; an
+// unplugged instrument reads as gone and does not open again.
+TEST(LiveInstrument, TheHostFindsWhatTheTimeMadeAndNothingWhileThePortIsFree) {
+    auto meter = std::make_unique<ChemiluminometerSimulator>();
+    meter->SetCountSource([](std::int64_t n) { return std::int32_t(700 + n); });
+    meter->SetFramePeriodMs(20);
+    LiveInstrument live(std::move(meter));
+    ASSERT_TRUE(SetComPortDevice(1, live.Device()));
+    SerialControl control;
+    ASSERT_TRUE(control.SetPortOpen(true)) << control.LastError().toStdString();
+    control.Output(QByteArray(1, char(0x80)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const QByteArray frames = control.Input();
+    ASSERT_GE(frames.size(), 12 * 4) << "a frame every 20 ms of the 250 the host was away";
+    ASSERT_EQ(frames.size() % 4, 0);
+    for (int i = 0; i < frames.size() / 4; ++i)
+        EXPECT_EQ(frames.mid(i * 4, 4), ChemiluminometerSimulator::Frame(700 + i, false)) << i;
+
+    // Left running while the port is closed: a reopened port gets only what
+    // its own time since the opening made.
+    control.SetPortOpen(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    ASSERT_TRUE(control.SetPortOpen(true));
+    const int waiting = control.InBufferCount();
+    EXPECT_LE(waiting / 4, sinceOpen.elapsed() / 20 + 1) << "frames of the time nobody held the port";
+
+    live.Close();
+    EXPECT_TRUE(control.Unplugged());
+    control.SetPortOpen(false);
+    EXPECT_FALSE(control.SetPortOpen(true));
+    EXPECT_EQ(live.HostBytes(), QByteArray(1, char(0x80)));
 }
 
 }  // namespace

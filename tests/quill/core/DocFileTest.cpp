@@ -1,6 +1,7 @@
 // Chart and setting files: the byte image, round trips, the reader's
 // refusals (the open document untouched) and safe saving.
 #include "TestFiles.h"
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "BlockStore.h"
 #include "CacheBuilder.h"
@@ -8,6 +9,7 @@
 #include "DialogScript.h"
 #include "DocFile.h"
 #include "Document.h"
+#include "Formats.h"
 #include "GDIutils.h"
 #include "mMain.h"
 
@@ -771,16 +773,55 @@ TEST_F(DocFiles, ASaveTheDiskRefusesKeepsThePreviousFileAndReportsTheSystemReaso
         Forget();
 
         FileResult saved;
+        int refusal = 0;
         {
             FileSizeLimit full(16);
+            refusal = full.Refusal(dir);
             saved = SaveDocumentFile(path);
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(saved.Message, "\"" + path + "\"\r\nFile too large");
+        EXPECT_EQ(saved.Message, FileErrorText(path, SystemErrorText(refusal)));
         EXPECT_EQ(saved.Caption, "Quillmeter");
         EXPECT_TRUE(Messages().empty());  // the window shows it
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
         EXPECT_TRUE(Modified);
+    }
+}
+
+// A network file system or a full quota refuses the bytes only at the sync or
+// the close: such a save is refused exactly as on a full disk.
+TEST_F(DocFiles, ASaveTheSystemRefusesAtSyncOrCloseKeepsThePreviousFile) {
+    struct Case {
+        const char* what;
+        const char* name;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"setting file over a file", "view.qms", true},
+        {"chart over a file", "chart.qmc", true},
+        {"chart, new name", "chart-new.qmc", false},
+    };
+    UseOnlyBlock(MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * 1000, 7)}), 10.0f, 1000);
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            Modified = true;
+            const QString path = dir + "/" + c.name;
+            if (c.existing) WriteAll(path, "previous contents");
+            const auto before = quilltest::FolderFiles(dir);
+            Forget();
+            FileResult saved;
+            {
+                FileCallFailure failure(f.call, f.code);
+                saved = SaveDocumentFile(path);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(saved.Message, FileErrorText(path, SystemErrorText(f.code)));
+            EXPECT_EQ(saved.Caption, "Quillmeter");
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(quilltest::FolderFiles(dir), before);
+            EXPECT_TRUE(Modified);
+        }
     }
 }
 

@@ -8,8 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 TEST(ParallelTasks, EveryTaskRunsOnceAlsoFromInsideATask) {
     for (const std::int32_t count : {0, 1, 7, 1000}) {
@@ -111,43 +118,71 @@ TEST(ParallelTasks, AQueueTakesItsTasksInTheOrderTheyWereAdded) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
 }
 
+namespace {
+
+// The state the system gives a thread of this process ('R' running, 'S'
+// asleep in a wait, ...); 0 when it cannot be read.
+char ThreadState(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // "tid (name) state ...": the name may hold anything, the state follows its last ')'.
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+// Waits until flag is set; false when that takes as long as a hang.
+bool WaitSet(const std::atomic<bool>& flag) {
+    const auto hang = std::chrono::steady_clock::now() + kHang;
+    while (!flag) {
+        if (std::chrono::steady_clock::now() > hang) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
 // A task already running on a pool thread when Wait or Drop is called: they
-// return only once it has ended, though none is left for them to run.
+// return only once it has ended, though none is left for them to run. The
+// task ends only after the call has either gone to sleep (as one that waits
+// for it does, and nothing else puts the caller to sleep meanwhile) or
+// returned (as one that does not wait does, before it could end): so a call
+// that does not wait returns before the task ends, however slow the machine.
 TEST(ParallelTasks, AQueuesWaitAndDropReturnOnlyOnceTheRunningTasksHaveEnded) {
+    const pid_t caller = gettid();
+    ASSERT_EQ(ThreadState(caller), 'R') << "the states of this process's threads can be read";
     struct Case {
         const char* name;
         void (TaskQueue::*call)();
     };
     for (const Case& c : {Case{"Wait", &TaskQueue::Wait}, Case{"Drop", &TaskQueue::Drop}}) {
         SCOPED_TRACE(c.name);
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool started = false, waiting = false, returned = false;
-        std::atomic<bool> ended{false};
+        // Shared with the task, which a call that does not wait leaves running.
+        struct Flags {
+            std::atomic<bool> started{false}, calling{false}, returned{false}, ended{false}, hung{false};
+        };
+        const auto flags = std::make_shared<Flags>();
         TaskQueue queue;
-        queue.Add([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            started = true;
-            changed.notify_all();
-            changed.wait_for(lock, kHang, [&] { return waiting; });
-            // Time for a call that does not wait to return and say so; one
-            // that waits makes this run out.
-            changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return returned; });
-            ended = true;
+        queue.Add([flags, caller] {
+            flags->started = true;
+            const auto hang = std::chrono::steady_clock::now() + kHang;
+            // The call's sleep counts only once the caller is on its way into it.
+            while (!flags->returned && !(flags->calling && ThreadState(caller) == 'S')) {
+                if (std::chrono::steady_clock::now() > hang) {
+                    flags->hung = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            flags->ended = true;
         });
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ASSERT_TRUE(changed.wait_for(lock, kHang, [&] { return started; }));
-            waiting = true;
-            changed.notify_all();
-        }
+        ASSERT_TRUE(WaitSet(flags->started));
+        flags->calling = true;
         (queue.*c.call)();
-        const bool endedAtReturn = ended;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            returned = true;
-            changed.notify_all();
-        }
+        const bool endedAtReturn = flags->ended;
+        flags->returned = true;
         EXPECT_TRUE(endedAtReturn);
+        ASSERT_TRUE(WaitSet(flags->ended));
+        EXPECT_FALSE(flags->hung) << "the call neither returned nor slept";
     }
 }

@@ -209,6 +209,51 @@ TEST_F(CursorReadoutTest, TheReadoutGoesWithTheDocumentItDescribes) {
     }
 }
 
+// A jump of the view (the GoTo commands, Find Block) takes away the readout
+// of the place it leaves, the time caption too; the next move reads the new
+// place.
+TEST_F(CursorReadoutTest, AJumpOfTheViewTakesTheReadoutAway) {
+    RecordBlock(1000, 1);
+    RecordBlock(1000, 2);
+    RecordBlock(1000, 3);
+    window->mnuGoTo[0]->trigger();
+    ASSERT_EQ(window->View.SamplesPerPixel, 1);
+    ASSERT_LT(window->View.GraphWidth, 2000) << "the chart does not fit the window";
+    const int x = window->View.GraphWidth / 2;
+    struct Case {
+        const char* what;
+        QAction* command;
+    };
+    const Case cases[] = {
+        {"Start of Chart", window->mnuGoTo[0]}, {"Previous Block", window->mnuGoTo[1]},
+        {"Next Block", window->mnuGoTo[2]},     {"End of Chart", window->mnuGoTo[3]},
+        {"Find Block", window->mnuBFind},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From block 2 placed at the left edge, block 3 current, every command moves the view.
+        window->lstBlocks->setCurrentRow(1);
+        window->mnuBFind->trigger();
+        window->lstBlocks->setCurrentRow(2);
+        const std::int32_t before = Document.Header.ViewRight;
+        MoveTo(x);
+        ASSERT_EQ(BoxTexts().size(), 2u);
+        ASSERT_NE(window->lblTime->text(), QStringLiteral("Time"));
+        c.command->trigger();
+        ASSERT_NE(Document.Header.ViewRight, before) << "the view did not move";
+        EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time"));
+        EXPECT_TRUE(window->pbScale->Boxes.empty());
+        EXPECT_TRUE(window->pbGraph->Marks.empty());
+        EXPECT_FALSE(window->CursorMarks.Shown);
+        EXPECT_EQ(window->CursorMarks.InfoBlock, -1);
+        MoveTo(x);
+        const CursorReading reading = ReadCursor(window->View, x);
+        ASSERT_GE(reading.Block, 0);
+        EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time: ") + FormatDuration(reading.Sample - 1, reading.Block));
+        EXPECT_EQ(BoxTexts().size(), 2u);
+    }
+}
+
 TEST_F(CursorReadoutTest, NoReadoutWithoutTwoSamplesAndTheRightButtonOpensEdit) {
     RecordBlock(1, 1);
     MoveTo(Column(1));

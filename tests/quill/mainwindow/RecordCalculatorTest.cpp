@@ -220,6 +220,64 @@ TEST_F(RecordCalculatorTest, GraphsShowWhatACommitWrote) {
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
+// The information panel's "Channels:" line after each way of writing
+// calculated channels into the blocks: at once, in ascending order with runs
+// joined, also when a channel lands between two written before.
+TEST_F(RecordCalculatorTest, InformationPanelListsTheChannelsEachCommitWrote) {
+    RecordBlock(3000, 1);
+    RecordBlock(2000, 2);
+    ASSERT_EQ(adc.RecordList(), (std::vector<std::int16_t>{0, 1}));
+    window->lstBlocks->setCurrentRow(0);
+    const auto channelsLine = [&] {
+        for (const QString& line : window->pbValues->text().split(u'\n'))
+            if (line.startsWith(QStringLiteral("Channels: "))) return line;
+        return QString();
+    };
+    ASSERT_EQ(channelsLine().toStdString(), "Channels: 1-2");
+    const QString chart = File("channels.qmc");
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> destinations;
+        std::function<void()> commit;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Save As with Yes", {8, 10},
+         [&] {
+             AnswerSave(chart);
+             dialogs.AnswerMsgBox(IDYES);
+             window->mnuSaveAs->trigger();
+         },
+         "Channels: 1-2,9,11"},
+        {"Save All", {9}, [&] { window->mnuSaveAll->trigger(); }, "Channels: 1-2,9-11"},
+        {"Save of the current graph's channel", {11},
+         [&] {
+             window->MenuGraph = Document.Header.CurGraph;
+             window->mnuCh[12]->trigger();
+             window->mnuChSave->trigger();
+         },
+         "Channels: 1-2,9-12"},
+        {"Save with Yes", {13},
+         [&] {
+             dialogs.AnswerMsgBox(IDYES);
+             window->mnuSave->trigger();
+         },
+         "Channels: 1-2,9-12,14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<QString, std::int16_t>> formulas;
+        for (std::int16_t d : c.destinations) formulas.emplace_back(QStringLiteral("Copy(Ch1)"), d);
+        CalculateTyped(formulas);
+        ASSERT_TRUE(HasCalculatedData());
+        c.commit();
+        EXPECT_FALSE(HasCalculatedData());
+        EXPECT_TRUE(window->pbValues->text().startsWith(QStringLiteral("Block 1\n")));
+        EXPECT_EQ(channelsLine().toStdString(), c.line);
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
 // A calculation into channels the blocks lack, undone in the calculator:
 // nothing is left to save, so New asks nothing.
 TEST_F(RecordCalculatorTest, UndoneCalculationLeavesNothingToSave) {

@@ -8,7 +8,9 @@
 #include "CalculatedPoints.h"
 #include "ChartView.h"
 #include "DocFile.h"
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
+#include "Formats.h"
 #include "OpenProgress.h"
 #include "PictureBox.h"
 #include "TestFiles.h"
@@ -558,17 +560,48 @@ TEST_F(RecordDocumentTest, SaveOnAFullDiskSaysWhyAndKeepsTheChartAndTheChanges) 
     ASSERT_TRUE(Modified);
 
     dialogs.AnswerMsgBox(IDOK);
+    int refusal = 0;
     {
         FileSizeLimit full(16);
+        refusal = full.Refusal(Folder());
         window->mnuSave->trigger();
     }
     ASSERT_NE(LastDialog(), nullptr);
-    EXPECT_EQ(LastDialog()->Text, "\"" + chart + "\"\r\nFile too large");
+    EXPECT_EQ(LastDialog()->Text, FileErrorText(chart, SystemErrorText(refusal)));
     EXPECT_EQ(LastDialog()->Style, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_TRUE(Modified);
     EXPECT_EQ(quilltest::ReadAll(chart), saved);
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.qmc"});
     EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// The same when the system refuses the chart's bytes only at the sync or the
+// close, as a network file system or a full quota does.
+TEST_F(RecordDocumentTest, SaveTheSystemRefusesAtSyncOrCloseSaysWhyAndKeepsTheChartAndTheChanges) {
+    RecordBlock(200, 4);
+    const QString chart = File("refused.qmc");
+    AnswerSave(chart);
+    window->mnuSaveAs->trigger();
+    ASSERT_EQ(window->DocFileName, chart);
+    const QByteArray saved = quilltest::ReadAll(chart);
+    RecordBlock(300, 6);
+    for (const InjectedFailure& f : kInjectedFailures) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(Modified);
+        dialogs.AnswerMsgBox(IDOK);
+        {
+            FileCallFailure failure(f.call, f.code);
+            window->mnuSave->trigger();
+        }
+        ASSERT_NE(LastDialog(), nullptr);
+        EXPECT_EQ(LastDialog()->Text, FileErrorText(chart, SystemErrorText(f.code)));
+        EXPECT_EQ(LastDialog()->Style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_TRUE(Modified);
+        EXPECT_EQ(window->windowTitle(), Caption(chart));
+        EXPECT_EQ(quilltest::ReadAll(chart), saved);
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"refused.qmc"});
+        EXPECT_EQ(dialogs.Unanswered(), 0);
+    }
 }
 TEST_F(RecordDocumentTest, OpenedChartIsDrawnFromItsOwnCodes) {
     // At 2 samples per pixel the renderer draws from summaries of the cached

@@ -3,6 +3,7 @@
 // the pen and brush members.
 #include "cMetaDC.h"
 
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
@@ -162,6 +163,34 @@ TEST(cMetaDCTest, ASaveTheDiskRefusesKeepsThePreviousFile) {
         EXPECT_FALSE(saved);
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
     }
+}
+
+// The same when the system refuses the bytes only at the sync or the close,
+// as a network file system or a full quota does.
+TEST(cMetaDCTest, ASaveTheSystemRefusesAtSyncOrCloseKeepsThePreviousFile) {
+    const QString dir = quilltest::TempRoot() + QStringLiteral("/metafile-refused");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    cMetaDC surface;
+    surface.Create(200, 200);
+    surface.hDC()->drawLine(0, 0, 199, 199);
+    surface.Picture();
+    quilltest::WriteAll(dir + "/line.pdf", "previous contents");
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const char* name : {"line.pdf", "line-new.pdf"}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + name);
+            const auto before = quilltest::FolderFiles(dir);
+            bool saved = true;
+            {
+                FileCallFailure failure(f.call, f.code);
+                saved = surface.Save(dir + "/" + name);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(quilltest::FolderFiles(dir), before);
+        }
+    }
+    EXPECT_TRUE(surface.Save(dir + "/line-new.pdf"));
+    EXPECT_TRUE(quilltest::ReadAll(dir + "/line-new.pdf").startsWith("%PDF"));
 }
 
 TEST(cMetaDCTest, CopyPutsThePictureOnTheClipboard) {

@@ -1,6 +1,7 @@
 // Text export: cell and time formats, the dialog's checks, golden texts of
 // every mode in two locales, the clipboard, and files written only on Ok.
 #include "TestFiles.h"
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "Ansi.h"
 #include "BlockStore.h"
@@ -230,6 +231,8 @@ void MakeDocument() {
     ReloadBlockCaches(1);
 }
 
+struct RefusedExport;
+
 class TextExportDialog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -255,6 +258,8 @@ protected:
     void AnswerCancel() {
         dlgExport::SetAnswer([](dlgExport& d) { d.cmdCancel->click(); });
     }
+
+    void ExpectRefused(const RefusedExport& c, const std::function<int(const std::function<bool()>&)>& refuse);
 
     DialogScript script;
     QString dir;
@@ -504,22 +509,23 @@ TEST_F(TextExportDialog, UnwritableTargetIsReportedWithItsNameAndTheReason) {
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// A disk that takes no more than the first bytes refuses every export, the
-// small ones too that go out only when the file is finished: the file's name
-// and the system's reason, the previous file byte for byte, no file left.
-TEST_F(TextExportDialog, AnExportTheDiskRefusesIsReportedAndKeepsThePreviousFile) {
-    struct Case {
-        const char* what;
-        const char* name;
-        bool existing;
-        std::int32_t frames;  // of block 0; 0 keeps the fixture's
-        std::function<bool(QString&)> save;
-    };
+// The exports a refused file is tried with: one block, a selection and all
+// blocks through the chart writer, over a file and under a new name, small
+// (out only when the file is finished) and over the write buffer.
+struct RefusedExport {
+    const char* what;
+    const char* name;
+    bool existing;
+    std::int32_t frames;  // of block 0; 0 keeps the fixture's
+    std::function<bool(QString&)> save;
+};
+
+std::vector<RefusedExport> RefusedExports() {
     const auto viaChartWriter = [](QString& file) {
         SetTextExport(&dlgExport::SaveAll);
         return bool(SaveDocumentFile(file));
     };
-    const Case cases[] = {
+    return {
         {"block over a file", "block.txt", true, 0, &dlgExport::SaveBlock},
         {"block, new name", "block-new.txt", false, 0, &dlgExport::SaveBlock},
         {"3-frame selection over a file", "selection.txt", true, 0, &dlgExport::SaveSelection},
@@ -527,35 +533,64 @@ TEST_F(TextExportDialog, AnExportTheDiskRefusesIsReportedAndKeepsThePreviousFile
         {"block over the write buffer, over a file", "big.txt", true, 5000, &dlgExport::SaveBlock},
         {"all blocks over the write buffer, new name", "big-new.txt", false, 5000, viaChartWriter},
     };
-    for (const Case& c : cases) {
+}
+
+// Runs the export with `refuse` in force (which gives the error number the
+// system refuses it with): the file's name and the system's reason, the
+// previous file byte for byte, no file left.
+void TextExportDialog::ExpectRefused(const RefusedExport& c,
+                                     const std::function<int(const std::function<bool()>&)>& refuse) {
+    MakeDocument();
+    if (c.frames) {
+        BlockRec& b = Document.Blocks[0];
+        PageRec& page = b.Pages[0];
+        for (std::int32_t k = 1; k <= c.frames; ++k)
+            for (int col = 0; col < b.Columns; ++col) page.Data(col, k) = static_cast<std::int16_t>(k * (col + 1));
+        page.Count = b.Samples = c.frames;
+        Document.Header.TotalSamples = c.frames + 4;
+        ReloadBlockCaches(0);
+    }
+    ChartView().SetSelection(0, 1, 3);
+    QString file = dir + "/" + c.name;
+    if (c.existing) WriteAll(file, "previous export\r\n");
+    const auto before = quilltest::FolderFiles(dir);
+    const auto shown = script.Dialogs().size();
+    AnswerOk();
+    bool saved = true;
+    const int code = refuse([&] { return saved = c.save(file); });
+    SetTextExport(nullptr);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(script.Dialogs().size(), shown + 1);
+    EXPECT_EQ(script.Dialogs().back().Text, FileErrorText(file, SystemErrorText(code)));
+    EXPECT_EQ(script.Dialogs().back().Style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(quilltest::FolderFiles(dir), before);
+}
+
+// A disk that takes no more than the first bytes refuses every export, the
+// small ones too that go out only when the file is finished.
+TEST_F(TextExportDialog, AnExportTheDiskRefusesIsReportedAndKeepsThePreviousFile) {
+    for (const RefusedExport& c : RefusedExports()) {
         SCOPED_TRACE(c.what);
-        MakeDocument();
-        if (c.frames) {
-            BlockRec& b = Document.Blocks[0];
-            PageRec& page = b.Pages[0];
-            for (std::int32_t k = 1; k <= c.frames; ++k)
-                for (int col = 0; col < b.Columns; ++col) page.Data(col, k) = static_cast<std::int16_t>(k * (col + 1));
-            page.Count = b.Samples = c.frames;
-            Document.Header.TotalSamples = c.frames + 4;
-            ReloadBlockCaches(0);
-        }
-        ChartView().SetSelection(0, 1, 3);
-        QString file = dir + "/" + c.name;
-        if (c.existing) WriteAll(file, "previous export\r\n");
-        const auto before = quilltest::FolderFiles(dir);
-        const auto shown = script.Dialogs().size();
-        AnswerOk();
-        bool saved = true;
-        {
+        ExpectRefused(c, [this](const std::function<bool()>& save) {
             FileSizeLimit full(16);
-            saved = c.save(file);
+            const int refusal = full.Refusal(dir);
+            save();
+            return refusal;
+        });
+    }
+}
+
+// The same when the system refuses the bytes only at the sync or the close.
+TEST_F(TextExportDialog, AnExportTheSystemRefusesAtSyncOrCloseIsReportedAndKeepsThePreviousFile) {
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const RefusedExport& c : RefusedExports()) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            ExpectRefused(c, [&f](const std::function<bool()>& save) {
+                FileCallFailure failure(f.call, f.code);
+                save();
+                return f.code;
+            });
         }
-        SetTextExport(nullptr);
-        EXPECT_FALSE(saved);
-        ASSERT_EQ(script.Dialogs().size(), shown + 1);
-        EXPECT_EQ(script.Dialogs().back().Text, "\"" + file + "\"\r\nFile too large");
-        EXPECT_EQ(script.Dialogs().back().Style, MB_OK | MB_ICONEXCLAMATION);
-        EXPECT_EQ(quilltest::FolderFiles(dir), before);
     }
 }
 

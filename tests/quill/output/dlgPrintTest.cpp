@@ -6,6 +6,8 @@
 #include "PrintFixture.h"
 
 #include "DialogScript.h"
+#include "FileCallFailure.h"
+#include "Formats.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 #include "ProgramSettings.h"
@@ -267,6 +269,45 @@ TEST_F(dlgPrintTest, APdfFileThatCannotBeWrittenIsNamedWithTheReason) {
         EXPECT_TRUE(shown.Text.startsWith(QString::fromLatin1(c.message))) << shown.Text.toStdString();
         EXPECT_TRUE(shown.Text.endsWith(".\r\n\"" + target + "\"\r\n" + reason)) << shown.Text.toStdString();
         EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// A PDF file whose bytes the system refuses only at the sync or the close (a
+// network file system, a full quota), or whose rename it refuses, ends the
+// run as a full disk does: the file's name and the system's reason, the file
+// of that name byte for byte, nothing left beside it.
+TEST_F(dlgPrintTest, APdfFileTheSystemRefusesAtTheEndIsNamedWithTheReason) {
+    MakeDocument(2, 1000, 1000, [](int ch, std::int32_t k) { return static_cast<std::int16_t>(ch ? -20 : k % 300); });
+    std::vector<InjectedFailure> failures(std::begin(kInjectedFailures), std::end(kInjectedFailures));
+    failures.push_back({"rename refused", FileCall::Rename, EXDEV});
+    quilltest::WriteAll(File("kept.pdf"), "kept as it was");
+    for (const InjectedFailure& f : failures) {
+        for (const char* name : {"kept.pdf", "new.pdf"}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + name);
+            const QString target = File(QString::fromLatin1(name));
+            const auto files = quilltest::FolderFiles(Folder());
+            const auto before = dialogs.Dialogs().size();
+            dialogs.AnswerFile(target);
+            if (QFile::exists(target)) dialogs.AnswerMsgBox(IDYES);  // replace it
+            dialogs.AnswerMsgBox(IDOK);
+            QString printed = QStringLiteral("not run");
+            dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+                FileCallFailure failure(f.call, f.code);
+                dialog.cmdOk->click();
+                printed = dialog.PrintedFile;
+                EXPECT_FALSE(dialog.Printing);
+            });
+            dlgPrint::ShowPrint(kGraphArea);
+            EXPECT_TRUE(printed.isEmpty());
+            ASSERT_EQ(dialogs.Dialogs().size(), before + (QFile::exists(target) ? 3 : 2));
+            const auto& shown = dialogs.Dialogs().back();
+            EXPECT_EQ(shown.Title, QStringLiteral("Print Error"));
+            const QString message = f.call == FileCall::Rename
+                                        ? QStringLiteral("Unable to write %1.").arg(target)
+                                        : QStringLiteral("Unable to finish the document on Print to PDF file.");
+            EXPECT_EQ(shown.Text, message + "\r\n" + FileErrorText(target, SystemErrorText(f.code)));
+            EXPECT_EQ(quilltest::FolderFiles(Folder()), files);
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // refusal leaving the caller's list as it was.
 #include "ActionFile.h"
 #include "CalcCatalogue.h"
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
+#include "Formats.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 #include "mMain.h"
@@ -166,12 +168,38 @@ TEST_F(ActionFileTest, ASaveTheDiskRefusesGivesTheSystemTextAndKeepsThePreviousF
         const auto before = quilltest::FolderFiles(dir);
         QString message;
         bool saved = true;
+        int refusal = 0;
         {
             FileSizeLimit full(16);
+            refusal = full.Refusal(dir);
             saved = SaveActionFile(file, std::vector<ChannelFormula>(c.actions, smooth), message);
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(message, "File too large");
+        EXPECT_EQ(message, SystemErrorText(refusal));
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
+}
+
+// The same when the system refuses the bytes only at the sync or the close,
+// as a network file system or a full quota does.
+TEST_F(ActionFileTest, ASaveTheSystemRefusesAtSyncOrCloseGivesTheSystemTextAndKeepsThePreviousFile) {
+    const QString dir = Path("refused");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    quilltest::WriteAll(dir + "/list.qma", "previous contents");
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const char* name : {"list.qma", "list-new.qma"}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + name);
+            const auto before = quilltest::FolderFiles(dir);
+            QString message;
+            bool saved = true;
+            {
+                FileCallFailure failure(f.call, f.code);
+                saved = SaveActionFile(dir + "/" + name, std::vector<ChannelFormula>(3, smooth), message);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(message, SystemErrorText(f.code));
+            EXPECT_EQ(quilltest::FolderFiles(dir), before);
+        }
     }
 }

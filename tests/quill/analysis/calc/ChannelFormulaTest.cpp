@@ -166,6 +166,7 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
     struct Case {
         const char* text;
         const char* message;
+        bool valueRule = false;  // the value box takes the focus
     } cases[] = {
         {"copy(ch1)", "Unknown function - \"copy\"!"},
         {"Copy(Ch)", "Unknown channel - \"Ch\"!"},
@@ -195,6 +196,27 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
         {"Ch1 Sinx Ch2", "Unknown function - \"Sinx\"!"},
         {"ScaleUp(ch1;-2)", "Unknown channel - \"ch1\"!"},
         {"Smooth(Ch3;10) + Ch1", "Unknown channel - \"Smooth(Ch3;10)\"!"},
+        {"Ch1 + Ch2 Ch3", "Unknown function - \"Ch3\"!"},
+        {"Ch1 Mod Ch2 Ch16", "Unknown function - \"Ch16\"!"},
+        // An operator short of an operand: the operator, or a destination that does not read.
+        {"Ch1 +", "Unknown function - \"+\"!"},
+        {"Ch1+", "Unknown function - \"+\"!"},
+        {"+ Ch2", "Unknown function - \"+\"!"},
+        {"Ch12 Mod", "Unknown function - \"Mod\"!"},
+        {"ch1 +", "Unknown channel - \"ch1\"!"},
+        // No closing parenthesis: the name or channel that does not read, else the whole.
+        {"Copy(Ch1", "Unknown function - \"Copy(Ch1\"!"},
+        {"Smooth(Ch3;10", "Unknown function - \"Smooth(Ch3;10\"!"},
+        {"Copy(Ch1) x", "Unknown function - \"Copy(Ch1) x\"!"},
+        {"Copy(ch1", "Unknown channel - \"ch1\"!"},
+        {"sinx(Ch1", "Unknown function - \"sinx\"!"},
+        // A value that is no number is named; a number out of range gets the value rule.
+        {"Offset(Ch1;abc)", "Unknown value - \"abc\"!"},
+        {"Smooth(Ch3;1O)", "Unknown value - \"1O\"!"},
+        {"ScaleUp(Ch1;inf)", "Unknown value - \"inf\"!"},
+        {"Smooth(Ch3;1e12)", "Please set value of \"Number of Points\" beetwen 1 and 1000!", true},
+        {"Offset(Ch1;1e40)", "Please set value of \"Voltage (V)\"!", true},
+        {"Offset(Ch1)", "Please set value of \"Voltage (V)\"!", true},
     };
     for (const Case& c : cases) {
         ChannelFormula f;
@@ -204,7 +226,7 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
             EXPECT_FALSE(CheckFormula(catalogue, f, &refusal)) << c.text;
         }
         EXPECT_EQ(refusal.Message.toStdString(), c.message) << c.text;
-        EXPECT_FALSE(refusal.ValueRule) << c.text;
+        EXPECT_EQ(refusal.ValueRule, c.valueRule) << c.text;
     }
 }
 

@@ -222,6 +222,15 @@ TEST_F(dlgCalcTest, RefusalsShowTheirMessages) {
     w.cmdOk->click();
     ASSERT_EQ(script.Dialogs().size(), 5u);
     EXPECT_EQ(script.Dialogs()[4].Text, QStringLiteral("Please set channels between Ch1 and Ch16!"));
+    // A typed value that is no number is named, under the text as typed.
+    w.cboChDst->setCurrentIndex(2);
+    w.cboFormula->setEditText(QStringLiteral("Offset(Ch1;abc)"));
+    script.AnswerMsgBox(IDOK);
+    w.cmdOk->click();
+    ASSERT_EQ(script.Dialogs().size(), 6u);
+    EXPECT_EQ(script.Dialogs()[5].Text, QStringLiteral("Unknown value - \"abc\"!"));
+    EXPECT_EQ(script.Dialogs()[5].Title, QStringLiteral("Ch3 = Offset(Ch1;abc)"));
+    EXPECT_FALSE(w.Calculating());
     EXPECT_EQ(w.lstAction->count(), 1);  // only the refused Exp
 }
 

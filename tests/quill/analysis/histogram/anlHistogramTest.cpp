@@ -7,6 +7,7 @@
 #include "CalcRun.h"
 #include "ChannelFormula.h"
 #include "DialogScript.h"
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "Formats.h"
 #include "GDIutils.h"
@@ -323,16 +324,51 @@ TEST_F(HistogramTest, ASaveTheDiskRefusesSaysWhyAndKeepsThePreviousFile) {
         const auto before = quilltest::FolderFiles(dir);
         const auto shown = script.Dialogs().size();
         bool saved = true;
+        int refusal = 0;
         {
             FileSizeLimit full(16);
+            refusal = full.Refusal(dir);
             saved = w.SaveTo(file);
         }
         EXPECT_FALSE(saved);
         ASSERT_EQ(script.Dialogs().size(), shown + 1);
-        EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\nFile too large").arg(EFBIG));
+        EXPECT_EQ(script.Dialogs().back().Text,
+                  QStringLiteral("Error: %1\r\n%2").arg(refusal).arg(SystemErrorText(refusal)));
         EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Histogram"));
         EXPECT_EQ(script.Dialogs().back().Style, MB_OK);
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
+}
+
+// The same when the system refuses the bytes only at the sync or the close,
+// as a network file system or a full quota does.
+TEST_F(HistogramTest, ASaveTheSystemRefusesAtSyncOrCloseSaysWhyAndKeepsThePreviousFile) {
+    anlHistogram w;
+    w.resize(700, 460);
+    w.show();
+    QApplication::processEvents();
+    const QString dir = TempFile("refused");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    quilltest::WriteAll(dir + "/counts.txt", "previous contents");
+    quilltest::WriteAll(dir + "/bars.bmp", "previous contents");
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const char* name : {"counts.txt", "counts-new.txt", "bars.bmp", "bars-new.bmp"}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + name);
+            const auto before = quilltest::FolderFiles(dir);
+            const auto shown = script.Dialogs().size();
+            bool saved = true;
+            {
+                FileCallFailure failure(f.call, f.code);
+                saved = w.SaveTo(dir + "/" + name);
+            }
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(script.Dialogs().size(), shown + 1);
+            EXPECT_EQ(script.Dialogs().back().Text,
+                      QStringLiteral("Error: %1\r\n%2").arg(f.code).arg(SystemErrorText(f.code)));
+            EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Histogram"));
+            EXPECT_EQ(quilltest::FolderFiles(dir), before);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Ansi.h"
 #include "CalcDocument.h"
 #include "DialogScript.h"
+#include "FileCallFailure.h"
 #include "FileSizeLimit.h"
 #include "Formats.h"
 #include "GDIutils.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -295,16 +297,51 @@ TEST_F(anlSpectrumTest, ASaveTheDiskRefusesSaysWhyAndKeepsThePreviousFile) {
         script.AnswerFile(file);
         if (c.existing) script.AnswerMsgBox(IDYES);  // replace it
         script.AnswerMsgBox(IDOK);
+        int refusal = 0;
         {
             FileSizeLimit full(16);
+            refusal = full.Refusal(dir);
             w.mnuSave->trigger();
         }
         EXPECT_EQ(script.Unanswered(), 0);
         ASSERT_FALSE(script.Dialogs().empty());
-        EXPECT_EQ(script.Dialogs().back().Text, QStringLiteral("Error: %1\r\nFile too large").arg(EFBIG));
+        EXPECT_EQ(script.Dialogs().back().Text,
+                  QStringLiteral("Error: %1\r\n%2").arg(refusal).arg(SystemErrorText(refusal)));
         EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Spectrum"));
         EXPECT_EQ(script.Dialogs().back().Style, MB_OK);
         EXPECT_EQ(quilltest::FolderFiles(dir), before);
+    }
+}
+
+// The same when the system refuses the bytes only at the sync or the close,
+// as a network file system or a full quota does.
+TEST_F(anlSpectrumTest, ASaveTheSystemRefusesAtSyncOrCloseSaysWhyAndKeepsThePreviousFile) {
+    anlSpectrum w(nullptr, [this] { ++appends; });
+    Show(w);
+    const QString dir = File("refused");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    quilltest::WriteAll(dir + "/spectrum.txt", "previous contents");
+    quilltest::WriteAll(dir + "/spectrum.bmp", "previous contents");
+    for (const InjectedFailure& f : kInjectedFailures) {
+        for (const char* name : {"spectrum.txt", "spectrum-new.txt", "spectrum.bmp", "spectrum-new.bmp"}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + name);
+            const QString file = dir + "/" + name;
+            const auto before = quilltest::FolderFiles(dir);
+            script.AnswerFile(file);
+            if (QFileInfo::exists(file)) script.AnswerMsgBox(IDYES);  // replace it
+            script.AnswerMsgBox(IDOK);
+            {
+                FileCallFailure failure(f.call, f.code);
+                w.mnuSave->trigger();
+            }
+            EXPECT_EQ(script.Unanswered(), 0);
+            ASSERT_FALSE(script.Dialogs().empty());
+            EXPECT_EQ(script.Dialogs().back().Text,
+                      QStringLiteral("Error: %1\r\n%2").arg(f.code).arg(SystemErrorText(f.code)));
+            EXPECT_EQ(script.Dialogs().back().Title, QStringLiteral("Spectrum"));
+            EXPECT_EQ(quilltest::FolderFiles(dir), before);
+        }
     }
 }
 

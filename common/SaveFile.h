@@ -1,0 +1,32 @@
+// The one way a saved file replaces its target. The writer writes into a new
+// file beside the target; only when every byte was written, synced and the
+// file closed, each result checked, does it take the target's name. A network
+// file system or a full quota may refuse the bytes only at sync or at close:
+// then, as for any refused write, the target stays byte for byte as it was
+// and nothing is left beside it.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+struct SaveResult {
+    bool Saved = false;
+    // The error number of the system's refusal and its text; 0 and empty when
+    // the writer gave up on its own (it then knows why).
+    int Code = 0;
+    QString Reason;
+
+    explicit operator bool() const { return Saved; }
+};
+
+// Creates the file beside fileName, hands it to write and, when write returns
+// true, finishes it in fileName's place (a symbolic link's target is the
+// file replaced, and an existing file's permissions are kept).
+SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&)>& write);
+
+// Syncs and closes a descriptor the caller wrote itself; 0, or the error
+// number of the first refusal. The descriptor is closed either way.
+int SyncAndCloseFile(int fd);
