@@ -103,7 +103,7 @@ TEST(PloverPlugin, TheStopByteGoesOutWhenTheDriverIsReleased) {
         EXPECT_EQ(adc.BasePort(), 0x2F8);
         adc.Enable(0);
         ASSERT_TRUE(adc.Start());
-        // Thermostat and stirrer bits follow the settings earlier cases left.
+        // Thermostat and stirrer bits follow the stored settings, whatever they are.
         ASSERT_TRUE(WaitUntil([&] { return LastByte(*meter) >= 0x80; }, 2000)) << "running";
     }
     EXPECT_TRUE(WaitUntil([&] { return LastByte(*meter) >= 0 && LastByte(*meter) < 0x80; }, 2000)) << "stopped";
