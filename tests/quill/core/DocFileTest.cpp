@@ -30,9 +30,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -742,10 +745,12 @@ TEST_F(DocFiles, OverlongTextsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(LoadDocument.Blocks[1].Note.size(), 65535);
 }
 
-// A disk that takes no more than the first bytes refuses every save, the
-// small ones too that go out only when the file is finished: the message
-// names the file and the system's reason, the previous file stays byte for
-// byte, no file is left beside it, and the document stays unsaved.
+// Every save the system refuses: on a disk that takes no more than the first
+// bytes (the small saves too, which go out only when the file is finished),
+// or only at the sync or the close, as a network file system or a full quota
+// refuses them. The message names the file and the system's reason for the
+// error that happened, the previous file stays byte for byte, no file is left
+// beside it, and the document stays unsaved.
 TEST_F(DocFiles, ASaveTheDiskRefusesKeepsThePreviousFileAndReportsTheSystemReason) {
     struct Case {
         const char* what;
@@ -762,63 +767,38 @@ TEST_F(DocFiles, ASaveTheDiskRefusesKeepsThePreviousFileAndReportsTheSystemReaso
         {"chart over the write buffer, over a file", "pages.qmc", PageSamples, true},
         {"chart over the write buffer, new name", "pages-new.qmc", PageSamples, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        UseOnlyBlock(MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * c.samples, 7)}), 10.0f,
-                     c.samples);
-        Modified = true;
-        const QString path = dir + "/" + c.name;
-        if (c.existing) WriteAll(path, "previous contents");
-        const auto before = quilltest::FolderFiles(dir);
-        Forget();
-
-        FileResult saved;
-        int refusal = 0;
-        {
-            FileSizeLimit full(16);
-            refusal = full.Refusal(dir);
-            saved = SaveDocumentFile(path);
-        }
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(saved.Message, FileErrorText(path, SystemErrorText(refusal)));
-        EXPECT_EQ(saved.Caption, "Quillmeter");
-        EXPECT_TRUE(Messages().empty());  // the window shows it
-        EXPECT_EQ(quilltest::FolderFiles(dir), before);
-        EXPECT_TRUE(Modified);
-    }
-}
-
-// A network file system or a full quota refuses the bytes only at the sync or
-// the close: such a save is refused exactly as on a full disk.
-TEST_F(DocFiles, ASaveTheSystemRefusesAtSyncOrCloseKeepsThePreviousFile) {
-    struct Case {
-        const char* what;
-        const char* name;
-        bool existing;
-    };
-    const Case cases[] = {
-        {"setting file over a file", "view.qms", true},
-        {"chart over a file", "chart.qmc", true},
-        {"chart, new name", "chart-new.qmc", false},
-    };
-    UseOnlyBlock(MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * 1000, 7)}), 10.0f, 1000);
+    // Each saves under its refusal and gives the error number the system refused with.
+    std::vector<std::pair<std::string, std::function<int(const QString&, FileResult&)>>> refusals;
+    refusals.emplace_back("full disk", [this](const QString& path, FileResult& saved) {
+        FileSizeLimit full(16);
+        const int code = full.Refusal(dir);
+        saved = SaveDocumentFile(path);
+        return code;
+    });
     for (const InjectedFailure& f : kInjectedFailures) {
+        refusals.emplace_back(f.what, [f](const QString& path, FileResult& saved) {
+            FileCallFailure failure(f.call, f.code);
+            saved = SaveDocumentFile(path);
+            return f.code;
+        });
+    }
+    for (const auto& [how, refusedSave] : refusals) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            SCOPED_TRACE(how + ", " + c.what);
+            UseOnlyBlock(MakeBlock({0, 1, 5}, {std::vector<std::int16_t>(std::size_t(3) * c.samples, 7)}), 10.0f,
+                         c.samples);
             Modified = true;
             const QString path = dir + "/" + c.name;
             if (c.existing) WriteAll(path, "previous contents");
             const auto before = quilltest::FolderFiles(dir);
             Forget();
+
             FileResult saved;
-            {
-                FileCallFailure failure(f.call, f.code);
-                saved = SaveDocumentFile(path);
-            }
+            const int refusal = refusedSave(path, saved);
             EXPECT_FALSE(saved);
-            EXPECT_EQ(saved.Message, FileErrorText(path, SystemErrorText(f.code)));
+            EXPECT_EQ(saved.Message, FileErrorText(path, SystemErrorText(refusal)));
             EXPECT_EQ(saved.Caption, "Quillmeter");
-            EXPECT_TRUE(Messages().empty());
+            EXPECT_TRUE(Messages().empty());  // the window shows it
             EXPECT_EQ(quilltest::FolderFiles(dir), before);
             EXPECT_TRUE(Modified);
         }
