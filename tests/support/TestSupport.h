@@ -51,4 +51,20 @@ inline QString CaseSettingsFolder() {
     return folder;
 }
 
+// True in a build under AddressSanitizer or ThreadSanitizer, whose runtime
+// needs address space and threads of its own that some cases take away.
+constexpr bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 }  // namespace quilltest

@@ -7,6 +7,7 @@
 #include "ModalDialogs.h"
 #include "SerialDriverHarness.h"
 #include "SimulatedLine.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <fstream>
@@ -128,7 +129,7 @@ TEST(WrenPlugin, FormShowsThePort) {
 }
 
 // The address space of this process in bytes (from /proc).
-[[maybe_unused]] std::size_t AddressSpace() {
+std::size_t AddressSpace() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -138,9 +139,7 @@ TEST(WrenPlugin, FormShowsThePort) {
 
 // With no room for the acquisition thread's stack the start fails with its text.
 TEST(WrenPlugin, AThreadThatCannotBeMadeRefusesTheStartWithItsText) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer needs the address space this test takes away";
-#else
+    if (quilltest::Sanitized()) GTEST_SKIP() << "a sanitizer needs the address space this test takes away";
     ModuleOnCom3 bench(Hundreds);
     Adc adc("WrenEVM");
     ASSERT_TRUE(adc.Test());
@@ -161,7 +160,6 @@ TEST(WrenPlugin, AThreadThatCannotBeMadeRefusesTheStartWithItsText) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: started anyway, 2: another text";
-#endif
 }
 
 }  // namespace

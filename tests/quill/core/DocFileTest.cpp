@@ -857,20 +857,6 @@ rlim_t AddressSpaceInUse() {
     return static_cast<rlim_t>(pages) * 4096;
 }
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 // Runs the death-test child as a fresh process. A forked one inherits the
 // malloc arenas of worker threads that earlier cases ran; when the limit
 // refuses the main heap, malloc goes on in their reserved space, which the
@@ -894,7 +880,7 @@ TEST_F(DocFiles, EmptyPagesCostTheirBytesNotAFullPageEach) {
     InitDocumentDefaults();
     const auto load = [&path] {
         // Sanitizers reserve address space of their own: no limit under them.
-        if (!Sanitized()) LimitAddressSpace(rlim_t(256) << 20);
+        if (!quilltest::Sanitized()) LimitAddressSpace(rlim_t(256) << 20);
         const bool read = LoadDocumentFile(path);
         const bool packed = read && LoadDocument.Blocks.size() == 1 && LoadDocument.Blocks[0].PageCount == 1 &&
                             LoadDocument.Blocks[0].Pages[0].Count == 3 && LoadDocument.Blocks[0].Pages[0].Data(15, 3) == 5;
@@ -905,7 +891,7 @@ TEST_F(DocFiles, EmptyPagesCostTheirBytesNotAFullPageEach) {
 }
 
 TEST_F(DocFiles, RunningOutOfMemoryKeepsTheOpenDocument) {
-    if (Sanitized()) GTEST_SKIP() << "address-space limits do not apply under sanitizers";
+    if (quilltest::Sanitized()) GTEST_SKIP() << "address-space limits do not apply under sanitizers";
     // A chart of one full page of 16 columns, its page image then repeated
     // 48 times: 24 MB to read, more than the limit allows. Built without
     // the memory it takes, so that the limit counts from what is in use.
