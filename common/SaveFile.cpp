@@ -76,18 +76,13 @@ SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&
             return Refused(0);
         }
     }
-    if (!code && SyncFileDescriptor(fd) != 0) code = errno;
-    const int closed = CloseFileDescriptor(fd);
-    if (!code && closed != 0) code = errno;
-    if (!code && RenameFile(temporary.constData(), target.constData()) != 0) code = errno;
+    if (code) {
+        ::close(fd);
+    } else {
+        code = FinishWrittenFile(fd, temporary.constData(), target.constData());
+    }
     if (!code) return SaveResult{true, 0, {}};
     qCWarning(lcSaveFile) << "not saved:" << finalName << SystemErrorText(code);
     ::unlink(temporary.constData());
     return Refused(code);
-}
-
-int SyncAndCloseFile(int fd) {
-    int code = SyncFileDescriptor(fd) == 0 ? 0 : errno;
-    if (CloseFileDescriptor(fd) != 0 && !code) code = errno;
-    return code;
 }

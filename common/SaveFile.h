@@ -26,7 +26,3 @@ struct SaveResult {
 // true, finishes it in fileName's place (a symbolic link's target is the
 // file replaced, and an existing file's permissions are kept).
 SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&)>& write);
-
-// Syncs and closes a descriptor the caller wrote itself; 0, or the error
-// number of the first refusal. The descriptor is closed either way.
-int SyncAndCloseFile(int fd);

@@ -4,7 +4,7 @@
 #include "DialogService.h"
 #include "Formats.h"
 #include "IADC.h"
-#include "SaveFile.h"
+#include "FileCalls.h"
 #include "cRecordingStream.h"
 
 #include <QDateTime>

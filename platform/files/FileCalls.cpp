@@ -12,31 +12,46 @@ std::atomic<int> failures[3] = {0, 0, 0};
 
 int Failure(FileCall call) { return failures[static_cast<int>(call)].load(std::memory_order_acquire); }
 
-int Refuse(int code) {
-    errno = code;
-    return -1;
-}
-
-}  // namespace
-
-int SyncFileDescriptor(int fd) {
-    if (const int code = Failure(FileCall::Sync)) return Refuse(code);
+int Sync(int fd) {
+    if (const int code = Failure(FileCall::Sync)) return code;
     int result = 0;
     do {
         result = ::fsync(fd);
     } while (result != 0 && errno == EINTR);
-    return result;
+    return result == 0 ? 0 : errno;
 }
 
-int CloseFileDescriptor(int fd) {
+int Close(int fd) {
     const int result = ::close(fd);
-    if (const int code = Failure(FileCall::Close)) return Refuse(code);
-    return result;
+    const int code = result == 0 ? 0 : errno;
+    if (const int injected = Failure(FileCall::Close)) return injected;
+    return code;
 }
 
-int RenameFile(const char* from, const char* to) {
-    if (const int code = Failure(FileCall::Rename)) return Refuse(code);
-    return std::rename(from, to);
+int Rename(const char* from, const char* to) {
+    if (const int code = Failure(FileCall::Rename)) return code;
+    return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+int Refused(int code, FileCall call, FileCall* refusedAt) {
+    if (refusedAt) *refusedAt = call;
+    return code;
+}
+
+}  // namespace
+
+int SyncAndCloseFile(int fd, FileCall* refusedAt) {
+    const int synced = Sync(fd);
+    const int closed = Close(fd);
+    if (synced) return Refused(synced, FileCall::Sync, refusedAt);
+    if (closed) return Refused(closed, FileCall::Close, refusedAt);
+    return 0;
+}
+
+int FinishWrittenFile(int fd, const char* written, const char* target, FileCall* refusedAt) {
+    if (const int code = SyncAndCloseFile(fd, refusedAt)) return code;
+    if (const int code = Rename(written, target)) return Refused(code, FileCall::Rename, refusedAt);
+    return 0;
 }
 
 void SetFileCallFailure(FileCall call, int code) {

@@ -1,20 +1,26 @@
-// The system calls that put a written file's bytes on the disk and give the
-// file its name. Every saved file and recording file is finished through
-// them, in one copy per process (a plug-in's writers included), so that a test
-// can make them fail the way a network file system or a full quota does: at
+// The one way a written file's bytes are put on the disk and the file given
+// its name. Every saved file and recording file is finished here, in one copy
+// per process (a plug-in's writers included), so that a test can make the
+// system calls fail the way a network file system or a full quota does: at
 // sync or close, after every write went through.
 #pragma once
 
 #include "PlatformApi.h"
 
-// As fsync(2), close(2) and rename(2): 0, or -1 with errno set. A failed close
-// has released the descriptor all the same.
-QUILL_PLATFORM_API int SyncFileDescriptor(int fd);
-QUILL_PLATFORM_API int CloseFileDescriptor(int fd);
-QUILL_PLATFORM_API int RenameFile(const char* from, const char* to);
+enum class FileCall { Sync, Close, Rename };
+
+// Syncs and closes fd, which is closed either way: 0, or the error number of
+// the first refusal, the call it came from in *refusedAt.
+QUILL_PLATFORM_API int SyncAndCloseFile(int fd, FileCall* refusedAt = nullptr);
+
+// Syncs and closes fd, the file written, and only when both went through
+// renames written over target: 0, or the error number of the first refusal
+// (the call in *refusedAt). A refused file keeps its name and the target stays
+// as it was.
+QUILL_PLATFORM_API int FinishWrittenFile(int fd, const char* written, const char* target,
+                                         FileCall* refusedAt = nullptr);
 
 // Test seam: while a call has an error number set, every such call fails with
 // it (a close still releases its descriptor, a refused rename leaves both
 // names as they were); 0 lets the call through again.
-enum class FileCall { Sync, Close, Rename };
 QUILL_PLATFORM_API void SetFileCallFailure(FileCall call, int code);

@@ -7,7 +7,6 @@
 #include "GDIutils.h"
 #include "PageRender.h"
 #include "ProgramSettings.h"
-#include "SaveFile.h"
 #include "cFileDlg.h"
 #include "cMetaDC.h"
 #include "cPrint.h"
@@ -287,16 +286,15 @@ void dlgPrint::cmdOk_Click() {
     if (!pdfTarget_.isEmpty()) {
         // Only a file whose bytes are on the disk replaces one of the chosen
         // name, in one step.
-        code = SyncAndCloseFile(partFd_);
+        FileCall refusedAt = FileCall::Sync;
+        code = FinishWrittenFile(partFd_, QFile::encodeName(printer_->outputFileName()).constData(),
+                                 QFile::encodeName(pdfTarget_).constData(), &refusedAt);
         partFd_ = -1;
         if (code) {
-            error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) +
-                    WhichFile(Reason(code));
-            return fail();
-        }
-        const QString partial = printer_->outputFileName();
-        if (RenameFile(QFile::encodeName(partial).constData(), QFile::encodeName(pdfTarget_).constData()) != 0) {
-            error = QStringLiteral("Unable to write %1.").arg(pdfTarget_) + WhichFile(Reason(errno));
+            error = refusedAt == FileCall::Rename
+                        ? QStringLiteral("Unable to write %1.").arg(pdfTarget_) + WhichFile(Reason(code))
+                        : QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) +
+                              WhichFile(Reason(code));
             return fail();
         }
         PrintedFile = pdfTarget_;
