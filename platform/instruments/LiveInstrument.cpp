@@ -9,8 +9,11 @@ constexpr int kLookAgainMs = 5;
 
 }  // namespace
 
-LiveInstrument::LiveInstrument(std::unique_ptr<InstrumentSimulator> simulator)
-    : simulator_(std::move(simulator)), port_(std::make_shared<SimulatedPort>(false)), last_(Clock::now()) {
+LiveInstrument::LiveInstrument(std::unique_ptr<InstrumentSimulator> simulator, std::function<Clock::time_point()> now)
+    : simulator_(std::move(simulator)),
+      now_(std::move(now)),
+      port_(std::make_shared<SimulatedPort>(false)),
+      last_(now_()) {
     static std::atomic<int> instruments{0};
     device_ = QStringLiteral("sim:live-instrument-%1").arg(++instruments);
     port_->SetPeer(this);
@@ -27,7 +30,7 @@ void LiveInstrument::Close() { port_->PeerClose(); }
 QByteArray LiveInstrument::HostBytes() const { return port_->HostWritten(); }
 
 void LiveInstrument::CatchUp() {
-    const auto now = Clock::now();
+    const auto now = now_();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
     if (ms <= 0) return;
     last_ += std::chrono::milliseconds(ms);
@@ -50,5 +53,5 @@ int LiveInstrument::OnHostLooks() {
 void LiveInstrument::OnHostOpen(bool open) {
     std::lock_guard guard(lock_);
     // The instrument idles while no program holds the port.
-    if (open) last_ = Clock::now();
+    if (open) last_ = now_();
 }

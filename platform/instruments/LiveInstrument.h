@@ -15,12 +15,16 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class QUILL_PLATFORM_API LiveInstrument : public SerialPeer {
 public:
-    explicit LiveInstrument(std::unique_ptr<InstrumentSimulator> simulator);
+    using Clock = std::chrono::steady_clock;
+    // now gives the time (the steady clock's unless a test keeps its own).
+    explicit LiveInstrument(std::unique_ptr<InstrumentSimulator> simulator,
+                            std::function<Clock::time_point()> now = &Clock::now);
     ~LiveInstrument() override;
     LiveInstrument(const LiveInstrument&) = delete;
     LiveInstrument& operator=(const LiveInstrument&) = delete;
@@ -38,11 +42,11 @@ public:
     void OnHostOpen(bool open) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     // The simulator's time up to now; what it made meanwhile goes to the host.
     void CatchUp();
 
     std::unique_ptr<InstrumentSimulator> simulator_;
+    std::function<Clock::time_point()> now_;
     std::shared_ptr<SimulatedPort> port_;
     QString device_;
     std::mutex lock_;

@@ -11,12 +11,13 @@
 #include "LiveInstrument.h"
 #include "TextLineSimulator.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -108,32 +109,36 @@ TEST(PtyInstrument, AnswersOverARealPseudoTerminalAndHangsUpOnClose) {
 // The host's own thread keeps the instrument's time: a host held up after
 // its command finds every frame of the time it was away, with no other
 // thread to run; while no program holds the port the instrument idles; an
-// unplugged instrument reads as gone and does not open again.
+// unplugged instrument reads as gone and does not open again. The test keeps
+// the time itself, so the host is away exactly as long as it says.
 TEST(LiveInstrument, TheHostFindsWhatTheTimeMadeAndNothingWhileThePortIsFree) {
+    std::atomic<std::int64_t> nowMs{0};
     auto meter = std::make_unique<ChemiluminometerSimulator>();
     meter->SetCountSource([](std::int64_t n) { return std::int32_t(700 + n); });
     meter->SetFramePeriodMs(20);
-    LiveInstrument live(std::move(meter));
+    LiveInstrument live(std::move(meter), [&nowMs] {
+        return LiveInstrument::Clock::time_point(std::chrono::milliseconds(nowMs.load()));
+    });
     ASSERT_TRUE(SetComPortDevice(1, live.Device()));
     SerialControl control;
     ASSERT_TRUE(control.SetPortOpen(true)) << control.LastError().toStdString();
     control.Output(QByteArray(1, char(0x80)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    nowMs += 250;
     const QByteArray frames = control.Input();
     ASSERT_GE(frames.size(), 12 * 4) << "a frame every 20 ms of the 250 the host was away";
+    ASSERT_LE(frames.size(), 13 * 4);
     ASSERT_EQ(frames.size() % 4, 0);
     for (int i = 0; i < frames.size() / 4; ++i)
         EXPECT_EQ(frames.mid(i * 4, 4), ChemiluminometerSimulator::Frame(700 + i, false)) << i;
 
     // Left running while the port is closed: a reopened port gets only what
-    // its own time since the opening made.
+    // its own time since the opening made, none yet.
     control.SetPortOpen(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    QElapsedTimer sinceOpen;
-    sinceOpen.start();
+    nowMs += 200;
     ASSERT_TRUE(control.SetPortOpen(true));
-    const int waiting = control.InBufferCount();
-    EXPECT_LE(waiting / 4, sinceOpen.elapsed() / 20 + 1) << "frames of the time nobody held the port";
+    EXPECT_EQ(control.InBufferCount(), 0) << "frames of the time nobody held the port";
+    nowMs += 40;
+    EXPECT_EQ(control.InBufferCount(), 2 * 4) << "the frames of the time since the opening";
 
     live.Close();
     EXPECT_TRUE(control.Unplugged());

@@ -130,15 +130,27 @@ char ThreadState(pid_t tid) {
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
 }
 
-// Waits until flag is set; false when that takes as long as a hang.
-bool WaitSet(const std::atomic<bool>& flag) {
-    const auto hang = std::chrono::steady_clock::now() + kHang;
-    while (!flag) {
-        if (std::chrono::steady_clock::now() > hang) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A flag one thread sets and another waits for; reading it takes no lock, so
+// a read never puts the reader to sleep.
+class Event {
+public:
+    void Set() {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+        changed_.notify_all();
     }
-    return true;
-}
+    bool IsSet() const { return set_; }
+    // False when it was not set within the time of a hang.
+    bool Wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kHang, [this] { return set_.load(); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<bool> set_{false};
+};
 
 }  // namespace
 
@@ -159,12 +171,13 @@ TEST(ParallelTasks, AQueuesWaitAndDropReturnOnlyOnceTheRunningTasksHaveEnded) {
         SCOPED_TRACE(c.name);
         // Shared with the task, which a call that does not wait leaves running.
         struct Flags {
-            std::atomic<bool> started{false}, calling{false}, returned{false}, ended{false}, hung{false};
+            Event started, ended;
+            std::atomic<bool> calling{false}, returned{false}, hung{false};
         };
         const auto flags = std::make_shared<Flags>();
         TaskQueue queue;
         queue.Add([flags, caller] {
-            flags->started = true;
+            flags->started.Set();
             const auto hang = std::chrono::steady_clock::now() + kHang;
             // The call's sleep counts only once the caller is on its way into it.
             while (!flags->returned && !(flags->calling && ThreadState(caller) == 'S')) {
@@ -172,17 +185,17 @@ TEST(ParallelTasks, AQueuesWaitAndDropReturnOnlyOnceTheRunningTasksHaveEnded) {
                     flags->hung = true;
                     break;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::yield();
             }
-            flags->ended = true;
+            flags->ended.Set();
         });
-        ASSERT_TRUE(WaitSet(flags->started));
+        ASSERT_TRUE(flags->started.Wait());
         flags->calling = true;
         (queue.*c.call)();
-        const bool endedAtReturn = flags->ended;
+        const bool endedAtReturn = flags->ended.IsSet();
         flags->returned = true;
         EXPECT_TRUE(endedAtReturn);
-        ASSERT_TRUE(WaitSet(flags->ended));
+        ASSERT_TRUE(flags->ended.Wait());
         EXPECT_FALSE(flags->hung) << "the call neither returned nor slept";
     }
 }
