@@ -23,7 +23,7 @@ bool SaveDevice::Flush() {
         return false;
     }
     const bool written = WriteOut(buffer_.constData(), buffer_.size());
-    buffer_.clear();
+    buffer_.resize(0);  // keeps the room reserved
     return written;
 }
 
