@@ -169,6 +169,9 @@ public:
     // Window members used by the command routines.
     LayoutMetrics Layout;
     std::int16_t TargetBlock = 0;
+    // The block whose description the values panel shows; -1 when it shows
+    // something else (a selection, the recording status) or nothing.
+    std::int16_t ShownInfoBlock = -1;
     std::int16_t MenuGraph = 0;  // the graph the channel menu acts on
     std::int32_t LastWindowState = 0;  // 0 normal, 1 minimized, 2 maximized
 
@@ -201,9 +204,6 @@ public:
     void ShowTimeReadout(const QString& value);
     // The block's description in the values panel.
     void ShowBlockInfo(std::int16_t block);
-    // The block whose description the values panel shows; -1 when it shows
-    // something else (a selection, the recording status) or nothing.
-    std::int16_t ShownInfoBlock() const;
     // Describes the shown block again after its columns changed.
     void RefreshBlockInfo();
     // A render replaced the picture under the markers.

@@ -180,7 +180,7 @@ void Record::mnuAdjustRate_Click() {
         AdjustRate(block, r);
         // The new rate is saved with the chart: closing must not lose it unasked.
         Modified = true;
-        ShowValues(BlockInfoText(block));
+        ShowBlockInfo(block);
         DrawTimeAxis();
     }
 }

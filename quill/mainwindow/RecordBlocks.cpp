@@ -80,7 +80,7 @@ void Record::lstBlocks_Click() {
     const int row = lstBlocks->currentRow();
     if (row < 0) return;
     Document.Header.CurBlock = static_cast<std::int16_t>(row);
-    if (!Recording && row < Document.Header.BlockCount) ShowValues(BlockInfoText(Document.Header.CurBlock));
+    if (!Recording && row < Document.Header.BlockCount) ShowBlockInfo(Document.Header.CurBlock);
 }
 
 // Selects an entry as a person would: its selection handling runs once, also
@@ -94,6 +94,7 @@ void Record::SelectBlockEntry(int row) {
 }
 
 void Record::ShowValues(const QString& text) {
+    ShownInfoBlock = -1;
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     pbValues->setText(shown);

@@ -297,7 +297,7 @@ void Record::DeleteSelectionRange() {
     UpdateSelectionCommands();
     View.UpdateTimeScroll(false);
     // The current block's information follows its new length.
-    if (header.CurBlock >= 0 && header.CurBlock < header.BlockCount) ShowValues(BlockInfoText(header.CurBlock));
+    if (header.CurBlock >= 0 && header.CurBlock < header.BlockCount) ShowBlockInfo(header.CurBlock);
     Draw(true);
     Modified = true;
 }

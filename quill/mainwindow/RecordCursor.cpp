@@ -17,26 +17,14 @@
 
 #include <cmath>
 
-void Record::ShowBlockInfo(std::int16_t block) { ShowValues(BlockInfoText(block)); }
-
-std::int16_t Record::ShownInfoBlock() const {
-    // A description opens with "Block n" and its title line; a selection's
-    // text and the recording status open otherwise.
-    const QString text = pbValues->text();
-    const QString head = QStringLiteral("Block ");
-    if (!text.startsWith(head)) return -1;
-    const qsizetype end = text.indexOf(QStringLiteral("\nTitle: "));
-    if (end < 0) return -1;
-    bool ok = false;
-    const int number = QStringView(text).mid(head.size(), end - head.size()).toInt(&ok);
-    if (!ok || number < 1 || number > Document.Header.BlockCount) return -1;
-    return static_cast<std::int16_t>(number - 1);
+void Record::ShowBlockInfo(std::int16_t block) {
+    ShowValues(BlockInfoText(block));
+    ShownInfoBlock = block;
 }
 
 void Record::RefreshBlockInfo() {
-    if (Recording) return;
-    const std::int16_t block = ShownInfoBlock();
-    if (block >= 0) ShowBlockInfo(block);
+    if (Recording || ShownInfoBlock < 0 || ShownInfoBlock >= Document.Header.BlockCount) return;
+    ShowBlockInfo(ShownInfoBlock);
 }
 
 PictureBox::TextBox Record::ValueBox(int g, const QString& text, int left) const {

@@ -276,7 +276,7 @@ void Record::ApplyDocument() {
         if (header.CurBlock >= 0) {
             SelectBlockEntry(header.CurBlock);
         } else {
-            pbValues->clear();
+            ShowValues(QString());
         }
         if (Panel.GraphAlign != 0) {
             Panel.ApplyGraphAlign();

@@ -116,7 +116,7 @@ void Record::StopRecording() {
         SelectBlockEntry(stop.Block);
     } else {
         DeleteBlock(stop.Block);
-        pbValues->clear();
+        ShowValues(QString());
     }
     cmdStart->setText(QStringLiteral("S&tart"));
     lblRate->setText(lblRate->property("Tag").toString());

@@ -106,7 +106,7 @@ void Record::ClearView() {
     pbGraph->update();
     pbTime->FitImage(Qt::white, true);
     pbTime->update();
-    pbValues->clear();
+    ShowValues(QString());
     View.ClearView();
     ShowSelectionBand();
     UpdateSelectionCommands();
