@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 QString CalcLastCategory;
 QString CalcLastFunction;
@@ -344,10 +345,13 @@ void dlgCalc::SelectFunction(const QString& name) {
 void dlgCalc::cboFormula_Click(int index) {
     if (Loading || index < 0) return;
     ChannelFormula chosen = Formula;
+    chosen.DstCh = static_cast<std::int16_t>(cboChDst->currentIndex());
     if (!ParseFormula(Catalogue, cboFormula->itemText(index), chosen) || !::CheckFormula(Catalogue, chosen)) return;
     Formula = chosen;
     const QString text = cboFormula->itemText(index);
     Loading = true;
+    // An operator's left operand is its destination: the list shows it.
+    cboChDst->setCurrentIndex(Formula.DstCh);
     lstCh->setCurrentRow(Formula.SrcCh);
     const std::int16_t category = Catalogue.FindCategory(Formula.Func);
     if (category >= 0) {
@@ -422,16 +426,27 @@ void dlgCalc::Calculate(std::vector<ChannelFormula> formulas, std::function<void
 
 void dlgCalc::cmdOk_Click() {
     const QString typed = cboFormula->currentText().trimmed();
+    // A function's text writes into the list's channel, an operator's into its
+    // left operand. A text that is refused changes no destination.
+    ChannelFormula parsed = Formula;
+    parsed.DstCh = static_cast<std::int16_t>(cboChDst->currentIndex());
     FormulaRefusal refusal;
-    ParseFormula(Catalogue, typed, Formula, &refusal);
+    ParseFormula(Catalogue, typed, parsed, &refusal);
     if (!refusal.Message.isEmpty()) {
         // The record cannot show what was typed: the title quotes the text.
         MsgBox(refusal.Message, MB_ICONEXCLAMATION,
-               QStringLiteral("Ch") + QString::number(Formula.DstCh + 1) + QStringLiteral(" = ") + typed, this);
+               QStringLiteral("Ch") + QString::number(parsed.DstCh + 1) + QStringLiteral(" = ") + typed, this);
         return;
     }
-    if (!CheckFormula(true)) return;
-    if (!CollectSelectedBlocks()) return;
+    const ChannelFormula kept = std::exchange(Formula, parsed);
+    if (!CheckFormula(true) || !CollectSelectedBlocks()) {
+        Formula = kept;
+        return;
+    }
+    // The list shows the channel written.
+    Loading = true;
+    cboChDst->setCurrentIndex(Formula.DstCh);
+    Loading = false;
     Calculate({Formula}, [this] {
         const QString text = cboFormula->currentText();
         const int current = cboFormula->currentIndex();

@@ -24,6 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace calctest;
 
 namespace {
@@ -363,6 +370,196 @@ TEST_F(dlgCalcTest, CalculatedDataIsSavedIntoTheBlocksOrReloaded) {
     EXPECT_FALSE(Document.Caches[0].Channels[0].Calculated);
     EXPECT_EQ(Codes(0, 0).front(), Wave(0, 1));
     EXPECT_TRUE(w.cmdUndo->isEnabled());  // the undo state stays
+}
+
+namespace {
+
+// What every channel of every block shows, in units (empty where a block has no points).
+using Picture = std::vector<std::array<std::vector<double>, DocumentChannels>>;
+
+Picture Shown() {
+    Picture picture(Document.Blocks.size());
+    for (std::size_t b = 0; b < picture.size(); ++b)
+        for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) picture[b][ch] = Values(static_cast<std::int16_t>(b), ch);
+    return picture;
+}
+
+// A channel's values after a calculation, from the values before it.
+using Expected = std::function<std::vector<double>(const Picture& before, std::size_t block)>;
+
+Expected Shifted(int ch, double v) {
+    return [=](const Picture& p, std::size_t b) {
+        std::vector<double> r = p[b][ch];
+        for (double& x : r) x += v;
+        return r;
+    };
+}
+Expected Negated(int ch) {
+    return [=](const Picture& p, std::size_t b) {
+        std::vector<double> r = p[b][ch];
+        for (double& x : r) x = -x;
+        return r;
+    };
+}
+Expected Sum(int a, int c) {
+    return [=](const Picture& p, std::size_t b) {
+        std::vector<double> r = p[b][a];
+        for (std::size_t i = 0; i < r.size(); ++i) r[i] += p[b][c][i];
+        return r;
+    };
+}
+Expected Magnitude(int ch) {
+    return [=](const Picture& p, std::size_t b) {
+        std::vector<double> r = p[b][ch];
+        for (double& x : r) x = std::fabs(x);
+        return r;
+    };
+}
+
+// Every channel of every block shows what `expected` holds, `written` within
+// a requantised result's step, all others exactly.
+void ExpectShows(const Picture& expected, int written = -1) {
+    const Picture now = Shown();
+    ASSERT_EQ(now.size(), expected.size());
+    for (std::size_t b = 0; b < now.size(); ++b) {
+        for (int ch = 0; ch < DocumentChannels; ++ch) {
+            SCOPED_TRACE("block " + std::to_string(b + 1) + " Ch" + std::to_string(ch + 1));
+            ASSERT_EQ(now[b][ch].size(), expected[b][ch].size());
+            for (std::size_t i = 0; i < now[b][ch].size(); ++i) {
+                if (ch == written) {
+                    ASSERT_NEAR(now[b][ch][i], expected[b][ch][i], 2e-3) << "sample " << i + 1;
+                } else {
+                    ASSERT_EQ(now[b][ch][i], expected[b][ch][i]) << "sample " << i + 1;
+                }
+            }
+        }
+    }
+}
+
+// One Calculate: a text typed (or chosen from the history) after a channel
+// is chosen in "Data To:" (pick -1 leaves the list as it is); written is the
+// channel it must write and the list then show, -1 for a refused text.
+struct Calculation {
+    const char* text;
+    int pick;
+    int written;
+    Expected result;
+    bool fromHistory = false;
+};
+
+class dlgCalcDestinationTest : public dlgCalcTest {
+protected:
+    void SetUp() override {
+        dlgCalcTest::SetUp();
+        // Recorded Ch1-3, Ch7 and Ch8; every block its own length and codes.
+        const std::int32_t lengths[] = {700, 1300, 300};
+        for (int b = 0; b < 3; ++b)
+            AddBlock({0, 1, 2, 6, 7}, lengths[b], [b](std::int16_t ch, std::int32_t k) { return Wave(ch, k + 37 * b); });
+    }
+
+    void Run(dlgCalc& w, const Calculation& c) {
+        SCOPED_TRACE(std::string(c.fromHistory ? "chosen from the history: " : "typed: ") + c.text);
+        if (c.pick >= 0) w.cboChDst->setCurrentIndex(c.pick);
+        const int shown = w.cboChDst->currentIndex();
+        const QString text = QString::fromLatin1(c.text);
+        if (c.fromHistory) {
+            const int entry = w.cboFormula->findText(text);
+            ASSERT_GE(entry, 0);
+            w.cboFormula->setCurrentIndex(entry);
+            emit w.cboFormula->activated(entry);
+            // The list follows an operator's left operand at once.
+            EXPECT_EQ(w.cboChDst->currentIndex(), c.written);
+            EXPECT_EQ(w.cboFormula->currentText().toStdString(), c.text);
+        } else {
+            w.cboFormula->setEditText(text);
+        }
+        const Picture before = Shown();
+        const std::size_t dialogs = script.Dialogs().size();
+        const std::size_t actions = w.Actions.size();
+        if (c.written < 0) {
+            script.AnswerMsgBox(IDOK);
+            w.cmdOk->click();
+            EXPECT_FALSE(w.Calculating());
+            EXPECT_EQ(script.Dialogs().size(), dialogs + 1);
+            EXPECT_EQ(w.cboChDst->currentIndex(), shown);
+            EXPECT_EQ(w.Actions.size(), actions);
+            ExpectShows(before);
+            return;
+        }
+        ClickAndWait(w, w.cmdOk);
+        EXPECT_EQ(script.Dialogs().size(), dialogs);
+        EXPECT_EQ(w.cboChDst->currentIndex(), c.written);
+        EXPECT_EQ(w.cmdUndo->text().toStdString(), "&Undo (Ch" + std::to_string(c.written + 1) + ")");
+        ASSERT_EQ(w.Actions.size(), actions + 1);
+        EXPECT_EQ(w.Actions.back().DstCh, c.written);
+        Picture expected = before;
+        for (std::size_t b = 0; b < expected.size(); ++b) expected[b][c.written] = c.result(before, b);
+        ExpectShows(expected, c.written);
+    }
+};
+
+}  // namespace
+
+// "Data To:" always shows the channel a Calculate writes: a function's text
+// writes into the list's channel, an operator's into its left operand, which
+// the list then shows; a refused text moves no destination, also not for the
+// next formula; the action list keeps each action's own destination.
+TEST_F(dlgCalcDestinationTest, EveryCalculationWritesTheChannelDataToShows) {
+    dlgCalc w(nullptr, draw);
+    ASSERT_EQ(w.cboChDst->currentIndex(), 4);
+    const Calculation calculations[] = {
+        {"Offset(Ch1;1)", 4, 4, Shifted(0, 1)},
+        {"Ch1 + Ch2 Ch3", -1, -1, {}},  // refused by the parse, after its left operand was read
+        {"Offset(Ch2;1)", -1, 4, Shifted(1, 1)},
+        {"Ch17 + Ch2", -1, -1, {}},     // refused by the check
+        {"Ch3 Smooth Ch2", -1, -1, {}},  // an operator form without a value
+        {"Abs(Ch3)", -1, 4, Magnitude(2)},
+        {"Ch7 + Ch8", 5, 6, Sum(6, 7)},
+        {"Invert(Ch2)", -1, 6, Negated(1)},
+        {"Invert(Ch3)", 5, 5, Negated(2)},
+        // History entries: an operator's moves the list, a function's leaves it.
+        {"Ch7 + Ch8", 11, 6, Sum(6, 7), true},
+        {"Offset(Ch2;1)", 9, 9, Shifted(1, 1), true},
+        {"Ch7 + Ch8", -1, 6, Sum(6, 7), true},
+        {"Invert(Ch3)", -1, 6, Negated(2), true},
+    };
+    std::vector<std::pair<int, Expected>> done;
+    for (const Calculation& c : calculations) {
+        Run(w, c);
+        if (HasFatalFailure()) return;
+        if (c.written >= 0) done.emplace_back(c.written, c.result);
+    }
+
+    // The action list run again: each action into its own destination, the
+    // list and the formula box as they were.
+    ASSERT_EQ(w.lstAction->count(), static_cast<int>(done.size()));
+    w.cboChDst->setCurrentIndex(11);
+    w.cboFormula->setEditText(QStringLiteral("Abs(Ch1)"));
+    Picture expected = Shown();
+    for (const auto& [written, result] : done) {
+        const Picture before = expected;
+        for (std::size_t b = 0; b < expected.size(); ++b) expected[b][written] = result(before, b);
+    }
+    ClickAndWait(w, w.cmdAction[0]);
+    for (std::size_t i = 0; i < done.size(); ++i) EXPECT_EQ(w.Actions[i].DstCh, done[i].first) << i;
+    EXPECT_EQ(w.cboChDst->currentIndex(), 11);
+    EXPECT_EQ(w.cboFormula->currentText(), QStringLiteral("Abs(Ch1)"));
+    EXPECT_EQ(w.cmdUndo->text().toStdString(), "&Undo (Ch" + std::to_string(done.back().first + 1) + ")");
+    {
+        // Ch5, Ch7 and Ch10 are each written more than once: compared
+        // within the step of the results requantised on the way.
+        const Picture now = Shown();
+        for (std::size_t b = 0; b < now.size(); ++b)
+            for (const auto& [written, result] : done) {
+                ASSERT_EQ(now[b][written].size(), expected[b][written].size());
+                for (std::size_t i = 0; i < now[b][written].size(); ++i)
+                    ASSERT_NEAR(now[b][written][i], expected[b][written][i], 2e-3) << b << ' ' << written << ' ' << i;
+                expected[b][written] = now[b][written];
+            }
+        ExpectShows(expected);
+    }
+    // After the run a function's text goes to the list's channel again, not to the last action's.
+    Run(w, {"Abs(Ch1)", -1, 11, Magnitude(0)});
 }
 
 // A picture for review (not compared): the window after a calculation, on
