@@ -9,13 +9,20 @@
 #include "ChannelPoints.h"
 #include "DocFile.h"
 #include "EventWait.h"
+#include "FileCallFailure.h"
 #include "dlgCalc.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -307,6 +314,269 @@ TEST_F(RecordCalculatorTest, UndoneCalculationLeavesNothingToSave) {
     EXPECT_EQ(dialogs.Dialogs().size(), asked) << "New asked about a save";
     EXPECT_TRUE(Document.Blocks.empty());
 }
+
+// What every channel of every block shows, in units (empty where a block has no points).
+using Picture = std::vector<std::array<std::vector<double>, DocumentChannels>>;
+
+// A calculated channel's values from what the channels held before.
+using Result = std::function<double(const Picture& before, std::size_t block, std::size_t sample)>;
+
+// One step of a walk through the program: in the calculator (opened from the
+// menu for a run of such steps) a Calculate of a typed text after an
+// optional choice in "Data To:", a text refused, Undo; or, with the
+// calculator closed, a commit of the calculated channels.
+enum class Act { Calculate, Refuse, Undo, SaveAll, SaveChannel, SaveYes, SaveAsYes, SaveYesRefused };
+struct WalkStep {
+    Act act;
+    const char* text = "";
+    int pick = -1;     // the channel chosen in "Data To:" first; -1 leaves it
+    int written = -1;  // Calculate: the channel "Data To:" shows, which it must write; SaveChannel: the channel
+    Result result = {};
+};
+
+WalkStep Calc(const char* text, int pick, int written, Result result) {
+    return {Act::Calculate, text, pick, written, std::move(result)};
+}
+WalkStep Refuse(const char* text, int pick = -1) { return {Act::Refuse, text, pick}; }
+WalkStep Commit(Act act, int channel = -1) { return {act, "", -1, channel}; }
+const WalkStep Undo{Act::Undo};
+
+Result Shifted(int ch, double v) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return p[b][ch][i] + v; };
+}
+Result Negated(int ch) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return -p[b][ch][i]; };
+}
+Result Copied(int ch) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return p[b][ch][i]; };
+}
+Result Sine(int ch) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return std::sin(p[b][ch][i]); };
+}
+Result Magnitude(int ch) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return std::fabs(p[b][ch][i]); };
+}
+Result Plus(int a, int c) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return p[b][a][i] + p[b][c][i]; };
+}
+Result Times(int a, int c) {
+    return [=](const Picture& p, std::size_t b, std::size_t i) { return p[b][a][i] * p[b][c][i]; };
+}
+
+struct Walk {
+    const char* name;
+    std::vector<WalkStep> steps;
+};
+
+class RecordCalculatorWalkTest : public RecordCalculatorTest {
+protected:
+    static Picture Shown() {
+        Picture picture(Document.Blocks.size());
+        for (std::size_t b = 0; b < picture.size(); ++b)
+            for (std::int16_t ch = 0; ch < DocumentChannels; ++ch)
+                picture[b][ch] = Values(static_cast<std::int16_t>(b), ch);
+        return picture;
+    }
+
+    // Where `now` differs from `expected`: exactly, except channel `near`,
+    // which may differ by a requantised result's step. Empty when nowhere.
+    static std::string Differences(const Picture& expected, const Picture& now, int near = -1) {
+        std::string found;
+        for (std::size_t b = 0; b < expected.size() && b < now.size(); ++b) {
+            for (int ch = 0; ch < DocumentChannels; ++ch) {
+                const std::vector<double>& e = expected[b][ch];
+                const std::vector<double>& n = now[b][ch];
+                const std::string where = " block " + std::to_string(b + 1) + " Ch" + std::to_string(ch + 1);
+                if (e.size() != n.size()) {
+                    found += where + ": " + std::to_string(n.size()) + " points, " + std::to_string(e.size()) + " expected;";
+                    continue;
+                }
+                double step = 0;
+                if (ch == near && !e.empty()) {
+                    const auto [lo, hi] = std::minmax_element(e.begin(), e.end());
+                    step = (*hi - *lo) / 32000 + 1e-5 * std::max(std::fabs(*hi), std::fabs(*lo));
+                }
+                for (std::size_t i = 0; i < e.size(); ++i) {
+                    if (std::fabs(n[i] - e[i]) > step || (step == 0 && n[i] != e[i])) {
+                        found += where + " sample " + std::to_string(i + 1) + ": " + std::to_string(n[i]) + ", " +
+                                 std::to_string(e[i]) + " expected;";
+                        break;
+                    }
+                }
+            }
+        }
+        return found;
+    }
+
+    // Makes the current graph show `channel`, as a user picks it.
+    void ShowChannel(std::int16_t channel) {
+        for (int i = 0; i < Document.Header.GraphCount && Document.Graphs[Document.Header.CurGraph].Channel != channel; ++i)
+            window->mnuGraphSel[1]->trigger();  // Next Graph
+        if (Document.Graphs[Document.Header.CurGraph].Channel == channel) return;
+        window->MenuGraph = Document.Header.CurGraph;
+        window->mnuCh[channel + 1]->trigger();
+    }
+
+    // The steps from `first` that the calculator takes, in one opening of
+    // it; returns the first step after them. `model` is what every channel
+    // must show, kept from the results the steps give, not from the document.
+    std::size_t InCalculator(const std::vector<WalkStep>& steps, std::size_t first, Picture& model) {
+        std::size_t next = first;
+        while (next < steps.size() &&
+               (steps[next].act == Act::Calculate || steps[next].act == Act::Refuse || steps[next].act == Act::Undo))
+            ++next;
+        bool answered = false;
+        WhenShown<dlgCalc>([&](dlgCalc* calc) {
+            answered = true;
+            // No commit comes between a calculation and its Undo: the main
+            // window's commands wait until the calculator, and its undo copies, are gone.
+            EXPECT_EQ(calc->windowModality(), Qt::ApplicationModal);
+            // What every channel held before the last calculation of this opening.
+            std::optional<Picture> beforeLast;
+            for (std::size_t i = first; i < next; ++i) {
+                const WalkStep& step = steps[i];
+                SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + (step.act == Act::Undo ? "Undo" : step.text));
+                if (step.act == Act::Undo) {
+                    if (!beforeLast) {
+                        EXPECT_FALSE(calc->cmdUndo->isEnabled()) << "Undo offered with nothing to take back";
+                        continue;
+                    }
+                    EXPECT_TRUE(calc->cmdUndo->isEnabled());
+                    calc->cmdUndo->click();
+                    EXPECT_FALSE(calc->cmdUndo->isEnabled());
+                    model = *beforeLast;
+                    beforeLast.reset();
+                    EXPECT_EQ(Differences(model, Shown()), "") << "Undo did not put back what the channels held";
+                    continue;
+                }
+                if (step.pick >= 0) calc->cboChDst->setCurrentIndex(step.pick);
+                const int shown = calc->cboChDst->currentIndex();
+                calc->cboFormula->setEditText(QString::fromLatin1(step.text));
+                const std::size_t asked = dialogs.Dialogs().size();
+                if (step.act == Act::Refuse) {
+                    dialogs.AnswerMsgBox(IDOK);
+                    calc->cmdOk->click();
+                    EXPECT_FALSE(calc->Calculating());
+                    EXPECT_EQ(dialogs.Dialogs().size(), asked + 1);
+                    EXPECT_EQ(calc->cboChDst->currentIndex(), shown);
+                    EXPECT_EQ(Differences(model, Shown()), "");
+                    continue;
+                }
+                calc->cmdOk->click();
+                EXPECT_TRUE(quilltest::WaitUntil([calc] { return !calc->Calculating(); }, 20000));
+                EXPECT_EQ(dialogs.Dialogs().size(), asked);
+                EXPECT_EQ(calc->cboChDst->currentIndex(), step.written);
+                beforeLast = model;
+                const Picture now = Shown();
+                for (std::size_t b = 0; b < model.size(); ++b) {
+                    std::vector<double>& values = model[b][step.written];
+                    values.resize(static_cast<std::size_t>(std::max(Document.Blocks[b].Samples, 0)));
+                    for (std::size_t k = 0; k < values.size(); ++k) values[k] = step.result(*beforeLast, b, k);
+                }
+                const std::string differences = Differences(model, now, step.written);
+                EXPECT_EQ(differences, "") << "the calculation wrote elsewhere than \"Data To:\" shows";
+                // The model takes the document's values where they agree: the
+                // requantised codes, not the exact results.
+                if (differences.empty()) model = now;
+            }
+            calc->cmdCancel->click();
+        });
+        window->mnuChCalc->trigger();
+        EXPECT_TRUE(quilltest::WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 20000));
+        return next;
+    }
+
+    // A commit with the calculator closed; the channels show what they showed.
+    void CommitStep(const WalkStep& step, const Picture& model) {
+        const QString chart = File("walk.qmc");
+        switch (step.act) {
+        case Act::SaveAll: window->mnuSaveAll->trigger(); break;
+        case Act::SaveChannel:
+            ShowChannel(static_cast<std::int16_t>(step.written));
+            ASSERT_EQ(Document.Graphs[Document.Header.CurGraph].Channel, step.written);
+            window->mnuChSave->trigger();
+            EXPECT_FALSE(ChannelHasCalculatedData(static_cast<std::int16_t>(step.written)));
+            break;
+        case Act::SaveAsYes:
+            AnswerSave(chart);
+            dialogs.AnswerMsgBox(IDYES);
+            window->mnuSaveAs->trigger();
+            break;
+        case Act::SaveYes:
+            if (window->DocFileName.size() < 5) AnswerSave(chart);
+            dialogs.AnswerMsgBox(IDYES);
+            window->mnuSave->trigger();
+            break;
+        case Act::SaveYesRefused: {
+            if (window->DocFileName.size() < 5) AnswerSave(chart);
+            dialogs.AnswerMsgBox(IDYES);
+            dialogs.AnswerMsgBox(IDOK);  // the disk's refusal
+            FileCallFailure failure(FileCall::Sync, EIO);
+            window->mnuSave->trigger();
+            break;
+        }
+        default: break;
+        }
+        if (step.act != Act::SaveChannel) EXPECT_FALSE(HasCalculatedData());
+        EXPECT_EQ(Differences(model, Shown()), "") << "the commit changed what a channel shows";
+        // (A calculated copy reads another channel's column, which the check refuses.)
+        if (!HasCalculatedData()) EXPECT_TRUE(Consistent());
+    }
+};
+
+}  // namespace
+
+// Calculations into recorded and new channels, refused texts and commits of
+// every kind, accepted and refused, then Undo: Undo puts back exactly what
+// every channel of every block held before the last calculation, or is not
+// offered. What the channels hold is the walk's own record, from the results
+// each step gives in the channel "Data To:" shows: a calculation that goes
+// into another channel (an earlier one into Ch1 unseen) shows as that, and
+// an Undo taking back only the last of two into Ch1 as a value left behind.
+TEST_F(RecordCalculatorWalkTest, UndoPutsBackWhatTheChannelsHeldBeforeTheLastCalculation) {
+    RecordBlock(PageSamples + 3000, 1);
+    RecordBlock(2000, 2);
+    RecordBlock(700, 3);
+    ASSERT_EQ(adc.RecordList(), (std::vector<std::int16_t>{0, 1}));
+    const Walk walks[] = {
+        {"the walk that left Ch1 calculated",
+         {Calc("Offset(Ch1;1)", 4, 4, Shifted(0, 1)), Refuse("Ch1 + Ch2 Ch3"), Calc("Offset(Ch1;1)", -1, 4, Shifted(0, 1)),
+          Calc("Copy(Ch2)", 9, 9, Copied(1)), Undo, Commit(Act::SaveAll),
+          Calc("Invert(Ch1)", 10, 10, Negated(0)), Commit(Act::SaveAsYes),
+          Refuse("Ch1 + Ch2 Ch3", 5), Calc("Offset(Ch1;1;2)", -1, 5, Shifted(0, 1)), Refuse("Invert(Ch17)"),
+          Refuse("Invert(Ch1))"), Refuse("Sinx(Ch1)"), Refuse("Offset(Ch1;1e999)"), Refuse(""), Undo, Undo,
+          Calc("Offset(Ch1;1)", -1, 5, Shifted(0, 1)), Commit(Act::SaveYesRefused),
+          Calc("Offset(Ch5;1)", 4, 4, Shifted(4, 1)), Undo, Commit(Act::SaveYes)}},
+        {"a recorded channel recomputed, a copy of it, each saved on its own",
+         {Calc("Copy(Ch1)", 8, 8, Copied(0)), Calc("Sin(Ch1)", 0, 0, Sine(0)), Calc("Ch9 + Ch2", -1, 8, Plus(8, 1)),
+          Commit(Act::SaveChannel, 0), Undo, Calc("Offset(Ch1;1)", 0, 0, Shifted(0, 1)), Undo, Undo,
+          Calc("Abs(Ch9)", 8, 8, Magnitude(8)), Undo, Commit(Act::SaveChannel, 8),
+          Calc("Ch1 * Ch9", -1, 0, Times(0, 8)), Undo, Calc("Ch9 + Ch2", -1, 8, Plus(8, 1)), Undo}},
+        {"new and recorded channels saved with Yes, one save refused",
+         {Calc("Invert(Ch2)", 11, 11, Negated(1)), Calc("Ch2 * Ch12", -1, 1, Times(1, 11)), Commit(Act::SaveYesRefused),
+          Undo, Calc("Offset(Ch12;2)", 11, 11, Shifted(11, 2)), Refuse("Ch2 Smooth Ch1"),
+          Calc("Ch2 + Ch12", -1, 1, Plus(1, 11)), Undo, Commit(Act::SaveAsYes), Calc("Invert(Ch2)", 1, 1, Negated(1)),
+          Commit(Act::SaveYes), Calc("Sin(Ch1)", 1, 1, Sine(0)), Undo, Commit(Act::SaveAll)}},
+    };
+    Picture model = Shown();
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        for (std::size_t i = 0; i < walk.steps.size();) {
+            const WalkStep& step = walk.steps[i];
+            if (step.act == Act::Calculate || step.act == Act::Refuse || step.act == Act::Undo) {
+                i = InCalculator(walk.steps, i, model);
+            } else {
+                SCOPED_TRACE("step " + std::to_string(i + 1) + ": a commit");
+                CommitStep(step, model);
+                ++i;
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+namespace {
 
 TEST_F(RecordCalculatorTest, EmptyDocumentSaysNoData) {
     // Enabled only with blocks; the dispatcher refuses an empty document on its own as well.
