@@ -474,7 +474,7 @@ protected:
                     for (std::size_t k = 0; k < values.size(); ++k) values[k] = step.result(*beforeLast, b, k);
                 }
                 const std::string differences = Differences(model, now, step.written);
-                EXPECT_EQ(differences, "") << "the calculation wrote elsewhere than \"Data To:\" shows";
+                EXPECT_EQ(differences, "") << "the result is not in the channel \"Data To:\" shows, or not only there";
                 // The model takes the document's values where they agree: the
                 // requantised codes, not the exact results.
                 if (differences.empty()) model = now;
@@ -513,6 +513,8 @@ protected:
             dialogs.AnswerMsgBox(IDOK);  // the disk's refusal
             FileCallFailure failure(FileCall::Sync, EIO);
             window->mnuSave->trigger();
+            ASSERT_NE(LastDialog(), nullptr);
+            EXPECT_EQ(LastDialog()->Style, MB_OK | MB_ICONEXCLAMATION) << "the save was not refused";
             break;
         }
         default: break;
