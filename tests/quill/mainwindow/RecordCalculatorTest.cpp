@@ -521,6 +521,22 @@ protected:
         }
         if (step.act != Act::SaveChannel) EXPECT_FALSE(HasCalculatedData());
         EXPECT_EQ(Differences(model, Shown()), "") << "the commit changed what a channel shows";
+        if (step.act == Act::SaveYes || step.act == Act::SaveAsYes) {
+            // The file holds every channel as shown.
+            ASSERT_TRUE(LoadDocumentFile(chart));
+            Picture saved(LoadDocument.Blocks.size());
+            for (std::size_t b = 0; b < saved.size(); ++b) {
+                const BlockRec& block = LoadDocument.Blocks[b];
+                for (int c = 0; c < block.Columns; ++c) {
+                    std::vector<double>& values = saved[b][block.ChannelOf[c]];
+                    for (const PageRec& page : block.Pages)
+                        for (std::int32_t k = 1; k <= page.Count; ++k)
+                            values.push_back(page.Data(c, k) / static_cast<double>(block.Scale[c]) + block.Offset[c]);
+                }
+            }
+            LoadDocument = DocumentRec{};
+            EXPECT_EQ(Differences(model, saved), "") << "the saved file does not hold what the channels show";
+        }
         // (A calculated copy reads another channel's column, which the check refuses.)
         if (!HasCalculatedData()) EXPECT_TRUE(Consistent());
     }
