@@ -251,7 +251,10 @@ private:
     void InitGraphPanel();
     void SelectGraph(std::int16_t g);
     void ResetDocument();
-    void SetDocumentCaption(const QString& name);
+    // The name the caption and the save question give the document: the
+    // chart's path, else its title ("Untitled", an imported file's title).
+    QString DocumentName() const;
+    void SetDocumentCaption();
     void LayoutWindow();
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();
