@@ -81,7 +81,7 @@ void Record::Load() {
     if (!HelpFile.isEmpty()) mnuHelp->setEnabled(true);
     ApplyWindowAvailability();
 
-    SetDocumentCaption(DocFileTitle);
+    SetDocumentCaption();
     // The client keeps 270 pixels of height and the width at which the graph
     // box, its scales and the right panel stay apart.
     Client->setMinimumSize(Layout.GraphLeft + 160 + Layout.PanelWidth, 270);
@@ -208,7 +208,7 @@ void Record::ResetDocument() {
     UpdateDataCommands(false);
     DocFileName.clear();
     DocFileTitle = QStringLiteral("Untitled");
-    SetDocumentCaption(DocFileTitle);
+    SetDocumentCaption();
     Modified = false;
 }
 

@@ -56,6 +56,11 @@ struct CursorMarksRec {
     std::array<bool, 16> Drawn{};  // a marker of the graph is on pbGraph
     std::int32_t MarkX = 0;
     std::array<std::int32_t, 16> MarkY{};
+    // The time caption and the value boxes read the place under the mouse in
+    // the view at ViewRight and SamplesPerPixel.
+    bool Reading = false;
+    std::int32_t ViewRight = 0;
+    std::int32_t SamplesPerPixel = 0;
 };
 
 class Record : public QMainWindow {
@@ -208,6 +213,8 @@ public:
     void RefreshBlockInfo();
     // A render replaced the picture under the markers.
     void ForgetCursorMarks();
+    // A render showed the view: a reading of another place of the chart goes.
+    void DropReadingOfAnotherPlace();
 
     // Runs a posted command (group, item) once the requesting handler has returned.
     void RunPostedCommand(std::int16_t group, std::int16_t item);
@@ -244,7 +251,10 @@ private:
     void InitGraphPanel();
     void SelectGraph(std::int16_t g);
     void ResetDocument();
-    void SetDocumentCaption(const QString& name);
+    // The name the caption and the save question give the document: the
+    // chart's path, else its title ("Untitled", an imported file's title).
+    QString DocumentName() const;
+    void SetDocumentCaption();
     void LayoutWindow();
     static std::int32_t StateCode(Qt::WindowStates state);
     void LayoutRightPanel();

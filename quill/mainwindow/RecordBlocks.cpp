@@ -63,8 +63,6 @@ void Record::GoToBlock(std::int16_t n) {
         return;
     TargetBlock = n;
     Control.StatusBlock = n;
-    // The readout described the place the view leaves; the next move shows the new one.
-    HideCursorValues();
     std::int64_t before = 0;
     for (std::int16_t k = 0; k < n; ++k) before += Document.Caches[k].Samples;
     const std::int32_t perPixel = std::max(View.SamplesPerPixel, 1);

@@ -17,8 +17,8 @@
 
 bool Record::ConfirmSaveChanges() {
     if (!Modified && !HasCalculatedData()) return true;
-    const QString name = DocFileName.size() < 5 ? QStringLiteral("Untitled") : DocFileName;
-    const int answer = MsgBox(QStringLiteral("Save changes in \"") + name + QStringLiteral("\"?"),
+    // Named as the caption names it: an imported recording by its title.
+    const int answer = MsgBox(QStringLiteral("Save changes in \"") + DocumentName() + QStringLiteral("\"?"),
                               MB_YESNOCANCEL | MB_ICONQUESTION, AppTitle, this);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {

@@ -86,8 +86,6 @@ void Record::mnuGoTo_Click(int Index) {
             break;
         }
         case 3:
-            // As GoToBlock: the readout of the place left goes with the jump.
-            HideCursorValues();
             // The scroll bar's own change handling moves the view and redraws.
             if (View.BarValue() == View.BarMax())
                 Draw(true);

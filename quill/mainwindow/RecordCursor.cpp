@@ -42,7 +42,17 @@ void Record::ForgetCursorMarks() {
     pbGraph->Marks.clear();
 }
 
+// Whatever moved the view (the wheel, the time bar, its keys, a time scale, a
+// jump), the pointer may still be where it was: the caption would name the
+// time of a place no longer under it.
+void Record::DropReadingOfAnotherPlace() {
+    if (CursorMarks.Reading &&
+        (CursorMarks.ViewRight != Document.Header.ViewRight || CursorMarks.SamplesPerPixel != View.SamplesPerPixel))
+        HideCursorValues();
+}
+
 void Record::HideCursorValues() {
+    CursorMarks.Reading = false;
     CursorMarks.Captured = false;
     CursorMarks.Shown = false;
     CursorMarks.InfoBlock = -1;
@@ -86,6 +96,9 @@ void Record::ShowCursorValues(int Shift, double X, double Y) {
         if (!Recording) ShowBlockInfo(b);
     }
     ShowTimeReadout(FormatDuration(reading.Sample - 1, b));
+    CursorMarks.Reading = true;
+    CursorMarks.ViewRight = Document.Header.ViewRight;
+    CursorMarks.SamplesPerPixel = View.SamplesPerPixel;
 
     pbGraph->MarkPicture = CursorMark->toImage();
     const std::int32_t x = static_cast<std::int32_t>(std::nearbyint(X));

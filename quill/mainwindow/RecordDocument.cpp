@@ -88,8 +88,10 @@ void PaintGraphLabel(QLabel* label, bool current) {
 
 }  // namespace
 
-void Record::SetDocumentCaption(const QString& name) {
-    setWindowTitle(AppTitle + QStringLiteral(" - [") + name + QStringLiteral("]"));
+QString Record::DocumentName() const { return DocFileName.size() < 5 ? DocFileTitle : DocFileName; }
+
+void Record::SetDocumentCaption() {
+    setWindowTitle(AppTitle + QStringLiteral(" - [") + DocumentName() + QStringLiteral("]"));
 }
 
 void Record::mnuNew_Click() {
@@ -114,7 +116,7 @@ void Record::mnuOpen_Click() {
     const auto nameByTitle = [this, &title] {
         DocFileName.clear();
         DocFileTitle = title.size() > 4 ? title.left(title.size() - 4) : QString();
-        SetDocumentCaption(DocFileTitle);
+        SetDocumentCaption();
     };
     if (type == QLatin1String("qmc") || type == QLatin1String("qms")) {
         if (!LoadDocumentWithProgress(name, this)) return;
@@ -126,7 +128,7 @@ void Record::mnuOpen_Click() {
         if (!chart) return;
         if (type == QLatin1String("qmc")) {
             DocFileName = name;
-            SetDocumentCaption(name);
+            SetDocumentCaption();
         } else {
             // Save would write a setting file over the chart under this name.
             nameByTitle();
@@ -197,7 +199,7 @@ bool Record::mnuSaveAs_Click() {
     }
     if (ok && FileType(name) == QLatin1String("qmc")) {
         DocFileName = name;
-        SetDocumentCaption(name);
+        SetDocumentCaption();
     }
     return ok;
 }

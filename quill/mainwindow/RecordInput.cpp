@@ -353,6 +353,8 @@ void Record::SelectionDrag(double x) {
     const std::int16_t b = Selection.Block;
     View.SetSelectionEnd(std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1)));
     DrawSelectionMarks(false);
+    // The range's difference holds wherever the view goes.
+    CursorMarks.Reading = false;
     ShowTimeReadout(DifferenceSign() + QLatin1Char(' ') +
                     FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
 

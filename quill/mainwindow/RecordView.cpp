@@ -59,6 +59,7 @@ void Record::Draw(bool bFull) {
         Renderer.GridPhase = Panel.GridPhase;
         ReleaseGraphPicture();
         Renderer.Render(bFull);
+        DropReadingOfAnotherPlace();
         ShowGraphPicture();
         if (bFull) {
             DrawTimeAxis();
@@ -81,6 +82,7 @@ void Record::ScrollRedraw() {
         return;
     }
     ForgetCursorMarks();
+    DropReadingOfAnotherPlace();
     ShowGraphPicture();
     DrawTimeAxis();
     ShowSelectionBand();

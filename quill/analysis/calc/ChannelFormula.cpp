@@ -213,11 +213,21 @@ bool NameLoneOperator(const CalcCatalogue& catalogue, const QString& text, Formu
     return true;
 }
 
+// A name before the parenthesis too short to read ('X(Ch1)', '+(Ch2)') is
+// named as typed; without a name ('(Ch1)') the text as a whole.
+FormulaRefusal UnreadShortName(const QString& text, qsizetype open) {
+    return UnknownFunction(open > 0 ? text.left(open) : text);
+}
+
 // Neither form, a name and an opening parenthesis: the unknown name, else
 // the channel that does not read, else (the closing parenthesis is missing
 // or not last: 'Copy(Ch1', 'Copy(Ch1) x') the text as a whole.
 void NameUnreadFunction(const CalcCatalogue& catalogue, const QString& text, qsizetype open, FormulaRefusal& refusal) {
     const QString name = text.left(open).trimmed();
+    if (open < 2) {
+        refusal = UnreadShortName(text, open);
+        return;
+    }
     if (catalogue.FunctionType(name) < 0) {
         refusal = UnknownFunction(name);
         return;
@@ -232,7 +242,10 @@ void NameUnreadFunction(const CalcCatalogue& catalogue, const QString& text, qsi
 bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
                    FormulaRefusal* refusal) {
     const qsizetype p = text.indexOf(u'(');
-    if (p < 2) return false;
+    if (p < 2) {
+        if (refusal) *refusal = UnreadShortName(text, p);
+        return false;
+    }
     formula.Func = text.left(p).trimmed();
     const QString inner = text.mid(p + 1, text.size() - p - 2);
     const QStringList pieces = inner.split(u';');
@@ -309,7 +322,7 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
     if (!refusal) return true;
     if (NameUnreadOperands(catalogue, text, *refusal) || NameLoneOperator(catalogue, text, *refusal)) return true;
     const qsizetype p = text.indexOf(u'(');
-    if (p >= 2) NameUnreadFunction(catalogue, text, p, *refusal);
+    if (p >= 0) NameUnreadFunction(catalogue, text, p, *refusal);
     return true;
 }
 

@@ -36,7 +36,9 @@ struct FormulaRefusal {
 // that is no number ('Offset(Ch1;abc)'). An operator not in the catalogue,
 // and a text of neither form that still has an operator ('Ch1 + ch2',
 // 'Ch1 +') or a name and a parenthesis ('copy(ch1)', 'Copy(Ch1'), get a
-// refusal naming the first operand, operator or name it could not read.
+// refusal naming the first operand, operator or name it could not read; a
+// name of one character ('X(Ch1)', '+(Ch2)') is named as typed, and a
+// parenthesis with no name before it ('(Ch1)') names the whole text.
 bool ParseFormula(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
                   FormulaRefusal* refusal = nullptr);
 

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -250,6 +251,74 @@ TEST_F(CursorReadoutTest, AJumpOfTheViewTakesTheReadoutAway) {
         const CursorReading reading = ReadCursor(window->View, x);
         ASSERT_GE(reading.Block, 0);
         EXPECT_EQ(window->lblTime->text(), QStringLiteral("Time: ") + FormatDuration(reading.Sample - 1, reading.Block));
+        EXPECT_EQ(BoxTexts().size(), 2u);
+    }
+}
+
+// Every move of the view under a still pointer (the wheel, the time bar, its
+// keys, a time scale) leaves no readout of the place it left: the readout is
+// gone or reads the place now under the pointer, and the next move reads it.
+TEST_F(CursorReadoutTest, AMoveOfTheViewUnderAStillPointerLeavesNoTimeOfTheOldPlace) {
+    RecordBlock(1000, 1);
+    RecordBlock(1000, 2);
+    RecordBlock(1000, 3);
+    window->mnuTScale[0]->trigger();
+    ASSERT_LT(window->View.GraphWidth, 2000) << "the chart does not fit the window";
+    const int x = window->View.GraphWidth / 2;
+    QScrollBar* bar = window->scTime;
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"a wheel notch over the graphs",
+         [&] {
+             const QPointF at(x, 30);
+             QWheelEvent wheel(at, window->pbGraph->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(window->pbGraph, &wheel);
+         }},
+        {"a click on the time bar's track", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"the time bar's thumb dragged",
+         [&] {
+             bar->setSliderDown(true);
+             bar->setValue(bar->value() + bar->pageStep());
+         }},
+        {"Right on the time bar", [&] { QTest::keyClick(bar, Qt::Key_Right); }},
+        {"Page Down on the time bar", [&] { QTest::keyClick(bar, Qt::Key_PageDown); }},
+        {"End on the time bar", [&] { QTest::keyClick(bar, Qt::Key_End); }},
+        {"a coarser time scale", [&] { window->ToolButton(QStringLiteral("tbTime(4)"))->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->mnuTScale[0]->trigger();
+        window->mnuGoTo[0]->trigger();
+        ASSERT_EQ(window->View.SamplesPerPixel, 1);
+        ASSERT_TRUE(bar->isEnabled());
+        const std::pair<std::int32_t, std::int32_t> before(Document.Header.ViewRight, window->View.SamplesPerPixel);
+        MoveTo(x);
+        const QString old = window->lblTime->text();
+        ASSERT_EQ(BoxTexts().size(), 2u);
+        ASSERT_NE(old, QStringLiteral("Time"));
+        c.move();
+        ASSERT_NE(std::make_pair(Document.Header.ViewRight, window->View.SamplesPerPixel), before)
+            << "the view did not move";
+        const CursorReading reading = ReadCursor(window->View, x);
+        ASSERT_GE(reading.Block, 0);
+        const QString now = QStringLiteral("Time: ") + FormatDuration(reading.Sample - 1, reading.Block);
+        ASSERT_NE(now, old);
+        if (window->lblTime->text() == QStringLiteral("Time")) {
+            EXPECT_TRUE(window->pbScale->Boxes.empty());
+            EXPECT_TRUE(window->pbGraph->Marks.empty());
+            EXPECT_FALSE(window->CursorMarks.Shown);
+        } else {
+            EXPECT_EQ(window->lblTime->text(), now);
+            EXPECT_EQ(BoxTexts().size(), 2u);
+            EXPECT_EQ(window->CursorMarks.InfoBlock, reading.Block);
+        }
+        if (bar->isSliderDown()) bar->setSliderDown(false);
+        MoveTo(x);
+        EXPECT_EQ(window->lblTime->text(), now);
         EXPECT_EQ(BoxTexts().size(), 2u);
     }
 }

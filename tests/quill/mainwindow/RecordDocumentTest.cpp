@@ -437,6 +437,35 @@ TEST_F(RecordDocumentTest, OpenAndAppendShowTheirProgressAfterHalfASecondAndCanc
     EXPECT_TRUE(LoadDocument.Caches.empty());
 }
 
+// The save question names the document as the window's title does: a
+// recording opened and then changed is named by its file title, not
+// "Untitled", and so is the document after another one.
+TEST_F(RecordDocumentTest, TheSaveQuestionNamesTheDocumentTheTitleNames) {
+    const struct {
+        const char* file;
+        const char* named;
+    } cases[] = {{"spool.bin", "spool"}, {"run2.dat", "run2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (Modified) dialogs.AnswerMsgBox(IDNO);
+        dialogs.AnswerFile(WriteRecordingFile(File(c.file), 300));
+        window->mnuOpen->trigger();
+        ASSERT_EQ(Document.Header.BlockCount, 1);
+        RecordBlock(100, 1);
+        ASSERT_TRUE(Modified);
+        const QString named = QLatin1String(c.named);
+        ASSERT_EQ(window->windowTitle(), Caption(named));
+        const std::size_t shown = dialogs.Dialogs().size();
+        dialogs.AnswerMsgBox(IDCANCEL);
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(dialogs.Dialogs().size(), shown + 1);
+        EXPECT_EQ(dialogs.Dialogs()[shown].Text.toStdString(),
+                  (QStringLiteral("Save changes in \"") + named + QStringLiteral("\"?")).toStdString());
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
 TEST_F(RecordDocumentTest, ImportedRecordingAndSettingFileGiveTheirDocuments) {
     // A recording file: one block titled by the file, graphs of its channels.
     dialogs.AnswerFile(WriteRecordingFile(File("run1.bin"), 3000));

@@ -210,6 +210,17 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
         {"Copy(Ch1) x", "Unknown function - \"Copy(Ch1) x\"!"},
         {"Copy(ch1", "Unknown channel - \"ch1\"!"},
         {"sinx(Ch1", "Unknown function - \"sinx\"!"},
+        // A name of fewer than two characters is not read: that name; none at all: the whole text.
+        {"X(Ch1)", "Unknown function - \"X\"!"},
+        {"A(Ch1;5)", "Unknown function - \"A\"!"},
+        {"+(Ch2)", "Unknown function - \"+\"!"},
+        {"^(Ch2;5)", "Unknown function - \"^\"!"},
+        {"(Ch1)", "Unknown function - \"(Ch1)\"!"},
+        {"(Ch1 + Ch2)", "Unknown function - \"(Ch1 + Ch2)\"!"},
+        {"x(ch1)", "Unknown function - \"x\"!"},
+        {"+(ch2)", "Unknown function - \"+\"!"},
+        {"(ch1 + ch2)", "Unknown function - \"(ch1 + ch2)\"!"},
+        {"(Ch1", "Unknown function - \"(Ch1\"!"},
         // A value that is no number is named; a number out of range gets the value rule.
         {"Offset(Ch1;abc)", "Unknown value - \"abc\"!"},
         {"Smooth(Ch3;1O)", "Unknown value - \"1O\"!"},
