@@ -181,7 +181,7 @@ TEST(SaveFile, EveryNameTheFolderTakesCanBeSaved) {
             const SaveResult saved = SaveFile(target, [](QIODevice& file) { return file.write("saved") == 5; });
             EXPECT_TRUE(saved) << saved.Reason.toStdString();
             EXPECT_EQ(ReadAll(target), "saved");
-            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), name.toStdString());
             QFile::remove(target);
         }
     }
