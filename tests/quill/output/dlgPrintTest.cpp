@@ -121,8 +121,7 @@ TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
     ASSERT_GE(expectedPages, 2);
     EXPECT_EQ(layout.PageCount, expectedPages);
     // Nothing but the finished file is left behind.
-    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("printed.pdf")});
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("printed.pdf")});
 
     const QString info = Run(QStringLiteral("pdfinfo"), {target});
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
@@ -210,8 +209,7 @@ TEST_F(dlgPrintTest, CancelDuringTheRunDiscardsTheJob) {
     EXPECT_EQ(status, QStringLiteral("Staus: Cancel printing"));
     EXPECT_FALSE(visibleAfter);
     EXPECT_EQ(quilltest::ReadAll(target), QByteArray("old file"));
-    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("cancelled.pdf")});
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cancelled.pdf")});
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
@@ -233,7 +231,7 @@ TEST_F(dlgPrintTest, NoRoomForThePlotEndsInPrintErrorWithTheDialogOpen) {
     EXPECT_EQ(dialogs.Dialogs()[1].Title, QStringLiteral("Print Error"));
     EXPECT_EQ(dialogs.Dialogs()[1].Style, MB_ICONEXCLAMATION);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A PDF file that cannot be written, from the start or once the disk is full
@@ -503,7 +501,8 @@ TEST_F(dlgPrintTest, PrintingOverAFileThatExistsAsksFirst) {
         } else {
             EXPECT_EQ(content, QByteArray("kept as it was"));
         }
-        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+        // The file written first is a hidden one of a name of its own.
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
     }
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
