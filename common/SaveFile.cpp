@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcSaveFile, "common.savefile")
 
@@ -33,22 +33,6 @@ QString FinalName(const QString& fileName) {
     return name;
 }
 
-// A new file of a name of its own beside the target, made as any new file
-// is (the umask applies); -1 with errno when the folder takes none.
-int CreateBeside(const QString& finalName, QByteArray& temporary) {
-    const QFileInfo target(finalName);
-    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i) suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-        temporary = QFile::encodeName(stem + suffix);
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
@@ -58,8 +42,8 @@ SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&
     const bool exists = ::stat(target.constData(), &existing) == 0;
     // A file the user may not change is not replaced behind its back.
     if (exists && ::access(target.constData(), W_OK) != 0) return Refused(errno);
-    QByteArray temporary;
-    int fd = CreateBeside(finalName, temporary);
+    std::string temporary;
+    int fd = CreateFileBeside(target.constData(), &temporary);
     if (fd < 0) return Refused(errno);
     if (exists) ::fchmod(fd, existing.st_mode & 07777);
 
@@ -72,17 +56,17 @@ SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&
         if (!written || !device.Flush()) code = device.Error();
         if (!written && !code) {
             ::close(fd);
-            ::unlink(temporary.constData());
+            ::unlink(temporary.c_str());
             return Refused(0);
         }
     }
     if (code) {
         ::close(fd);
     } else {
-        code = FinishWrittenFile(fd, temporary.constData(), target.constData());
+        code = FinishWrittenFile(fd, temporary.c_str(), target.constData());
     }
     if (!code) return SaveResult{true, 0, {}};
     qCWarning(lcSaveFile) << "not saved:" << finalName << SystemErrorText(code);
-    ::unlink(temporary.constData());
+    ::unlink(temporary.c_str());
     return Refused(code);
 }

@@ -1,10 +1,15 @@
 #include "FileCalls.h"
 
+#include <QRandomGenerator>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,6 +44,21 @@ int Refused(int code, FileCall call, FileCall* refusedAt) {
 }
 
 }  // namespace
+
+int CreateFileBeside(const char* target, std::string* written) {
+    const char* slash = std::strrchr(target, '/');
+    const std::string folder(target, slash ? slash + 1 - target : 0);
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + '.';
+        for (int i = 0; i < 8; ++i) name += letters[QRandomGenerator::global()->bounded(62)];
+        name += ".part";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) *written = std::move(name);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
 
 int SyncAndCloseFile(int fd, FileCall* refusedAt) {
     const int synced = Sync(fd);

@@ -7,7 +7,16 @@
 
 #include "PlatformApi.h"
 
+#include <string>
+
 enum class FileCall { Sync, Close, Rename };
+
+// Creates a new file beside target, in its folder so that the rename stays on
+// one file system, made as any new file (the umask applies). Its name is short
+// and of its own, whatever target's length, so every name the folder takes
+// can be written this way. The descriptor, the name in *written; -1 with
+// errno when the folder takes none.
+QUILL_PLATFORM_API int CreateFileBeside(const char* target, std::string* written);
 
 // Syncs and closes fd, which is closed either way: 0, or the error number of
 // the first refusal, the call it came from in *refusedAt.

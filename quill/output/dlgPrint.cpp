@@ -33,11 +33,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcPrint, "quill.print")
 
@@ -208,7 +208,7 @@ void dlgPrint::Discard() {
     printer_.reset();
     if (partFd_ >= 0) ::close(partFd_);
     partFd_ = -1;
-    if (!pdfTarget_.isEmpty()) QFile::remove(partial);
+    if (!pdfTarget_.isEmpty() && !partial.isEmpty()) QFile::remove(partial);
     pdfTarget_.clear();
 }
 
@@ -351,8 +351,16 @@ bool dlgPrint::SelectPrinter(QString& error) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
         // Finer than any printer the file goes to; the traces' envelope is made per pixel of it.
         printer_->setResolution(600);
-        printer_->setOutputFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                    QStringLiteral(".part"));
+        // The run writes into a new file of its own beside the chosen one,
+        // kept open from here so that its sync reports what the printer's
+        // writes and close did not.
+        std::string part;
+        partFd_ = CreateFileBeside(QFile::encodeName(target.absoluteFilePath()).constData(), &part);
+        if (partFd_ < 0) {
+            error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(errno));
+            return false;
+        }
+        printer_->setOutputFileName(QFile::decodeName(QByteArray::fromStdString(part)));
     } else if (QPrinterInfo::printerInfo(Layout.DeviceName).isNull()) {
         error = QStringLiteral("The printer %1 is not available.").arg(Layout.DeviceName);
         return false;
@@ -391,14 +399,6 @@ bool dlgPrint::PrintPage(std::int32_t page, QString& error) {
         if (!painter_->begin(printer_.get())) {
             error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(errno));
             return false;
-        }
-        if (!pdfTarget_.isEmpty()) {
-            partFd_ = ::open(QFile::encodeName(printer_->outputFileName()).constData(), O_RDONLY | O_CLOEXEC);
-            if (partFd_ < 0) {
-                error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) +
-                        WhichFile(Reason(errno));
-                return false;
-            }
         }
     }
     surface.Play(painter_.get(), 0, 0, Layout.PrinterWidth, Layout.PrinterHeight);

@@ -86,7 +86,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     QString pdfTarget_;  // the file the user chose; the run writes beside it first
-    // The run's own descriptor of that file, open from the document's start,
+    // The run's own descriptor of that file, open from the run's start,
     // so its sync reports what the printer's writes and close did not.
     int partFd_ = -1;
 };

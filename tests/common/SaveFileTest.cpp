@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -163,6 +164,27 @@ TEST(SaveFile, ARenameTheSystemRefusesIsAFailure) {
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.Code, EXDEV);
     EXPECT_EQ(FolderFiles(dir), before);
+}
+
+// Every name the folder takes can be saved, up to the longest: the file
+// written first must not need a longer one.
+TEST(SaveFile, EveryNameTheFolderTakesCanBeSaved) {
+    const QString dir = CaseFolder("name lengths", false);
+    const long longest = ::pathconf(QFile::encodeName(dir).constData(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 200);
+    for (const long length : {1L, 200L, longest - 7, longest}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (existing ? " bytes, over a file" : " bytes, new name"));
+            const QString name(static_cast<qsizetype>(length), u'n');
+            const QString target = dir + u'/' + name;
+            if (existing) WriteAll(target, "previous contents");
+            const SaveResult saved = SaveFile(target, [](QIODevice& file) { return file.write("saved") == 5; });
+            EXPECT_TRUE(saved) << saved.Reason.toStdString();
+            EXPECT_EQ(ReadAll(target), "saved");
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), name.toStdString());
+            QFile::remove(target);
+        }
+    }
 }
 
 // A writer that stops on its own (a cancelled export) leaves nothing and no

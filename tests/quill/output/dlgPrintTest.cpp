@@ -7,6 +7,7 @@
 
 #include "DialogScript.h"
 #include "FileCallFailure.h"
+#include "FileSizeLimit.h"
 #include "Formats.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
@@ -32,6 +33,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
 
 using namespace printtest;
 
@@ -114,8 +121,7 @@ TEST_F(dlgPrintTest, PrintRunToPdfShowsEveryPartOnEveryPage) {
     ASSERT_GE(expectedPages, 2);
     EXPECT_EQ(layout.PageCount, expectedPages);
     // Nothing but the finished file is left behind.
-    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*printed*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("printed.pdf")});
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("printed.pdf")});
 
     const QString info = Run(QStringLiteral("pdfinfo"), {target});
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
@@ -203,8 +209,7 @@ TEST_F(dlgPrintTest, CancelDuringTheRunDiscardsTheJob) {
     EXPECT_EQ(status, QStringLiteral("Staus: Cancel printing"));
     EXPECT_FALSE(visibleAfter);
     EXPECT_EQ(quilltest::ReadAll(target), QByteArray("old file"));
-    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("cancelled.pdf")});
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cancelled.pdf")});
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
@@ -226,12 +231,12 @@ TEST_F(dlgPrintTest, NoRoomForThePlotEndsInPrintErrorWithTheDialogOpen) {
     EXPECT_EQ(dialogs.Dialogs()[1].Title, QStringLiteral("Print Error"));
     EXPECT_EQ(dialogs.Dialogs()[1].Style, MB_ICONEXCLAMATION);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("*tiny*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A PDF file that cannot be written, from the start or once the disk is full
-// (a part file that is the system's always-full device), ends the run with
-// the file's name and the system's reason; nothing is left of it.
+// (a file-size limit no write passes), ends the run with the file's name and
+// the system's reason; nothing is left of it.
 TEST_F(dlgPrintTest, APdfFileThatCannotBeWrittenIsNamedWithTheReason) {
     struct Case {
         const char* name;
@@ -248,14 +253,17 @@ TEST_F(dlgPrintTest, APdfFileThatCannotBeWrittenIsNamedWithTheReason) {
         SCOPED_TRACE(c.name);
         MakeDocument(2, c.samples, 1000, [](int ch, std::int32_t k) { return static_cast<std::int16_t>(ch ? -20 : k % 300); });
         const QString target = File(QString::fromLatin1(c.name));
-        if (c.full) {
-            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), File("." + QString::fromLatin1(c.name) + ".part")));
-        }
         const auto before = dialogs.Dialogs().size();
         dialogs.AnswerFile(target);
         dialogs.AnswerMsgBox(IDOK);
         QString printed = QStringLiteral("not run");
+        int refusal = ENOENT;
         dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+            std::optional<FileSizeLimit> full;
+            if (c.full) {
+                full.emplace(0);
+                refusal = full->Refusal(Folder());
+            }
             dialog.cmdOk->click();
             printed = dialog.PrintedFile;
             EXPECT_FALSE(dialog.Printing);
@@ -265,10 +273,43 @@ TEST_F(dlgPrintTest, APdfFileThatCannotBeWrittenIsNamedWithTheReason) {
         ASSERT_EQ(dialogs.Dialogs().size(), before + 2);
         const auto& shown = dialogs.Dialogs().back();
         EXPECT_EQ(shown.Title, QStringLiteral("Print Error"));
-        const QString reason = c.full ? QStringLiteral("No space left on device") : QStringLiteral("No such file or directory");
+        const QString reason = SystemErrorText(refusal);
         EXPECT_TRUE(shown.Text.startsWith(QString::fromLatin1(c.message))) << shown.Text.toStdString();
         EXPECT_TRUE(shown.Text.endsWith(".\r\n\"" + target + "\"\r\n" + reason)) << shown.Text.toStdString();
         EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), "");
+    }
+}
+
+// Every name the folder takes can be printed to, up to the longest: the file
+// written first must not need a longer one.
+TEST_F(dlgPrintTest, EveryPdfNameTheFolderTakesCanBePrintedTo) {
+    const long longest = ::pathconf(QFile::encodeName(Folder()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 200);
+    for (const long length : {5L, 200L, longest - 5, longest}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (existing ? " bytes, over a file" : " bytes, new name"));
+            const QString name = QString(static_cast<qsizetype>(length - 4), u'n') + QStringLiteral(".pdf");
+            const QString target = File(name);
+            if (existing) quilltest::WriteAll(target, "replaced");
+            const auto before = dialogs.Dialogs().size();
+            dialogs.AnswerFile(target);
+            if (existing) dialogs.AnswerMsgBox(IDYES);
+            QString printed = QStringLiteral("not run");
+            dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+                dialog.cmdOk->click();
+                printed = dialog.PrintedFile;
+            });
+            dlgPrint::ShowPrint(kGraphArea);
+            EXPECT_EQ(printed.toStdString(), target.toStdString());
+            // The file dialog and the question about the file of that name; no Print Error.
+            ASSERT_EQ(dialogs.Dialogs().size(), before + (existing ? 2 : 1))
+                << dialogs.Dialogs().back().Text.toStdString();
+            EXPECT_TRUE(quilltest::ReadAll(target).startsWith("%PDF"));
+            EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(),
+                      name.toStdString());
+            QFile::remove(target);
+        }
     }
 }
 
@@ -460,7 +501,8 @@ TEST_F(dlgPrintTest, PrintingOverAFileThatExistsAsksFirst) {
         } else {
             EXPECT_EQ(content, QByteArray("kept as it was"));
         }
-        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+        // The file written first is a hidden one of a name of its own.
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
     }
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
