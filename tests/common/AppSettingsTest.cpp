@@ -74,10 +74,10 @@ TEST(AppSettings, AValueIsWrittenAsTheSettingsClassWritesIt) {
         const QString value = QString::fromUtf8(raw);
         SCOPED_TRACE(raw);
         const QByteArray fresh = WrittenByTheClass(folder, n++, nothing, value);
-        EXPECT_EQ(AppSettings::WithValue({}, "Setting", "FilePath", value), fresh);
+        EXPECT_EQ(AppSettings::WithValue({}, "Setting", "FilePath", value).toStdString(), fresh.toStdString());
         const QByteArray before = WrittenByTheClass(folder, n++, others, QStringLiteral("/old/folder"));
         const QByteArray after = WrittenByTheClass(folder, n++, others, value);
-        EXPECT_EQ(AppSettings::WithValue(before, "Setting", "FilePath", value), after);
+        EXPECT_EQ(AppSettings::WithValue(before, "Setting", "FilePath", value).toStdString(), after.toStdString());
         // And the class reads it back as it was given.
         const QString file = folder + QStringLiteral("/ours%1.ini").arg(n++);
         WriteAll(file, AppSettings::WithValue(before, "Setting", "FilePath", value));
@@ -121,7 +121,7 @@ TEST(AppSettings, EveryOtherLineOfTheFileIsKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray after = AppSettings::WithValue(c.before, "Setting", "FilePath", "/new");
-        EXPECT_EQ(after, QByteArray(c.after));
+        EXPECT_EQ(after.toStdString(), c.after);
         // The class reads the new value, and every other value as it was.
         const QString was = folder + QStringLiteral("/was%1.ini").arg(n);
         const QString now = folder + QStringLiteral("/now%1.ini").arg(n++);
@@ -148,7 +148,7 @@ TEST(AppSettings, ASaveTheDiskRefusesKeepsTheOldFile) {
     EXPECT_FALSE(QFileInfo::exists(folder));
     ASSERT_TRUE(settings.SetValue("Setting", "FilePath", "/old folder"));
     EXPECT_EQ(settings.Value("Setting", "FilePath"), "/old folder");
-    EXPECT_EQ(ReadAll(settings.FileName()), "[Setting]\nFilePath=/old folder\n");
+    EXPECT_EQ(ReadAll(settings.FileName()).toStdString(), "[Setting]\nFilePath=/old folder\n");
     const auto before = FolderFiles(folder);
     for (const InjectedFailure& f : kInjectedFailures) {
         SCOPED_TRACE(f.what);
