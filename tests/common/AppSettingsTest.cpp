@@ -70,12 +70,12 @@ TEST(AppSettings, AValueIsWrittenAsTheSettingsClassWritesIt) {
         s.setValue(QStringLiteral("Setting/Zeta"), QStringLiteral("last"));
     };
     int n = 0;
+    const QByteArray before = WrittenByTheClass(folder, n++, others, QStringLiteral("/old/folder"));
     for (const char* raw : kValues) {
         const QString value = QString::fromUtf8(raw);
         SCOPED_TRACE(raw);
         const QByteArray fresh = WrittenByTheClass(folder, n++, nothing, value);
         EXPECT_EQ(AppSettings::WithValue({}, "Setting", "FilePath", value).toStdString(), fresh.toStdString());
-        const QByteArray before = WrittenByTheClass(folder, n++, others, QStringLiteral("/old/folder"));
         const QByteArray after = WrittenByTheClass(folder, n++, others, value);
         EXPECT_EQ(AppSettings::WithValue(before, "Setting", "FilePath", value).toStdString(), after.toStdString());
         // And the class reads it back as it was given.
