@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "AppSettings.h"
 #include "CompanionSelection.h"
 #include "CreateSelector.h"
 #include "DialogService.h"
@@ -189,7 +190,9 @@ void frmMain::Unload() {
     SetDriver(nullptr);
     if (Selector) Selector->Release();
     Selector = nullptr;
-    SaveDisplayStyle();
+    // Said, not ignored: the style chosen will not be there next time.
+    const SaveResult saved = SaveDisplayStyle();
+    if (!saved) MsgBox(AppSettings(AppTitle).NotSavedText(saved), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
 }
 
 }  // namespace panelmeter

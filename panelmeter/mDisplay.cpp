@@ -1,11 +1,12 @@
 #include "mDisplay.h"
 
+#include "AppSettings.h"
 #include "Formats.h"
+#include "mADC.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
-#include <QSettings>
 
 #include <cmath>
 
@@ -20,15 +21,6 @@ std::int16_t DisplayStyle = 0;
 QColor BackgroundColour;
 QColor UnlitColour;
 QColor LitColour;
-
-namespace {
-
-QSettings Settings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"),
-                     QStringLiteral("Panelmeter"));
-}
-
-}  // namespace
 
 void BuildSegmentPolygons() {
     SegmentPolygons = {{
@@ -63,7 +55,8 @@ void InitDisplay() {
     BuildSegmentPolygons();
     const QScreen* screen = QGuiApplication::primaryScreen();
     ColourDepth = screen ? screen->depth() : 32;
-    const QString text = Settings().value(QStringLiteral("Setting/DisplayColor"), QStringLiteral("0")).toString();
+    const QString text =
+        AppSettings(AppTitle).Value(QStringLiteral("Setting"), QStringLiteral("DisplayColor"), QStringLiteral("0"));
     bool numeric = false;
     const double number = text.trimmed().toDouble(&numeric);
     if (numeric && std::isfinite(number)) {
@@ -97,6 +90,9 @@ void SetDisplayColors() {
     }
 }
 
-void SaveDisplayStyle() { Settings().setValue(QStringLiteral("Setting/DisplayColor"), QString::number(DisplayStyle)); }
+SaveResult SaveDisplayStyle() {
+    return AppSettings(AppTitle).SetValue(QStringLiteral("Setting"), QStringLiteral("DisplayColor"),
+                                          QString::number(DisplayStyle));
+}
 
 }  // namespace panelmeter

@@ -2,6 +2,8 @@
 // one digit cell, the current colour scheme and its three colours.
 #pragma once
 
+#include "SaveFile.h"
+
 #include <QColor>
 #include <QPoint>
 
@@ -27,7 +29,8 @@ void SetDisplayColors();
 void CharToSegments(QChar c);
 void BuildSegmentPolygons();
 
-// The "DisplayColor" setting in the program's settings store.
-void SaveDisplayStyle();
+// The "DisplayColor" setting in the program's settings store; a refused
+// save keeps the file as it was.
+SaveResult SaveDisplayStyle();
 
 }  // namespace panelmeter

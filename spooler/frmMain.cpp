@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "AppSettings.h"
 #include "ChannelRowDelegate.h"
 #include "CompanionSelection.h"
 #include "CreateSelector.h"
@@ -25,15 +26,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 
 namespace spooler {
 
 namespace {
-
-QSettings Settings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), AppTitle);
-}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name, const QRect& at) {
     auto* label = new QLabel(text, parent);
@@ -57,7 +53,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent), FileState(RecordingFile()) 
     FileDialog.SetSaveFlags(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
     // The dialog starts in the home folder (never among the programs and
     // plug-ins), then where the last recording went.
-    const QString folder = Settings().value(QStringLiteral("Setting/FilePath")).toString();
+    const QString folder = AppSettings(AppTitle).Value(QStringLiteral("Setting"), QStringLiteral("FilePath"));
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) FileDialog.SetInitDir(folder);
     setWindowTitle(AppTitle + QStringLiteral(" v%1.%2").arg(VersionMajor).arg(VersionMinor));
     ShowBufferPicture(0);
@@ -333,7 +329,10 @@ void frmMain::Unload() {
         StopStreaming();
         QApplication::processEvents();
     }
-    Settings().setValue(QStringLiteral("Setting/FilePath"), FileDialog.InitDir());
+    AppSettings settings(AppTitle);
+    const SaveResult saved =
+        settings.SetValue(QStringLiteral("Setting"), QStringLiteral("FilePath"), FileDialog.InitDir());
+    if (!saved) MsgBox(settings.NotSavedText(saved), MB_OK | MB_ICONEXCLAMATION, AppTitle, this);
     tmrGet.stop();
     SetDriver(nullptr);
     if (Selector) Selector->Release();

@@ -6,6 +6,9 @@
 #include "DialogScript.h"
 #include "Display.h"
 #include "EventWait.h"
+#include "FileCallFailure.h"
+#include "Formats.h"
+#include "TestFiles.h"
 #include "dlgDisplay.h"
 #include "frmMain.h"
 #include "mADC.h"
@@ -314,6 +317,49 @@ TEST_F(PanelmeterWindowTest, WithoutAManagerTheWindowSaysSo) {
     ASSERT_EQ(script.Dialogs().size(), 1u);
     EXPECT_EQ(script.Dialogs()[0].Text, "No ADC drivers are detected!");
     EXPECT_EQ(script.Dialogs()[0].Title, "Panelmeter");
+}
+
+// A style save the disk refuses at sync or close keeps the settings file as
+// it was, byte for byte, and the closing window says so.
+TEST_F(PanelmeterWindowTest, AStyleSaveTheDiskRefusesKeepsTheOldFileAndIsReported) {
+    Window.reset();
+    QString settingsFile;
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Quillmeter", "Panelmeter");
+        settings.setValue("Setting/DisplayColor", "2");
+        settingsFile = settings.fileName();
+    }
+    const QByteArray before = quilltest::ReadAll(settingsFile);
+    ASSERT_TRUE(before.contains("DisplayColor=2"));
+    const auto closeWithStyle = [this](std::int16_t style) {
+        InitDisplay();
+        Window = std::make_unique<frmMain>();
+        DisplayStyle = style;  // as the display-style dialog leaves it
+        Window->close();
+        Window.reset();
+    };
+    for (const InjectedFailure& f : kInjectedFailures) {
+        SCOPED_TRACE(f.what);
+        const auto shown = script.Dialogs().size();
+        {
+            FileCallFailure failure(f.call, f.code);
+            closeWithStyle(1);
+        }
+        EXPECT_EQ(quilltest::ReadAll(settingsFile).toStdString(), before.toStdString());
+        ASSERT_EQ(script.Dialogs().size(), shown + 1);
+        const DialogScript::Shown& report = script.Dialogs().back();
+        EXPECT_EQ(report.Text,
+                  "Unable to save the settings in \"" + settingsFile + "\"!\r\n" + SystemErrorText(f.code));
+        EXPECT_EQ(report.Title, "Panelmeter");
+        EXPECT_EQ(report.Style, MB_OK | MB_ICONEXCLAMATION);
+        InitDisplay();
+        EXPECT_EQ(DisplayStyle, 2);
+    }
+    const auto shown = script.Dialogs().size();
+    closeWithStyle(1);
+    EXPECT_EQ(script.Dialogs().size(), shown);
+    InitDisplay();
+    EXPECT_EQ(DisplayStyle, 1);
 }
 
 }  // namespace

@@ -616,6 +616,49 @@ TEST_F(SpoolerWindowTest, TheSaveDialogStartsAtHomeThenWhereTheLastFileWent) {
     EXPECT_EQ(opened(), Folder);
 }
 
+// Closing keeps the folder of the last recording for the next run. A save
+// the disk refuses at sync or close keeps the settings file as it was, byte
+// for byte, and the closing window says so.
+TEST_F(SpoolerWindowTest, ASettingsSaveTheDiskRefusesKeepsTheOldFileAndIsReported) {
+    QString settingsFile;
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), AppTitle);
+        settings.setValue(QStringLiteral("Setting/FilePath"), quilltest::CaseFolder("earlier"));
+        settingsFile = settings.fileName();
+    }
+    const QByteArray before = quilltest::ReadAll(settingsFile);
+    ASSERT_TRUE(before.contains("earlier"));
+    ScriptedADC& adc = Make(1);
+    const auto closeAfterChoosingAFile = [&] {
+        Open(adc);
+        ChooseFile("run.bin");
+        Window->show();
+        Window->cmdClose->click();
+        Window.reset();
+    };
+    for (const InjectedFailure& f : kInjectedFailures) {
+        SCOPED_TRACE(f.what);
+        const auto shown = script.Dialogs().size();
+        {
+            FileCallFailure failure(f.call, f.code);
+            closeAfterChoosingAFile();
+        }
+        EXPECT_EQ(quilltest::ReadAll(settingsFile).toStdString(), before.toStdString());
+        ASSERT_EQ(script.Dialogs().size(), shown + 2);  // the file dialog, then the report
+        const DialogScript::Shown& report = script.Dialogs().back();
+        EXPECT_EQ(report.Text,
+                  "Unable to save the settings in \"" + settingsFile + "\"!\r\n" + SystemErrorText(f.code));
+        EXPECT_EQ(report.Title, AppTitle);
+        EXPECT_EQ(report.Style, MB_OK | MB_ICONEXCLAMATION);
+    }
+    const auto shown = script.Dialogs().size();
+    closeAfterChoosingAFile();
+    EXPECT_EQ(script.Dialogs().size(), shown + 1);
+    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), AppTitle)
+                  .value(QStringLiteral("Setting/FilePath")),
+              Folder);
+}
+
 // The fixed window opens centred with room for its title bar on the screen.
 TEST_F(SpoolerWindowTest, TheWindowOpensCentredWithItsTitleBarOnTheScreen) {
     Open(Make(1));
