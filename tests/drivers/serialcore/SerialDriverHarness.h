@@ -239,11 +239,11 @@ struct Adc {
 // A driver probed on a port a wrong device floods (FloodOnCom1): the
 // program stays responsive, the recording stops at once when asked, and a
 // second of the stream ends the next recording with the reason "COM1 does
-// not send <name> data: recording stopped!". Responsive: a pass of the event
-// loop runs at most two reader steps (the driver's 10 ms timer fires once a
-// pass, and twice at most while the flood's 5 ms one is due), each taking at
-// most kStepBytes off the line and the control's buffer (1024 bytes) filled
-// again after it; a reader that takes what waits would take kDepth.
+// not send <name> data: recording stopped!". Responsive, counted: between
+// two passes of the flood's 5 ms timer the driver's 10 ms timer runs at most
+// two reader steps, each taking at most kStepBytes and the control's buffer
+// (1024 bytes) filled again after it; a reader that takes all that waits
+// would take kDepth. A pass held up by a busy machine changes neither.
 inline void ExpectAFloodEndsTheRecording(FloodOnCom1& flood, const Adc& adc, const QString& name) {
     constexpr qint64 kMostInAPass = 2 * (kStepBytes + 1024);
     ASSERT_TRUE(adc.Start());
