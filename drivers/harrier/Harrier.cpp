@@ -6,9 +6,6 @@
 
 #include <QLocale>
 
-#include <chrono>
-#include <thread>
-
 constexpr DriverIdentity HarrierIdentity{
     "Harrier", "_Harrier", MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A01}"),
     MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A02}"), "HarLib", MakeGuid("{A14C6E32-5E77-4D9C-83A4-8B2D1E5F9A03}"),
@@ -22,7 +19,7 @@ void Harrier::CreateDevice() { ports::InitMillisecondClock(); }
 void Harrier::StopAcquisition() {
     ::StopAcquisition(harrier_);
     // The board settles before anything else reaches it.
-    if (harrier_.Detected) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (harrier_.Detected) ports::SettleMilliseconds(200);
 }
 
 void Harrier::SetRate(float sRate) { state_.Input.Rate = sRate > state_.Input.RateMax ? state_.Input.RateMax : sRate; }

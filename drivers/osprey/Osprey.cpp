@@ -7,9 +7,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include <chrono>
-#include <thread>
-
 constexpr DriverIdentity OspreyIdentity{
     "Osprey", "_Osprey", MakeGuid("{B25D7F43-6F88-4EAD-94B5-9C3E2F60AB01}"),
     MakeGuid("{B25D7F43-6F88-4EAD-94B5-9C3E2F60AB02}"), "OSPADC", MakeGuid("{B25D7F43-6F88-4EAD-94B5-9C3E2F60AB03}"),
@@ -31,7 +28,7 @@ void Osprey::CreateDevice() { ports::InitMillisecondClock(); }
 void Osprey::StopAcquisition() {
     osprey_.Engine.Stop();
     // The board settles before anything else reaches it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ports::SettleMilliseconds(200);
 }
 
 void Osprey::SetRange(std::int32_t range) {

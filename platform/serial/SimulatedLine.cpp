@@ -27,6 +27,7 @@ public:
         const qint64 n = std::min<qint64>(max, port_->toHost_.size());
         into.append(port_->toHost_.left(n));
         port_->toHost_.remove(0, n);
+        port_->read_ += n;
         return !(port_->closed_ && port_->toHost_.isEmpty());
     }
     qint64 BytesAvailable() override {
@@ -142,6 +143,11 @@ void SimulatedPort::PeerClose() {
 QByteArray SimulatedPort::HostWritten() const {
     std::lock_guard guard(lock_);
     return written_;
+}
+
+qint64 SimulatedPort::HostRead() const {
+    std::lock_guard guard(lock_);
+    return read_;
 }
 
 void SimulatedPort::ClearHostWritten() {

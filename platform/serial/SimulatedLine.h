@@ -45,6 +45,8 @@ public:
     // Everything the host wrote so far (also what a peer got), for tests.
     QByteArray HostWritten() const;
     void ClearHostWritten();
+    // How many bytes the host has read so far, for tests.
+    qint64 HostRead() const;
     bool IsOpen() const;
 
     // Host side: null with *error when the port is already open.
@@ -56,6 +58,7 @@ private:
     std::condition_variable readable_;
     QByteArray toHost_;
     QByteArray written_;
+    qint64 read_ = 0;
     SerialPeer* peer_ = nullptr;
     bool modemLines_;
     bool open_ = false;

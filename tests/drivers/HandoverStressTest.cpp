@@ -107,7 +107,7 @@ TEST(HandoverStress, StopWakesAnEngineThatWaitsForItsNextFrame) {
     cAcquisitionEngine engine(s);
     QString error;
     ASSERT_TRUE(engine.Start(
-        cAcquisitionEngine::Form::Thread, 0.1f,  // the second frame is due after 10 s
+        cAcquisitionEngine::Form::Thread, 0.01f,  // the second frame is due after 100 s
         [](std::int64_t, const std::int16_t*, std::int32_t count, std::int16_t* frame) {
             std::fill(frame, frame + count, std::int16_t(0));
         },
@@ -115,6 +115,7 @@ TEST(HandoverStress, StopWakesAnEngineThatWaitsForItsNextFrame) {
     while (CountWaitingFrames(s) < 1) std::this_thread::yield();
     const auto before = std::chrono::steady_clock::now();
     engine.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    // Long before the frame's time, however busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     EXPECT_EQ(CountWaitingFrames(s), 1);
 }

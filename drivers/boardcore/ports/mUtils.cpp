@@ -4,7 +4,9 @@
 #include "PortSpace.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace ports {
 
@@ -29,6 +31,11 @@ FixedMs MillisecondClock() {
 }
 
 float ClockTickMilliseconds() { return float(clockFactor.load(std::memory_order_acquire)) / 1e4f; }
+
+void SettleMilliseconds(std::int64_t ms) {
+    if (ManualClock()) AdvanceManualClock(ms * 1000);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 bool PortIn(std::uint16_t port, std::uint8_t& value) { return PortRead8(port, &value); }
 

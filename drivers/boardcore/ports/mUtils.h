@@ -20,6 +20,10 @@ bool ClockAvailable();
 FixedMs MillisecondClock();
 // The length of one clock tick in milliseconds; 0 without a clock.
 float ClockTickMilliseconds();
+// Lets a board settle for ms on the clock the boards live on: a sleep, or,
+// while the tests keep a manual clock, that clock moved on by ms (the
+// simulated boards see the time pass, and the tests can count the waits).
+void SettleMilliseconds(std::int64_t ms);
 
 // Byte access to an I/O port; false when the platform refuses it.
 bool PortIn(std::uint16_t port, std::uint8_t& value);

@@ -9,8 +9,6 @@
 #include "PortSpace.h"
 #include "cRegistry.h"
 
-#include <chrono>
-
 namespace porttest {
 
 // The ramp of the simulated boards: the k-th conversion of input, as a code.
@@ -71,13 +69,15 @@ protected:
         EXPECT_EQ(harness::LastError(adc).toStdString(), "");
         EXPECT_GE(frames, 300);
     }
-    // Milliseconds the release of the last object takes while it records.
-    double DestroyWhileRecording() {
+    // Milliseconds the board's clock moves while the last object, recording,
+    // is released: the manual clock stands still but for the driver's settle
+    // waits, so this is their sum, however busy the machine.
+    std::int64_t DestroyWhileRecording() {
         StartRecording();
-        const auto t0 = std::chrono::steady_clock::now();
+        const std::int64_t t0 = MonotonicMicroseconds();
         adc->Release();
         adc = nullptr;
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return (MonotonicMicroseconds() - t0) / 1000;
     }
 
     IADC* adc = nullptr;

@@ -136,12 +136,12 @@ TEST(EgretPlugin, SettingsDialogKeepsItsCaption) {
 // line end: the program stays responsive and a second of it ends the
 // recording with the reason.
 TEST(EgretPlugin, AStreamThatIsNotTheInstrumentsEndsTheRecording) {
-    auto pty = InstrumentOnCom1(std::make_unique<FloodSimulator>('7'));
+    FloodOnCom1 flood('7');
     Adc adc("Egret");
     ASSERT_TRUE(adc.Test());
     adc.Enable(0);
     adc.Enable(1);
-    ExpectAFloodEndsTheRecording(adc, "Egret");
+    ExpectAFloodEndsTheRecording(flood, adc, "Egret");
 }
 
 // A device that sends six words a line and no number, four lines a millisecond.

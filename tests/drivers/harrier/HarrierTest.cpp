@@ -121,7 +121,5 @@ TEST_F(HarrierTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheRec
 TEST_F(HarrierTest, AStatusReadHeldUpPastItsLimitKeepsTheRecording) { ExpectALateStatusReadKeepsTheRecording(); }
 
 TEST_F(HarrierTest, DestroyingARecordingObjectLetsTheBoardSettleOnce) {
-    const double ms = DestroyWhileRecording();
-    EXPECT_GE(ms, 200);
-    EXPECT_LT(ms, 400);
+    EXPECT_EQ(DestroyWhileRecording(), 200) << "one settle of 200 ms";
 }

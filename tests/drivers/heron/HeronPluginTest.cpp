@@ -217,12 +217,12 @@ TEST(HeronPlugin, SettingsDialogCarriesTheDriversName) {
 // records: the program stays responsive, stops at once when asked, and a
 // second of such records ends the recording with the reason.
 TEST(HeronPlugin, AStreamThatIsNotTheHeadsEndsTheRecording) {
-    auto pty = InstrumentOnCom1(std::make_unique<FloodSimulator>('\0'));
+    FloodOnCom1 flood('\0');
     Adc adc("Heron");
     ASSERT_TRUE(adc.Test()) << adc.LastError().toStdString();
     adc.SetRate(10);
     adc.Enable(0);
-    ExpectAFloodEndsTheRecording(adc, "Heron");
+    ExpectAFloodEndsTheRecording(flood, adc, "Heron");
 }
 
 }  // namespace

@@ -178,9 +178,7 @@ TEST_F(OspreyTest, TestDuringARecordingEndsItAndSaysWhy) { ExpectTestEndsTheReco
 TEST_F(OspreyTest, AStatusReadHeldUpPastItsLimitKeepsTheRecording) { ExpectALateStatusReadKeepsTheRecording(); }
 
 TEST_F(OspreyTest, DestroyingARecordingObjectLetsTheBoardSettleOnce) {
-    const double ms = DestroyWhileRecording();
-    EXPECT_GE(ms, 200);
-    EXPECT_LT(ms, 400);
+    EXPECT_EQ(DestroyWhileRecording(), 200) << "one settle of 200 ms";
 }
 
 TEST_F(OspreyTest, ABoardThatFallsSilentEndsTheRecording) {

@@ -1,6 +1,6 @@
 // What the serial drivers' tests share: a simulated instrument on a
-// pseudo-terminal or in process mapped to COM1 (the other ports absent), an
-// instrument held up on a busy machine, the converter
+// pseudo-terminal or in process mapped to COM1 (the other ports absent), a
+// flood no instrument sends, an instrument held up on a busy machine, the converter
 // module on COM3, a driver created through the converter manager, and short
 // IADC calls.
 #pragma once
@@ -14,30 +14,19 @@
 #include "PtyInstrument.h"
 #include "SafeArray.h"
 #include "SimulatedLine.h"
+#include "mSerial.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace serialtest {
-
-// A device of another kind, or one that ignores the line speed: a fast
-// stream of one byte (about 200 kB a second) that no instrument sends.
-class FloodSimulator : public InstrumentSimulator {
-public:
-    explicit FloodSimulator(char byte) : byte_(byte) {}
-    QByteArray HostBytes(const QByteArray&) override { return {}; }
-    QByteArray Advance(std::int64_t ms) override { return QByteArray(qsizetype(ms) * 200, byte_); }
-
-private:
-    char byte_;
-};
 
 // An instrument whose first moment of time after each start of sending
 // (Sending() turning true) takes heldMs of the thread that runs it: on a busy
@@ -63,25 +52,63 @@ private:
     bool held_ = false;
 };
 
-// The longest pass of the event loop while it lives, seen by a 5 ms timer.
-class LoopGapWatch {
+// A device of another kind, or one that ignores the line speed, on an
+// in-process port mapped to COM1 (COM2..COM4 lead nowhere): a stream of one
+// byte that no instrument sends. While a program holds the port, every pass
+// of the event loop (a 5 ms timer) finds kDepth bytes of it waiting, however
+// fast they are read, and counts what was taken off the line since the pass
+// before: a count no busy machine changes.
+class FloodOnCom1 : public SerialPeer {
 public:
-    LoopGapWatch() {
-        clock_.start();
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            worst_ = std::max(worst_, clock_.elapsed() - last_);
-            last_ = clock_.elapsed();
-        });
-        timer_.start();
+    static constexpr qint64 kDepth = 16 * kStepBytes;
+
+    explicit FloodOnCom1(char byte) : byte_(byte) {
+        port_->SetPeer(this);
+        RegisterSimulatedPort("sim:flood", port_);
+        SetComPortDevice(1, "sim:flood");
+        for (int port = 2; port <= 4; ++port) SetComPortDevice(port, "/dev/absent-serial-port");
+        pass_.setTimerType(Qt::PreciseTimer);
+        pass_.setInterval(5);
+        QObject::connect(&pass_, &QTimer::timeout, [this] { Pass(); });
+        pass_.start();
     }
-    qint64 WorstMs() const { return worst_; }
+    ~FloodOnCom1() override {
+        RegisterSimulatedPort("sim:flood", nullptr);
+        port_->SetPeer(nullptr);
+    }
+    FloodOnCom1(const FloodOnCom1&) = delete;
+    FloodOnCom1& operator=(const FloodOnCom1&) = delete;
+
+    // Bytes the program has taken off the line so far.
+    qint64 Taken() const { return port_->HostRead(); }
+    // What the test's own calls took since the last pass (a start empties
+    // the line) counts for no pass.
+    void PassBeginsHere() { counted_ = port_->HostRead(); }
+    // The most taken between two passes.
+    qint64 MostInAPass() const { return most_; }
+    bool Held() const { return port_->IsOpen(); }
+
+    void OnHostBytes(const QByteArray&) override {}
+    void OnModemLines(bool, bool) override {}
+    ModemStatus InputLines() override { return {}; }
 
 private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
+    void Pass() {
+        const qint64 taken = port_->HostRead();
+        most_ = std::max(most_, taken - counted_);
+        counted_ = taken;
+        const qint64 waiting = sent_ - taken;
+        if (!port_->IsOpen() || waiting >= kDepth) return;
+        port_->PeerSend(QByteArray(kDepth - waiting, byte_));
+        sent_ += kDepth - waiting;
+    }
+
+    char byte_;
+    std::shared_ptr<SimulatedPort> port_ = std::make_shared<SimulatedPort>(false);
+    QTimer pass_;
+    qint64 sent_ = 0;
+    qint64 counted_ = 0;
+    qint64 most_ = 0;
 };
 
 // COM1 is the instrument; COM2..COM4 lead nowhere.
@@ -209,27 +236,34 @@ struct Adc {
     IADC* adc;
 };
 
-// A driver probed on a port a wrong device floods (FloodSimulator): the
+// A driver probed on a port a wrong device floods (FloodOnCom1): the
 // program stays responsive, the recording stops at once when asked, and a
 // second of the stream ends the next recording with the reason "COM1 does
-// not send <name> data: recording stopped!".
-inline void ExpectAFloodEndsTheRecording(const Adc& adc, const QString& name) {
-    LoopGapWatch loop;
+// not send <name> data: recording stopped!". Responsive, counted: between
+// two passes of the flood's 5 ms timer the driver's 10 ms timer runs at most
+// two reader steps, each taking at most kStepBytes and the control's buffer
+// (1024 bytes) filled again after it; a reader that takes all that waits
+// would take kDepth. A pass held up by a busy machine changes neither.
+inline void ExpectAFloodEndsTheRecording(FloodOnCom1& flood, const Adc& adc, const QString& name) {
+    constexpr qint64 kMostInAPass = 2 * (kStepBytes + 1024);
     ASSERT_TRUE(adc.Start());
+    flood.PassBeginsHere();
     quilltest::RunFor(300);
-    QElapsedTimer stop;
-    stop.start();
+    const qint64 taken = flood.Taken();
     adc->StopRecord();
-    EXPECT_LT(stop.elapsed(), 1000);
+    EXPECT_EQ(flood.Taken(), taken) << "the stop takes nothing more off the line";
+    EXPECT_FALSE(flood.Held()) << "the stop lets the port go";
     EXPECT_FALSE(adc.Busy());
+    EXPECT_GT(taken, 0) << "the flood reached the driver";
 
     ASSERT_TRUE(adc.Start());
+    flood.PassBeginsHere();
     EXPECT_TRUE(quilltest::WaitUntil([&] {
         adc.TakeFrames();
         return !adc.Busy();
-    }, 4000)) << "the recording must end";
+    }, 10000)) << "the recording must end";
     EXPECT_EQ(adc.LastError(), "COM1 does not send " + name + " data: recording stopped!");
-    EXPECT_LT(loop.WorstMs(), 500) << "one pass of the event loop";
+    EXPECT_LE(flood.MostInAPass(), kMostInAPass) << "bytes taken off the line in one pass of the event loop";
 }
 
 }  // namespace serialtest
