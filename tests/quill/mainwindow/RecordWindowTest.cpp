@@ -1,17 +1,20 @@
 // The main window around a recording, against a scripted driver whose polls
-// the test hands over one tick at a time: what the window shows while it
-// records and after it stops, a recording too short to keep, Fixed Chart,
-// the time-scale buttons and the graph panel's commands.
+// the test hands over one tick at a time (or to the window's own timer): what
+// the window shows while it records and after it stops, a block read while
+// its next page is made, a recording too short to keep, Fixed Chart, the
+// time-scale buttons and the graph panel's commands.
 #include "ScriptedWindow.h"
 
 #include "DialogScript.h"
 #include "Document.h"
 #include "DocumentFormats.h"
+#include "EventWait.h"
 #include "Formats.h"
 #include "GDIutils.h"
 #include "PictureBox.h"
 #include "ProgramSettings.h"
 #include "Record.h"
+#include "RecordingControl.h"
 #include "Trigger.h"
 #include "mADC.h"
 #include "mMain.h"
@@ -25,6 +28,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 
@@ -130,6 +134,96 @@ TEST_F(RecordWindowTest, WhileRecordingTheGraphBoxShowsTheScrolledPictureItself)
     EXPECT_EQ(window->pbGraph->Image, painted);
     EXPECT_EQ(window->pbGraph->grab().toImage().convertToFormat(QImage::Format_RGB32), painted);
     window->cmdStart->click();
+}
+
+// Once the last page of a block is half full the next one is made on the
+// pool while the window goes on reading and drawing the block; the race
+// stage runs this case to see the two side by side. With Fixed Chart the
+// ticks past the window's width draw nothing, so no drawing the pool helps
+// with puts the window's reads in order after the page made there.
+TEST_F(RecordWindowTest, ABlockPastHalfAPageIsReadWhileItsNextPageIsMade) {
+    const auto code = [](int r, int k) { return static_cast<std::int16_t>((k * 7 + r * 131) % 4000 - 2000); };
+    std::int32_t produced = 0;
+    // A poll the window's own timer takes, continuing the codes.
+    const auto poll = [&](int n) {
+        const std::int32_t before = produced;
+        adc.Polls.push_back(
+            ScriptedADC::Generated(adc.RecordList(), n, [&code, before](int r, int k) { return code(r, before + k); }));
+        produced += n;
+        return quilltest::WaitUntil(
+            [&] { return !Document.Blocks.empty() && Document.Blocks[0].Samples == produced && adc.Polls.empty(); },
+            20000);
+    };
+    // Every frame of the block against what the driver produced.
+    const auto holdsProduced = [&]() -> ::testing::AssertionResult {
+        const BlockRec& block = Document.Blocks[0];
+        std::int32_t k = 0;
+        for (const PageRec& page : block.Pages) {
+            for (int s = 1; s <= page.Count; ++s) {
+                ++k;
+                for (int c = 0; c < block.Columns; ++c)
+                    if (page.Data(c, s) != code(c, k))
+                        return ::testing::AssertionFailure() << "frame " << k << " column " << c;
+            }
+        }
+        if (k != produced) return ::testing::AssertionFailure() << k << " frames of " << produced;
+        return ::testing::AssertionSuccess();
+    };
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const auto poolIdle = [pool] { return pool->activeThreadCount() == 0; };
+    Button("tbTime(1)")->trigger();
+    window->cmdStart->click();
+    ASSERT_TRUE(Recording);
+    ASSERT_TRUE(window->tmrGet->isActive());
+    const std::vector<std::int16_t> channels = adc.RecordList();
+    ASSERT_EQ(channels.size(), 2u);
+    // The first page, made at the start, is ready for the first poll, so the
+    // tick past half a page asks for another.
+    ASSERT_TRUE(quilltest::WaitUntil(poolIdle, 20000));
+    ASSERT_TRUE(poll(5000));
+    ASSERT_GT(window->View.ChartWidth, window->View.GraphWidth + 20);
+    ASSERT_TRUE(poll(PageSamples / 2 - 5000 + 800));  // past half the page: its follower is asked for
+    ASSERT_EQ(Document.Blocks[0].PageCount, 1);
+
+    // The window reads the block as its readout does until the pool has made
+    // the page, then reads every frame and draws it in full. Only light reads
+    // meanwhile: the race detector keeps a bounded past of each thread and
+    // drops a race whose earlier access it can no longer trace.
+    int reads = 0, wrong = 0;
+    ASSERT_TRUE(quilltest::WaitUntil(
+        [&] {
+            ++reads;
+            const RecordingControl::RecordStatus status = RecordingControl::StatusOf(0, produced);
+            if (!status.Shown || status.Lines.size() != 2 ||
+                !status.Footer.contains(QStringLiteral("Samples: %1").arg(produced)))
+                ++wrong;
+            return poolIdle();
+        },
+        20000));
+    EXPECT_EQ(wrong, 0) << reads;
+    EXPECT_TRUE(holdsProduced());
+    window->Draw(true);
+    EXPECT_FALSE(Blank(window->pbGraph->Image));
+    EXPECT_FALSE(Blank(window->pbGraph->grab().toImage()));
+
+    // On into the next page, which takes the one made ahead.
+    ASSERT_TRUE(poll(3000));
+    ASSERT_TRUE(poll(PageSamples));
+    window->cmdStart->click();
+    ASSERT_FALSE(Recording);
+    const BlockRec& block = Document.Blocks[0];
+    ASSERT_EQ(block.PageCount, 2);
+    EXPECT_EQ(block.Pages[0].Count, PageSamples);
+    EXPECT_EQ(block.Pages[1].Count, produced - PageSamples);
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(block.Pages[1].Data(c, 0), channels[c]) << c;
+    EXPECT_TRUE(holdsProduced());
+    DocumentRec copy = Document;
+    copy.Graphs.resize(std::max<int>(copy.Header.GraphCount, 0));
+    QString why;
+    EXPECT_TRUE(CheckDocumentInvariants(copy, &why, InvariantCaches | InvariantPackedPages | InvariantCachePoints))
+        << why.toStdString();
+    EXPECT_EQ(Document.Caches[0].Samples, produced);
 }
 
 TEST_F(RecordWindowTest, ARecordingOfFewerThanTwoSamplesIsDropped) {
