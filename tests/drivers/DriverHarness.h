@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +157,11 @@ inline bool WaitFor(const std::function<bool()>& condition, int deadlineMs = 100
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > deadlineMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A millisecond of the event loop, a recording's timer steps in it:
+        // the look again after each costs no core spinning meanwhile.
+        QEventLoop pass;
+        QTimer::singleShot(1, Qt::PreciseTimer, &pass, &QEventLoop::quit);
+        pass.exec();
     }
     return true;
 }
