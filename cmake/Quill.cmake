@@ -139,15 +139,14 @@ function(quill_add_plugin target name)
   target_link_libraries(${target} PRIVATE ${P_LIBS})
 endfunction()
 
-# The tests' own files compile at -O1: they run once per build, and at -O2
-# their expanded test bodies were the largest part of the build. Under the
-# sanitizers they compile at -O0, which instruments the same code in about
-# two thirds of the time. The code they test keeps the build's optimisation.
+# The tests' own files compile at -O0: they run once per build, their
+# expanded test bodies are the largest part of the build, and at -O0 they
+# compile in two thirds of the time at -O1 while the cases take no longer as
+# a whole (the slowest work is in the code they test). The code they test
+# keeps the build's optimisation.
 function(quill_test_optimisation target)
-  if(QUILL_SANITIZE)
+  if(QUILL_SANITIZE OR CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
     target_compile_options(${target} PRIVATE -O0)
-  elseif(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
 
