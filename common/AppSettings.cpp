@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSettings>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +14,12 @@
 
 namespace {
 
-QSettings Store(const QString& title) {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), title);
+// Where the settings class keeps a user's ini file for the program title:
+// $XDG_CONFIG_HOME, else ~/.config, then the organisation's folder.
+QString SettingsFileName(const QString& title) {
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QString folder = config.startsWith('/') ? QFile::decodeName(config) : QDir::homePath() + "/.config";
+    return folder + QStringLiteral("/Quillmeter/") + title + QStringLiteral(".ini");
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -156,12 +159,125 @@ bool ReadFile(const QString& fileName, QByteArray& text, int& code) {
     return true;
 }
 
+
+// The lines of key in section, in file order.
+QList<IniLine> KeyLines(const QByteArray& text, const QByteArray& sectionName, const QByteArray& keyName,
+                        qsizetype* lastInSection = nullptr) {
+    QList<IniLine> matches;
+    bool inSection = false;
+    qsizetype pos = 0;
+    IniLine l;
+    while (NextLine(text, pos, l)) {
+        const QByteArray content = text.mid(l.start, l.end - l.start);
+        if (content.startsWith('[')) {
+            qsizetype close = content.indexOf(']');
+            if (close < 0) close = content.size();
+            inSection = content.mid(1, close - 1).trimmed() == sectionName;
+            if (inSection && lastInSection) *lastInSection = l.end;
+            continue;
+        }
+        if (!inSection || l.equals < 0) continue;
+        if (lastInSection) *lastInSection = l.end;
+        if (text.mid(l.start, l.equals - l.start).trimmed() == keyName) matches.append(l);
+    }
+    return matches;
+}
+
+void ChopTrailingSpaces(QString& text, qsizetype limit) {
+    while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t')) text.chop(1);
+}
+
+// A value's text as the settings class reads it back: quotes, escapes and
+// escaped line ends undone, unquoted blanks around it dropped; a comma
+// outside quotes makes a list, which reads as no text; "@@" stands for "@"
+// and any other leading '@' for a typed value, which reads as none (false).
+bool UnescapedValue(const QByteArray& raw, QString& value) {
+    static constexpr char codes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                        {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    const QString str = QString::fromUtf8(raw);
+    QString result;
+    int pieces = 1;
+    bool inQuotes = false, quoted = false;
+    qsizetype i = 0;
+    const auto skipSpaces = [&] {
+        while (i < str.size() && (str[i] == u' ' || str[i] == u'\t')) ++i;
+    };
+    skipSpaces();
+    qsizetype chopLimit = 0;
+    while (i < str.size()) {
+        const QChar c = str[i];
+        if (c == u'\\') {
+            if (++i >= str.size()) break;
+            const QChar e = str[i++];
+            bool known = false;
+            for (const auto& code : codes)
+                if (e == QLatin1Char(code[0])) {
+                    result += QLatin1Char(code[1]);
+                    known = true;
+                }
+            if (!known && (e == u'x' || (e >= u'0' && e <= u'7'))) {
+                const int base = e == u'x' ? 16 : 8;
+                char16_t code = e == u'x' ? 0 : char16_t(e.unicode() - u'0');
+                for (bool ok = true; i < str.size(); ++i) {
+                    const int digit = QString(str[i]).toInt(&ok, base);
+                    if (!ok) break;
+                    code = char16_t(code * base + digit);
+                }
+                result += QChar(code);
+            } else if (!known && (e == u'\n' || e == u'\r') && i < str.size() &&
+                       (str[i] == u'\n' || str[i] == u'\r') && str[i] != e) {
+                ++i;
+            }
+            chopLimit = result.size();
+        } else if (c == u'"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) skipSpaces();
+        } else if (c == u',' && !inQuotes) {
+            ++pieces;
+            result.clear();
+            quoted = false;
+            ++i;
+            skipSpaces();
+            chopLimit = 0;
+        } else {
+            result += c;
+            ++i;
+        }
+    }
+    if (!quoted) ChopTrailingSpaces(result, chopLimit);
+    if (pieces > 1) {
+        value.clear();
+        return true;
+    }
+    if (result.startsWith(u'@')) {
+        if (!result.startsWith(QStringLiteral("@@"))) return false;
+        result.remove(0, 1);
+    }
+    value = result;
+    return true;
+}
+
 }  // namespace
 
-AppSettings::AppSettings(const QString& title) : title_(title), fileName_(Store(title).fileName()) {}
+AppSettings::AppSettings(const QString& title) : title_(title), fileName_(SettingsFileName(title)) {}
 
 QString AppSettings::Value(const QString& section, const QString& key, const QString& fallback) const {
-    return Store(title_).value(section + u'/' + key, fallback).toString();
+    QByteArray text;
+    int code = 0;
+    if (!ReadFile(fileName_, text, code)) return fallback;
+    return ValueIn(text, section, key, fallback);
+}
+
+QString AppSettings::ValueIn(const QByteArray& text, const QString& section, const QString& key,
+                             const QString& fallback) {
+    const QList<IniLine> lines = KeyLines(text, section.toUtf8(), key.toUtf8());
+    if (lines.isEmpty()) return fallback;
+    // The last of a key given twice holds, as for the settings class.
+    const IniLine& line = lines.back();
+    QString value;
+    return UnescapedValue(text.mid(line.equals + 1, line.end - line.equals - 1), value) ? value : fallback;
 }
 
 SaveResult AppSettings::SetValue(const QString& section, const QString& key, const QString& value) const {
@@ -187,24 +303,8 @@ QByteArray AppSettings::WithValue(const QByteArray& text, const QString& section
     const QByteArray keyName = key.toUtf8();
     const QByteArray line = keyName + '=' + EscapedValue(value);
 
-    QList<IniLine> matches;
     qsizetype lastInSection = -1;  // the end of the section's last line
-    bool inSection = false;
-    qsizetype pos = 0;
-    IniLine l;
-    while (NextLine(text, pos, l)) {
-        const QByteArray content = text.mid(l.start, l.end - l.start);
-        if (content.startsWith('[')) {
-            qsizetype close = content.indexOf(']');
-            if (close < 0) close = content.size();
-            inSection = content.mid(1, close - 1).trimmed() == sectionName;
-            if (inSection) lastInSection = l.end;
-            continue;
-        }
-        if (!inSection || l.equals < 0) continue;
-        lastInSection = l.end;
-        if (text.mid(l.start, l.equals - l.start).trimmed() == keyName) matches.append(l);
-    }
+    const QList<IniLine> matches = KeyLines(text, sectionName, keyName, &lastInSection);
 
     QByteArray out = text;
     if (!matches.isEmpty()) {

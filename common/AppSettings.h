@@ -1,6 +1,6 @@
 // A companion program's own settings (Spooler's, Panelmeter's): the ini file
 // the system's settings class keeps under the program's title. Values are
-// read by that class, as they always were; a value is written by changing its
+// read from the file's text as that class reads them; a value is written by changing its
 // line in the file's text and saving the text through SaveFile, so a sync or
 // close the disk refuses leaves the old file byte for byte and says why (the
 // settings class would replace the file and say nothing). Every other line
@@ -26,6 +26,10 @@ public:
 
     // The ini text with key in section set to value (the line replaced, or
     // added to the section, or the section added at the end).
+    // key's value in section of the ini text, read as the settings class
+    // reads it; fallback when it holds none.
+    static QString ValueIn(const QByteArray& text, const QString& section, const QString& key,
+                           const QString& fallback = {});
     static QByteArray WithValue(const QByteArray& text, const QString& section, const QString& key,
                                 const QString& value);
 

@@ -82,6 +82,10 @@ TEST(AppSettings, AValueIsWrittenAsTheSettingsClassWritesIt) {
         const QString file = folder + QStringLiteral("/ours%1.ini").arg(n++);
         WriteAll(file, AppSettings::WithValue(before, "Setting", "FilePath", value));
         EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("Setting/FilePath").toString(), value);
+        // We read the class's own bytes back as it was given too.
+        EXPECT_EQ(AppSettings::ValueIn(fresh, "Setting", "FilePath").toStdString(), value.toStdString());
+        EXPECT_EQ(AppSettings::ValueIn(after, "Setting", "FilePath").toStdString(), value.toStdString());
+        EXPECT_EQ(AppSettings::ValueIn(after, "Setting", "Zeta").toStdString(), "last");
     }
 }
 
@@ -136,6 +140,17 @@ TEST(AppSettings, EveryOtherLineOfTheFileIsKept) {
         changedKeys.removeAll("Setting/FilePath");
         EXPECT_EQ(changedKeys, keys);
         for (const QString& key : keys) EXPECT_EQ(changed.value(key), before.value(key)) << key.toStdString();
+        // We read the hand-edited file as the class does, every key of a section.
+        const QString none = QStringLiteral("<none>");
+        EXPECT_EQ(AppSettings::ValueIn(c.before, "Setting", "FilePath", none).toStdString(),
+                  before.value("Setting/FilePath", none).toString().toStdString());
+        for (const QString& key : before.allKeys()) {
+            const qsizetype slash = key.indexOf(u'/');
+            if (slash < 0) continue;
+            EXPECT_EQ(AppSettings::ValueIn(c.before, key.left(slash), key.mid(slash + 1), none).toStdString(),
+                      before.value(key).toString().toStdString())
+                << key.toStdString();
+        }
     }
 }
 

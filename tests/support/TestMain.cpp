@@ -30,6 +30,9 @@ public:
         // The variable too, so that a program a case starts shares its store.
         setenv("QUILLMETER_REGISTRY", (settings + "/registry.db").toLocal8Bit().constData(), 1);
         RegUseStore({});
+        // The companion programs' ini files, and the settings class the tests
+        // read them with, in the case's folder.
+        setenv("XDG_CONFIG_HOME", settings.toLocal8Bit().constData(), 1);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
     }
     // After the fixture is gone: the plug-ins whose objects were all released
