@@ -35,17 +35,33 @@ QString FinalName(const QString& fileName) {
 
 }  // namespace
 
-SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-    const QString finalName = FinalName(fileName);
-    const QByteArray target = QFile::encodeName(finalName);
+ReplacementFile CreateReplacementFile(const QString& fileName) {
+    ReplacementFile file;
+    file.Target = FinalName(fileName);
+    const QByteArray target = QFile::encodeName(file.Target);
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
-    // A file the user may not change is not replaced behind its back.
-    if (exists && ::access(target.constData(), W_OK) != 0) return Refused(errno);
-    std::string temporary;
-    int fd = CreateFileBeside(target.constData(), &temporary);
-    if (fd < 0) return Refused(errno);
-    if (exists) ::fchmod(fd, existing.st_mode & 07777);
+    // A file the user may not change is not replaced behind its back. The
+    // effective ids decide, as for an open of the file itself.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        file.Code = errno;
+        return file;
+    }
+    file.Fd = CreateFileBeside(target.constData(), &file.Written);
+    if (file.Fd < 0) {
+        file.Code = errno;
+        return file;
+    }
+    if (exists) ::fchmod(file.Fd, existing.st_mode & 07777);
+    return file;
+}
+
+SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
+    const ReplacementFile file = CreateReplacementFile(fileName);
+    if (file.Fd < 0) return Refused(file.Code);
+    const int fd = file.Fd;
+    const std::string& temporary = file.Written;
+    const QByteArray target = QFile::encodeName(file.Target);
 
     int code = 0;
     {
@@ -66,7 +82,7 @@ SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&
         code = FinishWrittenFile(fd, temporary.c_str(), target.constData());
     }
     if (!code) return SaveResult{true, 0, {}};
-    qCWarning(lcSaveFile) << "not saved:" << finalName << SystemErrorText(code);
+    qCWarning(lcSaveFile) << "not saved:" << file.Target << SystemErrorText(code);
     ::unlink(temporary.c_str());
     return Refused(code);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QIODevice;
 
@@ -21,6 +22,21 @@ struct SaveResult {
 
     explicit operator bool() const { return Saved; }
 };
+
+// The new file a save writes before it takes the name of the file it replaces.
+struct ReplacementFile {
+    int Fd = -1;          // open for writing; -1 when refused
+    int Code = 0;         // the error number of the refusal
+    std::string Written;  // its name, in the folder of Target
+    QString Target;       // the file replaced: a symbolic link's target, so the link stays a link
+};
+
+// The rules every writer that replaces a file keeps, in one place: follows
+// fileName's links to the file they name, refuses a file there that the
+// process may not change (Code says why), and creates the new file beside
+// it, with that file's permissions when it exists. The writer finishes it
+// with FinishWrittenFile onto Target, or closes and removes it.
+ReplacementFile CreateReplacementFile(const QString& fileName);
 
 // Creates the file beside fileName, hands it to write and, when write returns
 // true, finishes it in fileName's place (a symbolic link's target is the

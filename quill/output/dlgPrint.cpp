@@ -7,6 +7,7 @@
 #include "GDIutils.h"
 #include "PageRender.h"
 #include "ProgramSettings.h"
+#include "SaveFile.h"
 #include "cFileDlg.h"
 #include "cMetaDC.h"
 #include "cPrint.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string>
 
 Q_LOGGING_CATEGORY(lcPrint, "quill.print")
 
@@ -210,6 +209,7 @@ void dlgPrint::Discard() {
     partFd_ = -1;
     if (!pdfTarget_.isEmpty() && !partial.isEmpty()) QFile::remove(partial);
     pdfTarget_.clear();
+    pdfReplaced_.clear();
 }
 
 QString dlgPrint::WhichFile(const QString& reason) const {
@@ -288,7 +288,7 @@ void dlgPrint::cmdOk_Click() {
         // name, in one step.
         FileCall refusedAt = FileCall::Sync;
         code = FinishWrittenFile(partFd_, QFile::encodeName(printer_->outputFileName()).constData(),
-                                 QFile::encodeName(pdfTarget_).constData(), &refusedAt);
+                                 QFile::encodeName(pdfReplaced_).constData(), &refusedAt);
         partFd_ = -1;
         if (code) {
             error = refusedAt == FileCall::Rename
@@ -299,6 +299,7 @@ void dlgPrint::cmdOk_Click() {
         }
         PrintedFile = pdfTarget_;
         pdfTarget_.clear();
+        pdfReplaced_.clear();
     }
     printer_.reset();
     Printing = false;
@@ -346,21 +347,24 @@ bool dlgPrint::SelectPrinter(QString& error) {
             return false;
         }
         pdfTarget_ = pdf.Filename();
-        const QFileInfo target(pdfTarget_);
         files.SetInitDir(pdf.InitDir());
         printer_->setOutputFormat(QPrinter::PdfFormat);
         // Finer than any printer the file goes to; the traces' envelope is made per pixel of it.
         printer_->setResolution(600);
-        // The run writes into a new file of its own beside the chosen one,
+        // The run writes into a new file of its own beside the file it
+        // replaces, as every save does (through a link, with the replaced
+        // file's permissions, never over a file the user may not change),
         // kept open from here so that its sync reports what the printer's
         // writes and close did not.
-        std::string part;
-        partFd_ = CreateFileBeside(QFile::encodeName(target.absoluteFilePath()).constData(), &part);
-        if (partFd_ < 0) {
-            error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(errno));
+        const ReplacementFile part = CreateReplacementFile(pdfTarget_);
+        if (part.Fd < 0) {
+            error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) +
+                    WhichFile(Reason(part.Code));
             return false;
         }
-        printer_->setOutputFileName(QFile::decodeName(QByteArray::fromStdString(part)));
+        partFd_ = part.Fd;
+        pdfReplaced_ = part.Target;
+        printer_->setOutputFileName(QFile::decodeName(QByteArray::fromStdString(part.Written)));
     } else if (QPrinterInfo::printerInfo(Layout.DeviceName).isNull()) {
         error = QStringLiteral("The printer %1 is not available.").arg(Layout.DeviceName);
         return false;

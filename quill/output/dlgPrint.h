@@ -85,7 +85,8 @@ private:
     std::int32_t graphAreaHeight_ = 0;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
-    QString pdfTarget_;  // the file the user chose; the run writes beside it first
+    QString pdfTarget_;    // the file the user chose; the run writes beside it first
+    QString pdfReplaced_;  // the file that takes the run's file: a link's target
     // The run's own descriptor of that file, open from the run's start,
     // so its sync reports what the printer's writes and close did not.
     int partFd_ = -1;

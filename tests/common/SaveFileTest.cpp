@@ -5,6 +5,7 @@
 #include "SaveFile.h"
 
 #include "FileCallFailure.h"
+#include "FilePermissionsHeld.h"
 #include "FileSizeLimit.h"
 #include "Formats.h"
 #include "TestFiles.h"
@@ -116,6 +117,33 @@ TEST(SaveFile, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
     ASSERT_TRUE(SaveFile(link, [](QIODevice& file) { return file.write("through the link") == 16; }));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ReadAll(target), "through the link");
+}
+
+// A file the user may not change is not replaced behind the user's back, nor
+// through a link to it: the save is refused before anything is written.
+TEST(SaveFile, AFileTheUserMayNotChangeIsNotReplaced) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "through a link" : "by its name");
+        const QString dir = CaseFolder(link ? "read-only, linked" : "read-only", true);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir + "/saved.dat").constData(), 0444), 0);
+        if (link) ASSERT_EQ(::symlink("saved.dat", QFile::encodeName(dir + "/link.dat").constData()), 0);
+        const auto before = FolderFiles(dir);
+        bool asked = false;
+        SaveResult saved{true, 0, {}};
+        {
+            // As any user, root too: the file's mode bits decide.
+            FilePermissionsHeld held;
+            saved = SaveFile(dir + (link ? "/link.dat" : "/saved.dat"), [&asked](QIODevice& file) {
+                asked = true;
+                return WriteCarelessly(file, 1);
+            });
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(saved.Code, EACCES);
+        EXPECT_EQ(saved.Reason, SystemErrorText(EACCES));
+        EXPECT_EQ(FolderFiles(dir), before);
+    }
 }
 
 // A network file system or a full quota refuses the bytes only at the sync or

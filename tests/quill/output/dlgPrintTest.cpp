@@ -7,6 +7,7 @@
 
 #include "DialogScript.h"
 #include "FileCallFailure.h"
+#include "FilePermissionsHeld.h"
 #include "FileSizeLimit.h"
 #include "Formats.h"
 #include "TestFiles.h"
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -503,6 +505,81 @@ TEST_F(dlgPrintTest, PrintingOverAFileThatExistsAsksFirst) {
         }
         // The file written first is a hidden one of a name of its own.
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// A PDF printed over a file keeps the rules of every save: the file keeps
+// the permissions the user gave it, a link stays a link and the file it
+// names takes the PDF, and a file the user may not change is not replaced
+// (refused before the first page, nothing left beside it).
+TEST_F(dlgPrintTest, APdfOverAFileKeepsItsPermissionsFollowsALinkAndSparesAReadOnlyFile) {
+    MakeDocument(1, 50, 1000, [](int, std::int32_t) { return static_cast<std::int16_t>(0); });
+    struct Case {
+        const char* what;
+        mode_t mode;  // of the file there before
+        bool link;    // the name chosen is a link to that file
+        bool refused;
+    };
+    const Case cases[] = {
+        {"private", 0600, false, false},
+        {"group readable", 0640, false, false},
+        {"through a link", 0640, true, false},
+        {"read-only", 0444, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = File(QString::fromLatin1(c.what));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString report = folder + QStringLiteral("/report.pdf");
+        const QString chosen = c.link ? folder + QStringLiteral("/latest.pdf") : report;
+        quilltest::WriteAll(report, "kept as it was");
+        ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), c.mode), 0);
+        if (c.link) ASSERT_EQ(::symlink("report.pdf", QFile::encodeName(chosen).constData()), 0);
+        const auto files = quilltest::FolderFiles(folder);
+        const auto before = dialogs.Dialogs().size();
+        dialogs.AnswerFile(chosen);
+        dialogs.AnswerMsgBox(IDYES);  // replace it
+        if (c.refused) dialogs.AnswerMsgBox(IDOK);
+        QString printed = QStringLiteral("not run");
+        dlgPrint::SetAnswer([&](dlgPrint& dialog) {
+            // As any user, root too: the file's mode bits decide. A new
+            // file comes out 0644, so a replaced file's own mode shows.
+            FilePermissionsHeld held;
+            const mode_t mask = ::umask(022);
+            dialog.cmdOk->click();
+            ::umask(mask);
+            printed = dialog.PrintedFile;
+            EXPECT_FALSE(dialog.Printing);
+        });
+        dlgPrint::ShowPrint(kGraphArea);
+        ASSERT_EQ(dialogs.Dialogs().size(), before + (c.refused ? 3 : 2))
+            << dialogs.Dialogs().back().Text.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(report).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        if (c.refused) {
+            EXPECT_TRUE(printed.isEmpty());
+            const auto& shown = dialogs.Dialogs().back();
+            EXPECT_EQ(shown.Title, QStringLiteral("Print Error"));
+            EXPECT_EQ(shown.Text.toStdString(),
+                      (QStringLiteral("Unable to start printing on Print to PDF file.\r\n") +
+                       FileErrorText(chosen, SystemErrorText(EACCES)))
+                          .toStdString());
+            EXPECT_EQ(quilltest::FolderFiles(folder), files);
+            continue;
+        }
+        EXPECT_EQ(printed.toStdString(), chosen.toStdString());
+        EXPECT_TRUE(quilltest::ReadAll(report).startsWith("%PDF"));
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(chosen).isSymLink());
+            char named[64] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(chosen).constData(), named, sizeof named - 1);
+            EXPECT_STREQ(length > 0 ? named : "", "report.pdf");
+        }
+        QStringList names{QStringLiteral("report.pdf")};
+        if (c.link) names.prepend(QStringLiteral("latest.pdf"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), names);
     }
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
