@@ -1,15 +1,14 @@
 // A companion program's own settings (Spooler's, Panelmeter's): the ini file
-// the system's settings class keeps under the program's title. Values are
-// read from the file's text as that class reads them; a value is written by changing its
-// line in the file's text and saving the text through SaveFile, so a sync or
-// close the disk refuses leaves the old file byte for byte and says why (the
-// settings class would replace the file and say nothing). Every other line
-// of the file is kept as it was.
+// the system's settings class keeps under the organisation and the program's
+// title. The class itself reads and writes the text, on a private copy of the
+// file's bytes: a value is read as the class reads it, and a changed text is
+// saved through SaveFile, so a sync or close the disk refuses leaves the old
+// file byte for byte and says why (the class would replace the file and say
+// nothing).
 #pragma once
 
 #include "SaveFile.h"
 
-#include <QByteArray>
 #include <QString>
 
 class AppSettings {
@@ -17,21 +16,16 @@ public:
     explicit AppSettings(const QString& title);
 
     QString FileName() const { return fileName_; }
-    // section and key are plain names (letters and digits).
+    // key's value in section, as the settings class reads it; a key the
+    // program's file lacks is looked for in the class's fallback files (the
+    // organisation's file, the system-wide ones). fallback when none holds
+    // it, or when the program's file cannot be read.
     QString Value(const QString& section, const QString& key, const QString& fallback = {}) const;
-    // Saves value under key; a file that holds it already is not written.
+    // Saves value under key; a file that holds it already is not written,
+    // and a file that cannot be read is refused (never taken as empty).
     SaveResult SetValue(const QString& section, const QString& key, const QString& value) const;
     // The message for a refused SetValue.
     QString NotSavedText(const SaveResult& refusal) const;
-
-    // The ini text with key in section set to value (the line replaced, or
-    // added to the section, or the section added at the end).
-    // key's value in section of the ini text, read as the settings class
-    // reads it; fallback when it holds none.
-    static QString ValueIn(const QByteArray& text, const QString& section, const QString& key,
-                           const QString& fallback = {});
-    static QByteArray WithValue(const QByteArray& text, const QString& section, const QString& key,
-                                const QString& value);
 
 private:
     QString title_;

@@ -1,26 +1,35 @@
-// A companion program's settings file: a value is written as the system's
-// settings class writes it (so it reads it back, and a file it wrote stays
-// the same text), every other line of a file is kept, and a save the disk
-// refuses at sync or close keeps the old file byte for byte and says why.
+// A companion program's settings file: every file reads as the system's
+// settings class reads it, a value is written as that class writes it, a
+// file that cannot be read is refused and kept, and a save the disk refuses
+// at sync or close keeps the old file byte for byte and says why.
 #include "AppSettings.h"
 
 #include "FileCallFailure.h"
+#include "FilePermissionsHeld.h"
 #include "Formats.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
 using quilltest::FolderFiles;
 using quilltest::ReadAll;
 using quilltest::WriteAll;
+
+const QString kTitle = QStringLiteral("Settings Test");
+const QString kNone = QStringLiteral("<none>");
 
 // The texts a folder name or a number may be, and the ones the ini form
 // must quote or escape.
@@ -42,16 +51,36 @@ const char* const kValues[] = {
     "control\x1f" "f",
     "@at the start",
     "@Variant(not typed)",
+    "/home/a@b",
+    "mail@host",
     "#hash and [brackets]",
     "/home/użytkownik/測定/😀",
 };
 
-// The bytes the settings class writes for a file holding text in key of
-// section after setup; each call a file of its own, as the class keeps what
-// it read of a file.
-QByteArray WrittenByTheClass(const QString& folder, int n, const std::function<void(QSettings&)>& setup,
+// The settings class's reading of a file's bytes; each call a file of its
+// own, as the class keeps what it read of a file by its name.
+class ClassReading {
+public:
+    const QSettings& Of(const QByteArray& bytes) {
+        const QString file =
+            quilltest::CaseFolder(QStringLiteral("class")) + QStringLiteral("/%1.ini").arg(readings_.size());
+        WriteAll(file, bytes);
+        return *readings_.emplace_back(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    }
+
+private:
+    std::vector<std::unique_ptr<QSettings>> readings_;
+};
+
+void PutFile(const QString& fileName, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    WriteAll(fileName, bytes);
+}
+
+// The bytes the settings class writes for a file holding value under
+// Setting/FilePath after setup.
+QByteArray WrittenByTheClass(const QString& file, const std::function<void(QSettings&)>& setup,
                              const QString& value) {
-    const QString file = folder + QStringLiteral("/class%1.ini").arg(n);
     {
         QSettings settings(file, QSettings::IniFormat);
         setup(settings);
@@ -61,6 +90,7 @@ QByteArray WrittenByTheClass(const QString& folder, int n, const std::function<v
 }
 
 TEST(AppSettings, AValueIsWrittenAsTheSettingsClassWritesIt) {
+    const AppSettings settings(kTitle);
     const QString folder = quilltest::CaseFolder();
     const auto nothing = [](QSettings&) {};
     const auto others = [](QSettings& s) {
@@ -70,95 +100,188 @@ TEST(AppSettings, AValueIsWrittenAsTheSettingsClassWritesIt) {
         s.setValue(QStringLiteral("Setting/Zeta"), QStringLiteral("last"));
     };
     int n = 0;
-    const QByteArray before = WrittenByTheClass(folder, n++, others, QStringLiteral("/old/folder"));
+    const QByteArray before = WrittenByTheClass(folder + QStringLiteral("/before.ini"), others, "/old/folder");
+    ClassReading theClass;
     for (const char* raw : kValues) {
         const QString value = QString::fromUtf8(raw);
         SCOPED_TRACE(raw);
-        const QByteArray fresh = WrittenByTheClass(folder, n++, nothing, value);
-        EXPECT_EQ(AppSettings::WithValue({}, "Setting", "FilePath", value).toStdString(), fresh.toStdString());
-        const QByteArray after = WrittenByTheClass(folder, n++, others, value);
-        EXPECT_EQ(AppSettings::WithValue(before, "Setting", "FilePath", value).toStdString(), after.toStdString());
-        // And the class reads it back as it was given.
-        const QString file = folder + QStringLiteral("/ours%1.ini").arg(n++);
-        WriteAll(file, AppSettings::WithValue(before, "Setting", "FilePath", value));
-        EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("Setting/FilePath").toString(), value);
-        // We read the class's own bytes back as it was given too.
-        EXPECT_EQ(AppSettings::ValueIn(fresh, "Setting", "FilePath").toStdString(), value.toStdString());
-        EXPECT_EQ(AppSettings::ValueIn(after, "Setting", "FilePath").toStdString(), value.toStdString());
-        EXPECT_EQ(AppSettings::ValueIn(after, "Setting", "Zeta").toStdString(), "last");
+        for (const bool withOthers : {false, true}) {
+            SCOPED_TRACE(withOthers ? "in a file with other keys" : "no file");
+            QFile::remove(settings.FileName());
+            if (withOthers) PutFile(settings.FileName(), before);
+            ASSERT_TRUE(settings.SetValue("Setting", "FilePath", value));
+            const QByteArray ours = ReadAll(settings.FileName());
+            const QString file = folder + QStringLiteral("/class%1.ini").arg(n++);
+            if (withOthers) WriteAll(file, before);
+            EXPECT_EQ(ours.toStdString(), WrittenByTheClass(file, withOthers ? others : nothing, value).toStdString());
+            // Both the class and we read it back as it was given.
+            EXPECT_EQ(theClass.Of(ours).value("Setting/FilePath").toString().toStdString(), value.toStdString());
+            EXPECT_EQ(settings.Value("Setting", "FilePath").toStdString(), value.toStdString());
+            if (withOthers) EXPECT_EQ(settings.Value("Setting", "Zeta").toStdString(), "last");
+        }
     }
 }
 
-// A file edited by hand keeps every other line: only the key's line in its
-// section changes, a missing key joins its section, a missing section is
-// added at the end.
-TEST(AppSettings, EveryOtherLineOfTheFileIsKept) {
+// Every file reads as the class reads it: a byte-order mark before the first
+// section, typed values, a value that begins with a single '@', a malformed
+// escape, a key name written with percent signs.
+TEST(AppSettings, AFileReadsAsTheSettingsClassReadsIt) {
     struct Case {
         const char* what;
-        const char* before;
-        const char* after;
+        QByteArray text;
+        const char* value;  // of Setting/FilePath, as the class reads it
     };
     const Case cases[] = {
-        {"no file", "", "[Setting]\nFilePath=/new\n"},
-        {"another section", "[Other]\nFilePath=/x\n", "[Other]\nFilePath=/x\n\n[Setting]\nFilePath=/new\n"},
-        {"no line end at the end", "[Other]\nA=1", "[Other]\nA=1\n\n[Setting]\nFilePath=/new\n"},
-        {"the section without the key", "[Setting]\nA=1\n\n[Other]\nB=2\n",
-         "[Setting]\nA=1\nFilePath=/new\n\n[Other]\nB=2\n"},
-        {"the section last, no line end", "[Setting]\nA=1", "[Setting]\nA=1\nFilePath=/new\n"},
-        {"an empty section", "[Setting]\n[Other]\nB=2\n", "[Setting]\nFilePath=/new\n[Other]\nB=2\n"},
-        {"comments and spaces", "; mine\n[Setting]\n  FilePath  =  /old ; why\n; end\n",
-         "; mine\n[Setting]\n  FilePath=/new; why\n; end\n"},
-        {"windows line ends", "[Setting]\r\nA=1\r\n[Other]\r\nB=2\r\n",
-         "[Setting]\r\nA=1\r\nFilePath=/new\r\n[Other]\r\nB=2\r\n"},
-        {"a quoted value over two lines", "[Setting]\nA=\"one\nFilePath=/not a key\"\nFilePath=/old\n",
-         "[Setting]\nA=\"one\nFilePath=/not a key\"\nFilePath=/new\n"},
-        {"an escaped line end", "[Setting]\nA=one\\\nFilePath=/not a key\n",
-         "[Setting]\nA=one\\\nFilePath=/not a key\nFilePath=/new\n"},
-        {"the key twice", "[Setting]\nFilePath=/a\nFilePath=/b\n", "[Setting]\nFilePath=/new\nFilePath=/new\n"},
-        {"the section twice", "[Setting]\nA=1\n[Other]\nB=2\n[Setting]\nC=3\n",
-         "[Setting]\nA=1\n[Other]\nB=2\n[Setting]\nC=3\nFilePath=/new\n"},
-        {"a key of that name elsewhere", "[General]\nFilePath=/g\n[Settings]\nFilePath=/s\n",
-         "[General]\nFilePath=/g\n[Settings]\nFilePath=/s\n\n[Setting]\nFilePath=/new\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Setting]\nFilePath=/marked\n", "/marked"},
+        {"a byte array", "[Setting]\nFilePath=@ByteArray(/home/user)\n", "/home/user"},
+        {"an invalid value", "[Setting]\nFilePath=@Invalid()\n", ""},
+        {"a single '@' first", "[Setting]\nFilePath=@home\n", "@home"},
+        {"a doubled '@' first", "[Setting]\nFilePath=@@home\n", "@home"},
+        {"'\\x' without digits", "[Setting]\nFilePath=/home\\x\n", "/home"},
+        {"'\\x' without digits, quoted", "[Setting]\nFilePath=\"/ho\\xme\"\n", "/home"},
+        {"a percent-encoded key", "[Setting]\nFile%50ath=/encoded\n", "/encoded"},
+        {"a percent-encoded section", "[Sett%69ng]\nFilePath=/encoded\n", "/encoded"},
+        {"a list", "[Setting]\nFilePath=/a, /b\n", ""},
+        {"no such key", "[Setting]\nOther=/x\n", "<none>"},
     };
-    const QString folder = quilltest::CaseFolder();
-    int n = 0;
+    const AppSettings settings(kTitle);
+    ClassReading theClass;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray after = AppSettings::WithValue(c.before, "Setting", "FilePath", "/new");
-        EXPECT_EQ(after.toStdString(), c.after);
-        // The class reads the new value, and every other value as it was.
-        const QString was = folder + QStringLiteral("/was%1.ini").arg(n);
-        const QString now = folder + QStringLiteral("/now%1.ini").arg(n++);
-        WriteAll(was, c.before);
-        WriteAll(now, after);
-        QSettings before(was, QSettings::IniFormat);
-        QSettings changed(now, QSettings::IniFormat);
-        EXPECT_EQ(changed.value("Setting/FilePath").toString(), "/new");
-        QStringList keys = before.allKeys();
-        keys.removeAll("Setting/FilePath");
-        QStringList changedKeys = changed.allKeys();
-        changedKeys.removeAll("Setting/FilePath");
-        EXPECT_EQ(changedKeys, keys);
-        for (const QString& key : keys) EXPECT_EQ(changed.value(key), before.value(key)) << key.toStdString();
-        // We read the hand-edited file as the class does, every key of a section.
-        const QString none = QStringLiteral("<none>");
-        EXPECT_EQ(AppSettings::ValueIn(c.before, "Setting", "FilePath", none).toStdString(),
-                  before.value("Setting/FilePath", none).toString().toStdString());
-        for (const QString& key : before.allKeys()) {
+        PutFile(settings.FileName(), c.text);
+        const std::string read = settings.Value("Setting", "FilePath", kNone).toStdString();
+        EXPECT_EQ(read, c.value);
+        EXPECT_EQ(read, theClass.Of(c.text).value("Setting/FilePath", kNone).toString().toStdString());
+    }
+}
+
+// A file edited by hand, or by another program: after a value is written,
+// the class reads it, and every other key as it read it before. The class
+// writes the whole file anew, so comments, blank lines, line ends, the order
+// of keys and a byte-order mark are not kept; a section given twice becomes
+// one.
+TEST(AppSettings, EveryOtherKeyOfTheFileReadsAsBefore) {
+    struct Case {
+        const char* what;
+        QByteArray before;
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"another section", "[Other]\nFilePath=/x\n"},
+        {"no line end at the end", "[Other]\nA=1"},
+        {"the section without the key", "[Setting]\nA=1\n\n[Other]\nB=2\n"},
+        {"the section last, no line end", "[Setting]\nA=1"},
+        {"an empty section", "[Setting]\n[Other]\nB=2\n"},
+        {"comments and spaces", "; mine\n[Setting]\n  FilePath  =  /old ; why\n; end\n"},
+        {"windows line ends", "[Setting]\r\nA=1\r\n[Other]\r\nB=2\r\n"},
+        {"a quoted value over two lines", "[Setting]\nA=\"one\nFilePath=/not a key\"\nFilePath=/old\n"},
+        {"an escaped line end", "[Setting]\nA=one\\\nFilePath=/not a key\n"},
+        {"the key twice", "[Setting]\nFilePath=/a\nFilePath=/b\n"},
+        {"the section twice", "[Setting]\nA=1\n[Other]\nB=2\n[Setting]\nC=3\n"},
+        {"a key of that name elsewhere", "[General]\nFilePath=/g\n[Settings]\nFilePath=/s\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Setting]\nFilePath=/marked\nA=1\n[Other]\nB=2\n"},
+        {"typed values", "[Setting]\nA=@ByteArray(abc)\nB=@Invalid()\nC=@single\nD=x\\x\n"},
+    };
+    const AppSettings settings(kTitle);
+    ClassReading theClass;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settings.FileName());
+        if (!c.before.isNull()) PutFile(settings.FileName(), c.before);
+        // We read the file as the class does, every key of it.
+        const QSettings& before = theClass.Of(c.before);
+        const QStringList keys = before.allKeys();
+        EXPECT_EQ(settings.Value("Setting", "FilePath", kNone).toStdString(),
+                  before.value("Setting/FilePath", kNone).toString().toStdString());
+        for (const QString& key : keys) {
             const qsizetype slash = key.indexOf(u'/');
             if (slash < 0) continue;
-            EXPECT_EQ(AppSettings::ValueIn(c.before, key.left(slash), key.mid(slash + 1), none).toStdString(),
+            EXPECT_EQ(settings.Value(key.left(slash), key.mid(slash + 1), kNone).toStdString(),
                       before.value(key).toString().toStdString())
                 << key.toStdString();
         }
+        QVariantMap was;
+        for (const QString& key : keys) was[key] = before.value(key);
+
+        ASSERT_TRUE(settings.SetValue("Setting", "FilePath", "/new"));
+        const QByteArray after = ReadAll(settings.FileName());
+        EXPECT_EQ(after.count("[Setting]"), 1) << after.toStdString();
+        EXPECT_FALSE(after.startsWith("\xEF\xBB\xBF"));
+        const QSettings& changed = theClass.Of(after);
+        EXPECT_EQ(changed.value("Setting/FilePath").toString(), "/new");
+        EXPECT_EQ(settings.Value("Setting", "FilePath").toStdString(), "/new");
+        was.remove("Setting/FilePath");
+        QStringList changedKeys = changed.allKeys();
+        changedKeys.removeAll("Setting/FilePath");
+        EXPECT_EQ(changedKeys, was.keys());
+        for (const QString& key : was.keys())
+            EXPECT_EQ(changed.value(key), was[key]) << key.toStdString();
     }
+}
+
+// A key the program's file lacks is read from the class's fallback file,
+// the organisation's; a key the program's own file holds wins. Writing
+// changes only the program's file.
+TEST(AppSettings, AKeyTheFileLacksIsReadFromTheOrganisationsFile) {
+    const AppSettings settings(kTitle);
+    const QString organisationFile =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter")).fileName();
+    ASSERT_NE(organisationFile, settings.FileName());
+    const QByteArray organisation = "[Setting]\nFilePath=/organisation\nDisplayColor=2\n";
+    PutFile(organisationFile, organisation);
+    const auto classReads = [](const char* key) {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmeter"), kTitle)
+            .value(key, kNone)
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(settings.Value("Setting", "FilePath", kNone).toStdString(), "/organisation");
+    EXPECT_EQ(classReads("Setting/FilePath"), "/organisation");
+
+    PutFile(settings.FileName(), "[Setting]\nFilePath=/own\n");
+    EXPECT_EQ(settings.Value("Setting", "FilePath", kNone).toStdString(), "/own");
+    EXPECT_EQ(settings.Value("Setting", "DisplayColor", kNone).toStdString(), "2");
+    EXPECT_EQ(settings.Value("Setting", "Missing", kNone).toStdString(), "<none>");
+    EXPECT_EQ(classReads("Setting/FilePath"), "/own");
+    EXPECT_EQ(classReads("Setting/DisplayColor"), "2");
+
+    ASSERT_TRUE(settings.SetValue("Setting", "DisplayColor", "1"));
+    EXPECT_EQ(settings.Value("Setting", "DisplayColor", kNone).toStdString(), "1");
+    EXPECT_EQ(ReadAll(organisationFile).toStdString(), organisation.toStdString());
+}
+
+// A file the user may not read is neither taken as empty nor replaced: the
+// save is refused with the system's reason, the file stays byte for byte,
+// and reading gives the fallback.
+TEST(AppSettings, AFileThatCannotBeReadIsRefusedAndKept) {
+    const AppSettings settings(kTitle);
+    const QByteArray text = "[Setting]\nFilePath=/kept\nOther=1\n";
+    PutFile(settings.FileName(), text);
+    const QString folder = QFileInfo(settings.FileName()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(settings.FileName(), {}));
+    const auto before = FolderFiles(folder);
+    SaveResult saved{true, 0, {}};
+    QString read;
+    {
+        FilePermissionsHeld held;
+        saved = settings.SetValue("Setting", "FilePath", "/new");
+        read = settings.Value("Setting", "FilePath", "/fallback");
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Code, EACCES);
+    EXPECT_EQ(settings.NotSavedText(saved),
+              "Unable to save the settings in \"" + settings.FileName() + "\"!\r\n" + SystemErrorText(EACCES));
+    EXPECT_EQ(read, "/fallback");
+    EXPECT_EQ(FolderFiles(folder), before);
+    ASSERT_TRUE(QFile::setPermissions(settings.FileName(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(ReadAll(settings.FileName()).toStdString(), text.toStdString());
 }
 
 // Refused at the sync or the close, a save leaves the file byte for byte and
 // nothing beside it, and says why in the system's words; a value the file
 // holds already is not written at all.
 TEST(AppSettings, ASaveTheDiskRefusesKeepsTheOldFile) {
-    const AppSettings settings(QStringLiteral("Settings Test"));
+    const AppSettings settings(kTitle);
     const QString folder = QFileInfo(settings.FileName()).absolutePath();
     EXPECT_FALSE(QFileInfo::exists(folder));
     ASSERT_TRUE(settings.SetValue("Setting", "FilePath", "/old folder"));
