@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -76,8 +75,5 @@ BENCHMARK(FramesOfEightChannels);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The driver keeps its settings in a registry file of the benchmark's own.
-    QTemporaryDir home;
-    setenv("QUILLMETER_REGISTRY", (home.path() + "/registry.db").toLocal8Bit().constData(), 1);
     return RunBenchmarks(argc, argv);
 }

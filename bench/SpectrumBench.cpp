@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -114,9 +113,6 @@ BENCHMARK(BM_ReadSixteenChannels)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window keeps its placement in a settings file of its own here.
-    QTemporaryDir settings;
-    qputenv("QUILLMETER_REGISTRY", (settings.path() + QStringLiteral("/registry.db")).toLocal8Bit());
     QApplication app(argc, argv);
     return RunBenchmarks(argc, argv);
 }

@@ -32,7 +32,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -212,8 +211,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!Folder().isValid()) return 1;
-    // The program's settings stay in the run's own folder.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Folder().filePath(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder().filePath(QStringLiteral("settings")));
     return RunBenchmarks(argc, argv);
 }

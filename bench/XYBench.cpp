@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -169,9 +168,6 @@ BENCHMARK(XYLoadChannels)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window keeps its placement in a registry of its own, not the user's.
-    QTemporaryDir settings;
-    qputenv("QUILLMETER_REGISTRY", (settings.path() + QStringLiteral("/registry.db")).toLocal8Bit());
     QApplication app(argc, argv);
     AppTitle = QStringLiteral("Quillmeter");
     InitRegistry();
