@@ -69,6 +69,11 @@ struct Piece {
 
 QString PieceText(const QString& text, const Piece& piece) { return text.mid(piece.From, piece.To - piece.From); }
 
+// Letters and digits only, or nothing at all.
+bool IsWord(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 bool AllDigits(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return IsDigit(c); });
 }
@@ -102,9 +107,9 @@ bool IsChannelOperand(const QString& text) {
 
 // An operator form whose operator is not in the catalogue: names the first
 // piece between the operands that could not be read, where that is narrower
-// than the whole ('Ch1a + Ch2' names "Ch1a", 'Ch1 + Ch2 + Ch3' the second
-// operator). digits are the destination's, between its "Ch" and the pieces;
-// source is the last operand as written.
+// than the whole ('Ch1a + Ch2' names "Ch1a"), or what follows a complete
+// formula ('Ch1 + Ch2 + Ch3' names "+ Ch3"). digits are the destination's,
+// between its "Ch" and the pieces; source is the last operand as written.
 void NameUnreadOperator(const CalcCatalogue& catalogue, const QString& digits, const QString& between,
                         const QString& source, FormulaRefusal& refusal) {
     const std::vector<Piece> pieces = Pieces(between);
@@ -119,9 +124,10 @@ void NameUnreadOperator(const CalcCatalogue& catalogue, const QString& digits, c
     } else if (!IsChannelOperand(second)) {
         refusal = UnknownChannel(second);
     } else {
-        // 'Ch1 + Ch2' is complete: what follows stands where a second
-        // operator would ('Ch1 + Ch2 + Ch3', 'Ch1 + Ch2 Ch3').
-        refusal = UnknownFunction(pieces.size() > 2 ? PieceText(between, pieces[2]) : source);
+        // 'Ch1 + Ch2' is complete: the rest is what could not be read, a
+        // second operator with its operand included ('Ch1 + Ch2 + Ch3'),
+        // since the operator alone is a known one.
+        refusal = UnknownFunction((between.mid(pieces[1].To) + source).trimmed());
     }
 }
 
@@ -270,6 +276,32 @@ bool ParseFunction(const CalcCatalogue& catalogue, const QString& text, ChannelF
     return true;
 }
 
+// Both forms and, for a text of neither, what in it could not be read.
+bool ReadFormula(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
+                 FormulaRefusal* refusal) {
+    // Operator form: "Ch", a digit, ..., a later "Ch" and a digit, ...
+    if (ChannelAt(text, 0)) {
+        for (qsizetype i = 3; i < text.size(); ++i) {
+            if (ChannelAt(text, i)) return ParseOperator(catalogue, text, formula, refusal);
+        }
+    }
+    // Function form: ... "(Ch" and a digit ... ")"
+    const qsizetype open = text.indexOf(QStringLiteral("(Ch"));
+    if (open >= 0 && text.endsWith(u')')) {
+        for (qsizetype i = open; i >= 0; i = text.indexOf(QStringLiteral("(Ch"), i + 1)) {
+            if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula, refusal);
+        }
+    }
+    // Neither form, but an operator or a name and a parenthesis ('Ch1 + ch2',
+    // 'Ch1 +', 'copy(ch1)', 'Copy(Ch 1)', 'Copy(Ch1'): the refusal names what
+    // could not be read instead of an empty function.
+    if (!refusal) return true;
+    if (NameUnreadOperands(catalogue, text, *refusal) || NameLoneOperator(catalogue, text, *refusal)) return true;
+    const qsizetype p = text.indexOf(u'(');
+    if (p >= 0) NameUnreadFunction(catalogue, text, p, *refusal);
+    return true;
+}
+
 QString Channel(std::int16_t channel) { return QStringLiteral("Ch") + QString::number(channel + 1); }
 
 }  // namespace
@@ -302,28 +334,13 @@ bool ParseFormula(const CalcCatalogue& catalogue, const QString& raw, ChannelFor
     formula.IntParam = 0;
     formula.FloatParam = 0;
     const QString text = raw.trimmed();
-
-    // Operator form: "Ch", a digit, ..., a later "Ch" and a digit, ...
-    if (ChannelAt(text, 0)) {
-        for (qsizetype i = 3; i < text.size(); ++i) {
-            if (ChannelAt(text, i)) return ParseOperator(catalogue, text, formula, refusal);
-        }
-    }
-    // Function form: ... "(Ch" and a digit ... ")"
-    const qsizetype open = text.indexOf(QStringLiteral("(Ch"));
-    if (open >= 0 && text.endsWith(u')')) {
-        for (qsizetype i = open; i >= 0; i = text.indexOf(QStringLiteral("(Ch"), i + 1)) {
-            if (ChannelAt(text, i + 1) && i + 3 < text.size() - 1) return ParseFunction(catalogue, text, formula, refusal);
-        }
-    }
-    // Neither form, but an operator or a name and a parenthesis ('Ch1 + ch2',
-    // 'Ch1 +', 'copy(ch1)', 'Copy(Ch 1)', 'Copy(Ch1'): the refusal names what
-    // could not be read instead of an empty function.
-    if (!refusal) return true;
-    if (NameUnreadOperands(catalogue, text, *refusal) || NameLoneOperator(catalogue, text, *refusal)) return true;
-    const qsizetype p = text.indexOf(u'(');
-    if (p >= 0) NameUnreadFunction(catalogue, text, p, *refusal);
-    return true;
+    const bool parsed = ReadFormula(catalogue, text, formula, refusal);
+    // Nothing more precise could be named ('+ Ch1 + Ch2', ')', 'Offset[Ch1;2]',
+    // 'Offset Ch1 2', 'Ch1 Ch2'): the text as a whole, instead of the empty
+    // function name the check would give. A lone word ('hello') keeps it.
+    if (refusal && refusal->Message.isEmpty() && formula.Func.isEmpty() && !IsWord(text))
+        *refusal = UnknownFunction(text);
+    return parsed;
 }
 
 bool CheckFormula(const CalcCatalogue& catalogue, ChannelFormula& formula, FormulaRefusal* refusal) {

@@ -38,7 +38,10 @@ struct FormulaRefusal {
 // 'Ch1 +') or a name and a parenthesis ('copy(ch1)', 'Copy(Ch1'), get a
 // refusal naming the first operand, operator or name it could not read; a
 // name of one character ('X(Ch1)', '+(Ch2)') is named as typed, and a
-// parenthesis with no name before it ('(Ch1)') names the whole text.
+// parenthesis with no name before it ('(Ch1)') names the whole text. What
+// follows a complete operator formula is named to the end ('Ch1 + Ch2 + Ch3':
+// "+ Ch3"). Any other text that would leave Func empty is named whole
+// ('+ Ch1 + Ch2', ')'), except a lone word ('hello'), which names nothing.
 bool ParseFormula(const CalcCatalogue& catalogue, const QString& text, ChannelFormula& formula,
                   FormulaRefusal* refusal = nullptr);
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -39,8 +40,22 @@ std::vector<std::int32_t> ColumnCodes(const BlockRec& block, std::int16_t channe
     std::vector<std::int32_t> codes;
     for (int c = 0; c < block.Columns; ++c) {
         if (block.ChannelOf[c] != channel) continue;
-        for (const PageRec& page : block.Pages)
-            for (std::int32_t k = 1; k <= page.Count; ++k) codes.push_back(page.Data(c, k));
+        std::size_t count = 0;
+        for (const PageRec& page : block.Pages) count += static_cast<std::size_t>(std::max(page.Count, 0));
+        codes.resize(count);
+        // Read along the frames by pointer: this runs for every channel of
+        // every commit, and the tests' files are not optimised.
+        std::int32_t* out = codes.data();
+        for (const PageRec& page : block.Pages) {
+            if (page.Count < 1) continue;
+            if (page.Count > page.Data.LastSlot() || c >= page.Data.Columns()) {
+                ADD_FAILURE() << "a page holds fewer codes than it counts";
+                return {};
+            }
+            const int columns = page.Data.Columns();
+            const std::int16_t* code = page.Data.Frame(1) + c;
+            for (std::int32_t k = 0; k < page.Count; ++k, code += columns) *out++ = *code;
+        }
         if (scale) *scale = block.Scale[c];
         if (offset) *offset = block.Offset[c];
         break;
@@ -57,6 +72,20 @@ protected:
         AddBlock({0, 1, 2}, PageSamples + 700, CommitWave, 3276.8f, 0.5f);
         AddBlock({2, 0, 1}, PageSamples, CommitWave, -1000.0f, -2.0f);
         AddBlock({1}, 500, CommitWave);
+        fresh_ = Document.Blocks;
+        freshHeader_ = Document.Header;
+        freshCodes_.assign(fresh_.size(), {});
+        for (std::size_t b = 0; b < fresh_.size(); ++b)
+            for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) freshCodes_[b][ch] = ColumnCodes(fresh_[b], ch);
+    }
+    // The document MakeDocument made, again: its blocks are copied instead of
+    // computed sample by sample (assigned, so that pages of the same size keep
+    // their storage), and its caches are loaded from them anew.
+    void RestoreDocument() {
+        Document.Header = freshHeader_;
+        Document.Blocks = fresh_;
+        Document.Caches.assign(fresh_.size(), BlockCache{});
+        for (std::size_t b = 0; b < fresh_.size(); ++b) ReloadBlockCaches(static_cast<std::int16_t>(b));
     }
 
     std::vector<std::array<Shown, DocumentChannels>> ShownNow() const {
@@ -77,8 +106,7 @@ protected:
     // Every channel is in its block as it was shown; a channel not calculated
     // keeps its column as it was.
     void ExpectCommitted(const std::vector<std::array<Shown, DocumentChannels>>& shown,
-                         const std::vector<BlockRec>& before, const std::vector<BlockRec>& blocks,
-                         const std::string& where) {
+                         const std::vector<BlockRec>& blocks, const std::string& where) {
         ASSERT_EQ(blocks.size(), shown.size());
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             for (std::int16_t ch = 0; ch < DocumentChannels; ++ch) {
@@ -88,7 +116,7 @@ protected:
                 const std::vector<std::int32_t> held = ColumnCodes(blocks[b], ch, &scale, &offset);
                 ASSERT_EQ(held, s.codes);
                 if (!s.calculated) {
-                    ASSERT_EQ(held, ColumnCodes(before[b], ch));
+                    ASSERT_EQ(held, freshCodes_[b][ch]);
                     continue;
                 }
                 EXPECT_EQ(scale, s.scale);
@@ -115,6 +143,11 @@ protected:
     QString ChartPath() const { return QDir(quilltest::CaseFolder()).filePath(QStringLiteral("committed.qmc")); }
 
     CalcCatalogue catalogue;
+
+private:
+    std::vector<BlockRec> fresh_;
+    DocHeader freshHeader_;
+    std::vector<std::array<std::vector<std::int32_t>, DocumentChannels>> freshCodes_;
 };
 
 struct CommitStep {
@@ -159,14 +192,14 @@ TEST_F(CalcCommitTest, EveryKindOfResultIsWrittenAsShownByEveryCommit) {
     // channel at a time, in any order (here the last first, so copies go in
     // before the column they read is written).
     enum Route { SaveWithYes, EachChannelLastFirst };
+    MakeDocument();
     for (const std::vector<CommitStep>& row : rows) {
         for (const Route route : {SaveWithYes, EachChannelLastFirst}) {
             std::string where = route == SaveWithYes ? "save with Yes:" : "each channel:";
             for (const CommitStep& step : row)
                 where += " Ch" + std::to_string(step.dst + 1) + " = " + step.text.toStdString();
             SCOPED_TRACE(where);
-            MakeDocument();
-            const std::vector<BlockRec> before = Document.Blocks;
+            RestoreDocument();
             CalcRun run(catalogue);
             for (const CommitStep& step : row) {
                 ChannelFormula f;
@@ -183,10 +216,10 @@ TEST_F(CalcCommitTest, EveryKindOfResultIsWrittenAsShownByEveryCommit) {
                 for (std::int16_t ch = DocumentChannels - 1; ch >= 0; --ch) CommitCalculatedChannel(ch);
                 ASSERT_TRUE(SaveDocumentFile(ChartPath(), false));
             }
-            ExpectCommitted(shown, before, Document.Blocks, "in memory");
+            ExpectCommitted(shown, Document.Blocks, "in memory");
             ExpectCachesShowTheBlocks(shown);
             ASSERT_TRUE(LoadDocumentFile(ChartPath()));
-            ExpectCommitted(shown, before, LoadDocument.Blocks, "read back");
+            ExpectCommitted(shown, LoadDocument.Blocks, "read back");
             LoadDocument = DocumentRec{};
             if (HasFatalFailure()) return;
         }

@@ -106,6 +106,7 @@ TEST_F(ChannelFormulaTest, CheckFormulaRefusals) {
         {"Ch1 Sin Ch2", "", false},
         {"Mod(Ch2;5)", "", false},
         {"Smooth(Ch3;1000)", "", false},
+        {"Offset(Ch1;1;2)", "", false},  // a further value is ignored
         {"Smooth(Ch3)", "Please set value of \"Number of Points\" beetwen 1 and 1000!", true},
         {"Smooth(Ch3;1001)", "Please set value of \"Number of Points\" beetwen 1 and 1000!", true},
         {"DiffRC(Ch3;0)", "Please set value of \"Number of Points\" beetwen 1 and 1000!", true},
@@ -189,8 +190,10 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
         {"Ch1 plus ch2", "Unknown function - \"plus\"!"},
         {"Ch1a + Ch2", "Unknown channel - \"Ch1a\"!"},
         {"Ch12a+Ch2", "Unknown channel - \"Ch12a\"!"},
-        {"Ch1 + Ch2 + Ch3", "Unknown function - \"+\"!"},
-        {"Ch1 + Ch2 Mod Ch3", "Unknown function - \"Mod\"!"},
+        // After a complete formula: the rest, not its known operator alone.
+        {"Ch1 + Ch2 + Ch3", "Unknown function - \"+ Ch3\"!"},
+        {"Ch1 + Ch2 Mod Ch3", "Unknown function - \"Mod Ch3\"!"},
+        {"Ch1 + Ch2+Ch3 - Ch4", "Unknown function - \"+Ch3 - Ch4\"!"},
         {"Ch1 + ch2 + Ch3", "Unknown channel - \"ch2\"!"},
         {"Ch1 x Ch2 + Ch3", "Unknown function - \"x\"!"},
         {"Ch1 Sinx Ch2", "Unknown function - \"Sinx\"!"},
@@ -221,6 +224,13 @@ TEST_F(ChannelFormulaTest, RefusalNamesWhatCouldNotBeRead) {
         {"+(ch2)", "Unknown function - \"+\"!"},
         {"(ch1 + ch2)", "Unknown function - \"(ch1 + ch2)\"!"},
         {"(Ch1", "Unknown function - \"(Ch1\"!"},
+        // Nothing narrower reads: the whole text, unless it is a lone word.
+        {"+ Ch1 + Ch2", "Unknown function - \"+ Ch1 + Ch2\"!"},
+        {"Offset[Ch1;2]", "Unknown function - \"Offset[Ch1;2]\"!"},
+        {")", "Unknown function - \")\"!"},
+        {"Offset Ch1 2", "Unknown function - \"Offset Ch1 2\"!"},
+        {"Ch1 Ch2", "Unknown function - \"Ch1 Ch2\"!"},
+        {"Ch1", "Unknown function - \"\"!"},
         // A value that is no number is named; a number out of range gets the value rule.
         {"Offset(Ch1;abc)", "Unknown value - \"abc\"!"},
         {"Smooth(Ch3;1O)", "Unknown value - \"1O\"!"},

@@ -445,6 +445,7 @@ struct Calculation {
     int written;
     Expected result;
     bool fromHistory = false;
+    const char* refusalTitle = nullptr;  // where a refusal's title is compared
 };
 
 class dlgCalcDestinationTest : public dlgCalcTest {
@@ -481,6 +482,8 @@ protected:
             w.cmdOk->click();
             EXPECT_FALSE(w.Calculating());
             EXPECT_EQ(script.Dialogs().size(), dialogs + 1);
+            if (c.refusalTitle && script.Dialogs().size() > dialogs)
+                EXPECT_EQ(script.Dialogs().back().Title.toStdString(), c.refusalTitle);
             EXPECT_EQ(w.cboChDst->currentIndex(), shown);
             EXPECT_EQ(w.Actions.size(), actions);
             ExpectShows(before);
@@ -558,8 +561,18 @@ TEST_F(dlgCalcDestinationTest, EveryCalculationWritesTheChannelDataToShows) {
             }
         ExpectShows(expected);
     }
-    // After the run a function's text goes to the list's channel again, not to the last action's.
+    // After the run "Data To:" shows Ch12 and the last action wrote Ch7: a
+    // refusal is titled with the list's channel, and a function's text goes
+    // to the list's channel again, not to the last action's.
+    Run(w, {"Offset(Ch1;abc)", -1, -1, {}, false, "Ch12 = Offset(Ch1;abc)"});
     Run(w, {"Abs(Ch1)", -1, 11, Magnitude(0)});
+    // So does a function chosen from the history after a calculation into
+    // Ch5, "Data To:" moved to Ch1 and the list run again.
+    Run(w, {"Offset(Ch2;1)", 4, 4, Shifted(1, 1), true});
+    w.cboChDst->setCurrentIndex(0);
+    ClickAndWait(w, w.cmdAction[0]);
+    EXPECT_EQ(w.cboChDst->currentIndex(), 0);
+    Run(w, {"Invert(Ch3)", -1, 0, Negated(2), true});
 }
 
 // A picture for review (not compared): the window after a calculation, on
