@@ -264,6 +264,7 @@ void ChartView::TakeLoadedChart() {
     Selection.Present = 0;
     Selection.MarksShown = 0;
     Selection.Block = -1;
+    ++selectionSerial_;
 }
 
 void ChartView::ViewWholeWindow() {
@@ -291,7 +292,10 @@ ChartView::ScrollStep ChartView::ScrollFromBar(bool pictureFits) {
 
 void ChartView::FinishScroll(std::int32_t shift) {
     if (shift != 0) ComputeViewWindow(0, GraphWidth);
-    if (Recording) Selection.Present = 0;
+    if (Recording && Selection.Present) {
+        Selection.Present = 0;
+        ++selectionSerial_;
+    }
     PlaceSelectionMarks();
 }
 
@@ -302,11 +306,13 @@ void ChartView::SetSelection(std::int16_t block, std::int32_t sampleA, std::int3
     Selection.Block = block;
     Selection.SampleA = sampleA;
     Selection.SampleB = sampleB;
+    ++selectionSerial_;
 }
 
 void ChartView::ClearSelection() {
     Selection.Present = 0;
     Selection.MarksShown = 0;
+    ++selectionSerial_;
 }
 
 void ChartView::StartSelection(std::int16_t block) {
@@ -314,7 +320,11 @@ void ChartView::StartSelection(std::int16_t block) {
     Selection.Block = block;
 }
 
-void ChartView::SetSelectionEnd(std::int32_t sampleB) { Selection.SampleB = sampleB; }
+void ChartView::SetSelectionEnd(std::int32_t sampleB) {
+    if (Selection.SampleB == sampleB) return;
+    Selection.SampleB = sampleB;
+    ++selectionSerial_;
+}
 
 void ChartView::SelectionBlockInserted(std::int16_t at) {
     if (Selection.Present && Selection.Block >= at) Selection.Block = static_cast<std::int16_t>(Selection.Block + 1);

@@ -134,6 +134,9 @@ public:
     // MarkX1, MarkX2 and MarksShown for the visible window: the band of the
     // range where its block is in view.
     void PlaceSelectionMarks();
+    // Changes whenever the selection gets other ends, another block's range
+    // or none; a block numbered anew under the range leaves it as it is.
+    std::uint64_t SelectionSerial() const { return selectionSerial_; }
 
     // The bar's current value and maximum (the scroll bar's when attached).
     std::int32_t BarValue() const;
@@ -141,6 +144,9 @@ public:
     // Moves the bar as a person would (the scroll bar's own change handling
     // follows when one is attached).
     void SetBarValue(std::int32_t value);
+
+private:
+    std::uint64_t selectionSerial_ = 0;
 };
 
 // Integer nearest to v, halves to even, saturated to 32 bits.

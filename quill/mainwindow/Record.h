@@ -61,6 +61,10 @@ struct CursorMarksRec {
     bool Reading = false;
     std::int32_t ViewRight = 0;
     std::int32_t SamplesPerPixel = 0;
+    // Or they show the difference over the selection's range numbered
+    // DifferenceOf (ChartView::SelectionSerial).
+    bool Difference = false;
+    std::uint64_t DifferenceOf = 0;
 };
 
 class Record : public QMainWindow {
@@ -213,8 +217,9 @@ public:
     void RefreshBlockInfo();
     // A render replaced the picture under the markers.
     void ForgetCursorMarks();
-    // A render showed the view: a reading of another place of the chart goes.
-    void DropReadingOfAnotherPlace();
+    // The view or the selection is shown anew: a reading of another place of
+    // the chart, or a difference of a range no longer selected, goes.
+    void DropOutdatedReadout();
 
     // Runs a posted command (group, item) once the requesting handler has returned.
     void RunPostedCommand(std::int16_t group, std::int16_t item);
@@ -368,6 +373,9 @@ private:
     void lblRecord_Mouse(QEvent::Type type, int y);
     void SelectionStart(Qt::KeyboardModifiers shift, double x);
     void SelectionDrag(double x);
+    // The range's length in the time caption and each graph's change over it
+    // in its box, kept until the range changes.
+    void ShowSelectionDifference();
     void SelectionEnd(double x, double y);
     QWidget* SplitterBand = nullptr;
     // The box beside graph g's marker on the scale panel, with a line of text;

@@ -44,15 +44,21 @@ void Record::ForgetCursorMarks() {
 
 // Whatever moved the view (the wheel, the time bar, its keys, a time scale, a
 // jump), the pointer may still be where it was: the caption would name the
-// time of a place no longer under it.
-void Record::DropReadingOfAnotherPlace() {
-    if (CursorMarks.Reading &&
-        (CursorMarks.ViewRight != Document.Header.ViewRight || CursorMarks.SamplesPerPixel != View.SamplesPerPixel))
-        HideCursorValues();
+// time of a place no longer under it. Whatever took the range away or gave it
+// other ends (a press, a release where the drag did not leave off, a command
+// on the selection, a deleted block), its difference no longer describes the
+// band. Every render and every change of the selection passes here.
+void Record::DropOutdatedReadout() {
+    const bool otherPlace = CursorMarks.Reading && (CursorMarks.ViewRight != Document.Header.ViewRight ||
+                                                    CursorMarks.SamplesPerPixel != View.SamplesPerPixel);
+    const bool otherRange =
+        CursorMarks.Difference && (!Selection.Present || CursorMarks.DifferenceOf != View.SelectionSerial());
+    if (otherPlace || otherRange) HideCursorValues();
 }
 
 void Record::HideCursorValues() {
     CursorMarks.Reading = false;
+    CursorMarks.Difference = false;
     CursorMarks.Captured = false;
     CursorMarks.Shown = false;
     CursorMarks.InfoBlock = -1;
@@ -97,6 +103,7 @@ void Record::ShowCursorValues(int Shift, double X, double Y) {
     }
     ShowTimeReadout(FormatDuration(reading.Sample - 1, b));
     CursorMarks.Reading = true;
+    CursorMarks.Difference = false;
     CursorMarks.ViewRight = Document.Header.ViewRight;
     CursorMarks.SamplesPerPixel = View.SamplesPerPixel;
 

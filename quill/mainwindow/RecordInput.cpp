@@ -352,30 +352,9 @@ void Record::SelectionDrag(double x) {
     if (!Selection.Present) return;
     const std::int16_t b = Selection.Block;
     View.SetSelectionEnd(std::clamp(SampleAt(View, b, x), 1, std::max(Document.Caches[b].Samples, 1)));
+    // The new range's difference first: the band then finds it current.
+    ShowSelectionDifference();
     DrawSelectionMarks(false);
-    // The range's difference holds wherever the view goes.
-    CursorMarks.Reading = false;
-    ShowTimeReadout(DifferenceSign() + QLatin1Char(' ') +
-                    FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
-
-    // Each graph's value change over the range, beside its marker.
-    {
-        std::vector<PictureBox::TextBox> boxes;
-        const int graphs = std::min<int>(Document.Header.GraphCount, static_cast<int>(Document.Graphs.size()));
-        for (int g = 0; g < graphs && g < 16; ++g) {
-            const std::int16_t ch = Document.Graphs[g].Channel;
-            if (ch < 0 || ch >= DocumentChannels) continue;
-            const ChannelPoints points(b, ch);
-            QString text = QStringLiteral("...");
-            if (points.Loaded() && points.Scale() != 0) {
-                const std::int32_t a = points.Y(std::min(Selection.SampleA, points.Samples()));
-                const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
-                text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
-            }
-            boxes.push_back(ValueBox(g, text, -1));
-        }
-        pbScale->SetBoxes(std::move(boxes));
-    }
 
     const std::int32_t lo = std::min(Selection.SampleA, Selection.SampleB);
     const std::int32_t hi = std::max(Selection.SampleA, Selection.SampleB);
@@ -385,6 +364,32 @@ void Record::SelectionDrag(double x) {
                QStringLiteral("N of Points: %1").arg(hi - lo + 1) + crlf + QStringLiteral("Start Time: ") +
                FormatDuration(lo - 1, b) + crlf + QStringLiteral("End Time: ") + FormatDuration(hi - 1, b) + crlf +
                QStringLiteral("Duration: ") + FormatDuration(hi - lo, b) + crlf);
+}
+
+void Record::ShowSelectionDifference() {
+    const std::int16_t b = Selection.Block;
+    ShowTimeReadout(DifferenceSign() + QLatin1Char(' ') +
+                    FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b));
+    // Each graph's value change over the range, beside its marker.
+    std::vector<PictureBox::TextBox> boxes;
+    const int graphs = std::min<int>(Document.Header.GraphCount, static_cast<int>(Document.Graphs.size()));
+    for (int g = 0; g < graphs && g < 16; ++g) {
+        const std::int16_t ch = Document.Graphs[g].Channel;
+        if (ch < 0 || ch >= DocumentChannels) continue;
+        const ChannelPoints points(b, ch);
+        QString text = QStringLiteral("...");
+        if (points.Loaded() && points.Scale() != 0) {
+            const std::int32_t a = points.Y(std::min(Selection.SampleA, points.Samples()));
+            const std::int32_t z = points.Y(std::min(Selection.SampleB, points.Samples()));
+            text = DifferenceSign() + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale()));
+        }
+        boxes.push_back(ValueBox(g, text, -1));
+    }
+    pbScale->SetBoxes(std::move(boxes));
+    // It holds wherever the view goes, until the range changes.
+    CursorMarks.Reading = false;
+    CursorMarks.Difference = true;
+    CursorMarks.DifferenceOf = View.SelectionSerial();
 }
 
 void Record::SelectionEnd(double x, double y) {

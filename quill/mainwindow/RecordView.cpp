@@ -45,11 +45,13 @@ bool Record::ReleaseGraphPicture() {
     return true;
 }
 
-// The band over both boxes follows the selection's marks.
+// The band over both boxes follows the selection's marks, and the readout
+// the view and the range now shown.
 void Record::ShowSelectionBand() {
     const bool shown = Selection.MarksShown != 0;
     pbGraph->SetBand(shown ? Selection.MarkX1 : 0, shown ? Selection.MarkX2 : 0);
     pbTime->SetBand(shown ? Selection.MarkX1 : 0, shown ? Selection.MarkX2 : 0);
+    DropOutdatedReadout();
 }
 
 void Record::Draw(bool bFull) {
@@ -59,7 +61,6 @@ void Record::Draw(bool bFull) {
         Renderer.GridPhase = Panel.GridPhase;
         ReleaseGraphPicture();
         Renderer.Render(bFull);
-        DropReadingOfAnotherPlace();
         ShowGraphPicture();
         if (bFull) {
             DrawTimeAxis();
@@ -82,7 +83,6 @@ void Record::ScrollRedraw() {
         return;
     }
     ForgetCursorMarks();
-    DropReadingOfAnotherPlace();
     ShowGraphPicture();
     DrawTimeAxis();
     ShowSelectionBand();

@@ -5,6 +5,7 @@
 #include "DocumentWindow.h"
 #include "PopupWait.h"
 
+#include "ChannelPoints.h"
 #include "ChartView.h"
 #include "CursorReadout.h"
 #include "PictureBox.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -48,6 +50,58 @@ protected:
         std::vector<QString> texts;
         for (const PictureBox::TextBox& box : window->pbScale->Boxes) texts.push_back(box.Text);
         return texts;
+    }
+
+    // A press at column x1 of the graphs and a drag to x2, the button held.
+    void PressAndDrag(int x1, int x2, int y = 40) {
+        QTest::mousePress(window->pbGraph, Qt::LeftButton, {}, QPoint(x1, y));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(x2, y), window->pbGraph->mapToGlobal(QPointF(x2, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->pbGraph, &drag);
+    }
+    void Release(int x, int y = 40) { QTest::mouseRelease(window->pbGraph, Qt::LeftButton, {}, QPoint(x, y)); }
+
+    // One wheel notch over the graphs at column x, forward in time.
+    void WheelNotch(int x, Qt::MouseButtons held) {
+        const QPointF at(x, 40);
+        QWheelEvent wheel(at, window->pbGraph->mapToGlobal(at), QPoint(), QPoint(0, -120), held, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->pbGraph, &wheel);
+    }
+
+    // Any difference in the readout is the one of the selection the view
+    // holds: its length in the time caption, each graph's change over it in
+    // the graph's box.
+    ::testing::AssertionResult DifferenceOfTheSelectionOrNone() const {
+        const QString sign = DifferenceSign();
+        const QString time = window->lblTime->text();
+        const std::vector<QString> boxes = BoxTexts();
+        const bool shown = time.contains(sign) ||
+                           std::any_of(boxes.begin(), boxes.end(), [&](const QString& t) { return t.contains(sign); });
+        if (!shown) return ::testing::AssertionSuccess();
+        if (!Selection.Present)
+            return ::testing::AssertionFailure() << "\"" << time.toStdString() << "\" without a selection";
+        const std::int16_t b = Selection.Block;
+        const QString length = QStringLiteral("Time: ") + sign + QLatin1Char(' ') +
+                               FormatDuration(std::abs(Selection.SampleB - Selection.SampleA), b);
+        if (time != length)
+            return ::testing::AssertionFailure() << "\"" << time.toStdString() << "\" for a selection of \""
+                                                 << length.toStdString() << "\"";
+        std::vector<QString> changes;
+        for (int g = 0; g < Document.Header.GraphCount; ++g) {
+            const std::int16_t ch = Document.Graphs[g].Channel;
+            if (ch < 0) continue;
+            const ChannelPoints points(b, ch);
+            if (!points.Loaded()) {
+                changes.push_back(QStringLiteral("..."));
+                continue;
+            }
+            const std::int32_t a = points.Y(Selection.SampleA), z = points.Y(Selection.SampleB);
+            changes.push_back(sign + QLatin1Char(' ') + FormatVolts(static_cast<float>((z - a) / points.Scale())));
+        }
+        if (boxes != changes)
+            return ::testing::AssertionFailure() << "the graphs' boxes show the change over another range";
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -320,6 +374,109 @@ TEST_F(CursorReadoutTest, AMoveOfTheViewUnderAStillPointerLeavesNoTimeOfTheOldPl
         MoveTo(x);
         EXPECT_EQ(window->lblTime->text(), now);
         EXPECT_EQ(BoxTexts().size(), 2u);
+    }
+}
+
+// The readout shows the selection that is drawn, or nothing: whatever takes
+// the range away or gives it other ends leaves no difference of the old one.
+TEST_F(CursorReadoutTest, NoDifferenceOutlivesTheRangeItDescribes) {
+    RecordBlock(20000, 4);
+    window->mnuTScale[3]->trigger();
+    ASSERT_EQ(window->View.SamplesPerPixel, 10);
+    const int x1 = 100, x2 = 134;
+    struct Case {
+        const char* what;
+        std::function<void()> act;  // after the drag from x1 to x2, the button held
+    };
+    const Case cases[] = {
+        {"Selection to Block, then Delete Selection answered Yes",
+         [&] {
+             Release(x2);
+             window->mnuSelAdd->trigger();
+             ASSERT_EQ(Document.Header.BlockCount, 2);
+             dialogs.AnswerMsgBox(IDYES);
+             window->mnuSelDelete->trigger();
+             ASSERT_EQ(Document.Header.BlockCount, 1);
+             ASSERT_FALSE(Selection.Present);
+         }},
+        {"a wheel notch during the drag, then the release",
+         [&] {
+             const std::int32_t before = Document.Header.ViewRight;
+             WheelNotch(x2, Qt::LeftButton);
+             ASSERT_NE(Document.Header.ViewRight, before) << "the view did not move";
+             Release(x2);
+             // The drawn range now ends at the pointer's new place.
+             ASSERT_TRUE(Selection.Present);
+             ASSERT_TRUE(Selection.MarksShown);
+             ASSERT_EQ(Selection.SampleB, SampleAt(window->View, 0, x2));
+         }},
+        {"a click that drops the range",
+         [&] {
+             Release(x2);
+             QTest::mouseClick(window->pbGraph, Qt::LeftButton, {}, QPoint(x1 + 200, 40));
+             ASSERT_FALSE(Selection.Present);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->mnuGoTo[0]->trigger();
+        ASSERT_TRUE(window->scTime->isEnabled()) << "the chart fits the window";
+        ASSERT_EQ(BlockUnder(window->View, x1), 0);
+        PressAndDrag(x1, x2);
+        ASSERT_TRUE(window->lblTime->text().contains(DifferenceSign()));
+        ASSERT_TRUE(DifferenceOfTheSelectionOrNone());
+        const QString dragged = window->lblTime->text();
+        c.act();
+        EXPECT_TRUE(DifferenceOfTheSelectionOrNone()) << "dragged: " << dragged.toStdString();
+    }
+}
+
+// A render of a view that did not move keeps the reading under the pointer;
+// a render while a range is dragged keeps its difference, wherever the view
+// went, and a release where the drag left off keeps it too.
+TEST_F(CursorReadoutTest, ARedrawKeepsTheReadingOfAStillViewAndTheDifferenceOfADrag) {
+    RecordBlock(20000, 4);
+    window->mnuTScale[3]->trigger();
+    ASSERT_EQ(window->View.SamplesPerPixel, 10);
+    const int x1 = 100, x2 = 134;
+    struct Case {
+        const char* what;
+        bool drag;  // a range is being dragged, else the pointer reads the graphs
+        std::function<void()> redraw;
+        bool moves;  // the view moves
+    };
+    const Case cases[] = {
+        {"reading: the graphs redrawn", false, [&] { window->Draw(false); }, false},
+        {"reading: the graphs, time strip and band redrawn", false, [&] { window->Draw(true); }, false},
+        {"drag: the graphs redrawn", true, [&] { window->Draw(false); }, false},
+        {"drag: the graphs, time strip and band redrawn", true, [&] { window->Draw(true); }, false},
+        {"drag: a wheel notch", true, [&] { WheelNotch(x2, Qt::LeftButton); }, true},
+        {"drag: a page of the time bar", true,
+         [&] { window->scTime->triggerAction(QAbstractSlider::SliderPageStepAdd); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->mnuGoTo[0]->trigger();
+        ASSERT_TRUE(window->scTime->isEnabled()) << "the chart fits the window";
+        if (c.drag)
+            PressAndDrag(x1, x2);
+        else
+            MoveTo(x2);
+        const QString time = window->lblTime->text();
+        const std::vector<QString> boxes = BoxTexts();
+        ASSERT_NE(time, QStringLiteral("Time"));
+        ASSERT_EQ(time.contains(DifferenceSign()), c.drag);
+        ASSERT_EQ(boxes.size(), 2u);
+        const std::int32_t before = Document.Header.ViewRight;
+        c.redraw();
+        ASSERT_EQ(Document.Header.ViewRight != before, c.moves);
+        EXPECT_EQ(window->lblTime->text(), time);
+        EXPECT_EQ(BoxTexts(), boxes);
+        if (!c.drag) continue;
+        Release(x2);
+        if (c.moves) continue;
+        EXPECT_EQ(window->lblTime->text(), time) << "after the release";
+        EXPECT_EQ(BoxTexts(), boxes) << "after the release";
     }
 }
 
