@@ -52,6 +52,13 @@ protected:
         return texts;
     }
 
+    // A recorded block shown at ten samples a pixel, wider than the window.
+    void RecordAtTenToOne() {
+        RecordBlock(20000, 4);
+        window->mnuTScale[3]->trigger();
+        ASSERT_EQ(window->View.SamplesPerPixel, 10);
+    }
+
     // A press at column x1 of the graphs and a drag to x2, the button held.
     void PressAndDrag(int x1, int x2, int y = 40) {
         QTest::mousePress(window->pbGraph, Qt::LeftButton, {}, QPoint(x1, y));
@@ -380,9 +387,7 @@ TEST_F(CursorReadoutTest, AMoveOfTheViewUnderAStillPointerLeavesNoTimeOfTheOldPl
 // The readout shows the selection that is drawn, or nothing: whatever takes
 // the range away or gives it other ends leaves no difference of the old one.
 TEST_F(CursorReadoutTest, NoDifferenceOutlivesTheRangeItDescribes) {
-    RecordBlock(20000, 4);
-    window->mnuTScale[3]->trigger();
-    ASSERT_EQ(window->View.SamplesPerPixel, 10);
+    ASSERT_NO_FATAL_FAILURE(RecordAtTenToOne());
     const int x1 = 100, x2 = 134;
     struct Case {
         const char* what;
@@ -435,9 +440,7 @@ TEST_F(CursorReadoutTest, NoDifferenceOutlivesTheRangeItDescribes) {
 // a render while a range is dragged keeps its difference, wherever the view
 // went, and a release where the drag left off keeps it too.
 TEST_F(CursorReadoutTest, ARedrawKeepsTheReadingOfAStillViewAndTheDifferenceOfADrag) {
-    RecordBlock(20000, 4);
-    window->mnuTScale[3]->trigger();
-    ASSERT_EQ(window->View.SamplesPerPixel, 10);
+    ASSERT_NO_FATAL_FAILURE(RecordAtTenToOne());
     const int x1 = 100, x2 = 134;
     struct Case {
         const char* what;
