@@ -52,7 +52,17 @@ ReplacementFile CreateReplacementFile(const QString& fileName) {
         file.Code = errno;
         return file;
     }
-    if (exists) ::fchmod(file.Fd, existing.st_mode & 07777);
+    // A new file that cannot take the replaced file's permissions would open
+    // it to whoever its own mode lets in: refused instead.
+    if (exists) {
+        if (const int code = SetFileMode(file.Fd, existing.st_mode & 07777)) {
+            ::close(file.Fd);
+            ::unlink(file.Written.c_str());
+            file.Fd = -1;
+            file.Written.clear();
+            file.Code = code;
+        }
+    }
     return file;
 }
 

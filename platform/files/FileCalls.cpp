@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::atomic<int> failures[3] = {0, 0, 0};
+std::atomic<int> failures[4] = {0, 0, 0, 0};
 
 int Failure(FileCall call) { return failures[static_cast<int>(call)].load(std::memory_order_acquire); }
 
@@ -58,6 +59,11 @@ int CreateFileBeside(const char* target, std::string* written) {
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+int SetFileMode(int fd, unsigned mode) {
+    if (const int code = Failure(FileCall::Mode)) return code;
+    return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 int SyncAndCloseFile(int fd, FileCall* refusedAt) {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-enum class FileCall { Sync, Close, Rename };
+enum class FileCall { Sync, Close, Rename, Mode };
 
 // Creates a new file beside target, in its folder so that the rename stays on
 // one file system, made as any new file (the umask applies). Its name is short
@@ -17,6 +17,10 @@ enum class FileCall { Sync, Close, Rename };
 // can be written this way. The descriptor, the name in *written; -1 with
 // errno when the folder takes none.
 QUILL_PLATFORM_API int CreateFileBeside(const char* target, std::string* written);
+
+// Gives fd, a file being written, the permission bits mode: 0, or the error
+// number of the refusal.
+QUILL_PLATFORM_API int SetFileMode(int fd, unsigned mode);
 
 // Syncs and closes fd, which is closed either way: 0, or the error number of
 // the first refusal, the call it came from in *refusedAt.
@@ -30,6 +34,6 @@ QUILL_PLATFORM_API int FinishWrittenFile(int fd, const char* written, const char
                                          FileCall* refusedAt = nullptr);
 
 // Test seam: while a call has an error number set, every such call fails with
-// it (a close still releases its descriptor, a refused rename leaves both
+// it (a mode is left as it was, a close still releases its descriptor, a refused rename leaves both
 // names as they were); 0 lets the call through again.
 QUILL_PLATFORM_API void SetFileCallFailure(FileCall call, int code);

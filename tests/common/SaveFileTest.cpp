@@ -146,6 +146,31 @@ TEST(SaveFile, AFileTheUserMayNotChangeIsNotReplaced) {
     }
 }
 
+// A file whose permissions the new file cannot be given is not replaced: the
+// new file would open it to whoever the made file's mode lets in.
+TEST(SaveFile, AFileWhosePermissionsCannotBeKeptIsNotReplaced) {
+    const QString dir = CaseFolder("private", true);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir + "/saved.dat").constData(), 0600), 0);
+    const auto before = FolderFiles(dir);
+    SaveResult saved{true, 0, {}};
+    bool asked = false;
+    {
+        FileCallFailure failure(FileCall::Mode, EPERM);
+        saved = SaveFile(dir + "/saved.dat", [&asked](QIODevice& file) {
+            asked = true;
+            return WriteCarelessly(file, 1);
+        });
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(saved.Code, EPERM);
+    EXPECT_EQ(saved.Reason, SystemErrorText(EPERM));
+    EXPECT_EQ(FolderFiles(dir), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir + "/saved.dat").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 // A network file system or a full quota refuses the bytes only at the sync or
 // the close: the save is refused as for a full disk.
 TEST(SaveFile, BytesTheSystemRefusesAtSyncOrCloseLeaveTheTargetAsItWas) {

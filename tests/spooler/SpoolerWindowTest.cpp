@@ -62,6 +62,8 @@ protected:
         Window.reset();
         SetDriver(nullptr);
         Limit.reset();
+        // Else the mount keeps the case's folder from being removed.
+        if (!SmallDiskMount.isEmpty()) ::umount2(SmallDiskMount.constData(), MNT_DETACH);
     }
 
     // A converter that outlives the window.
@@ -105,6 +107,7 @@ protected:
     std::vector<std::unique_ptr<ScriptedADC>> Drivers;
     std::unique_ptr<frmMain> Window;
     std::unique_ptr<FileSizeLimit> Limit;
+    QByteArray SmallDiskMount;  // the small file system's folder while it is mounted
 };
 
 TEST_F(SpoolerWindowTest, TheConverterPartFollowsTheDriver) {
@@ -354,13 +357,15 @@ TEST_F(SpoolerWindowTest, WhileRecordingTheInputsRestAndTheStatusCounts) {
 // A small file system of the test's own (a tmpfs in a private mount
 // namespace) where the machine allows it; else the process's file-size limit
 // (held by limit until the case ends) stands in for the full disk. Returns
-// the folder and the expected reason.
-std::pair<QString, QString> SmallDisk(const QString& root, std::unique_ptr<FileSizeLimit>& limit) {
+// the folder and the expected reason; mounted names the mount, for the case's end.
+std::pair<QString, QString> SmallDisk(const QString& root, std::unique_ptr<FileSizeLimit>& limit,
+                                      QByteArray& mounted) {
     const QString folder = root + "/small";
     QDir().mkpath(folder);
     const QByteArray path = QFile::encodeName(folder);
     if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
         ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") == 0) {
+        mounted = path;
         return {folder, QStringLiteral("No space left on device")};
     }
     limit = std::make_unique<FileSizeLimit>(64 * 1024);
@@ -368,7 +373,7 @@ std::pair<QString, QString> SmallDisk(const QString& root, std::unique_ptr<FileS
 }
 
 TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
-    const auto [folder, reason] = SmallDisk(Folder, Limit);
+    const auto [folder, reason] = SmallDisk(Folder, Limit, SmallDiskMount);
     Folder = folder;
     ScriptedADC& adc = Make(8);
     Open(adc);
