@@ -120,55 +120,48 @@ TEST(SaveFile, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
 }
 
 // A file the user may not change is not replaced behind the user's back, nor
-// through a link to it: the save is refused before anything is written.
-TEST(SaveFile, AFileTheUserMayNotChangeIsNotReplaced) {
-    for (const bool link : {false, true}) {
-        SCOPED_TRACE(link ? "through a link" : "by its name");
-        const QString dir = CaseFolder(link ? "read-only, linked" : "read-only", true);
-        ASSERT_EQ(::chmod(QFile::encodeName(dir + "/saved.dat").constData(), 0444), 0);
-        if (link) ASSERT_EQ(::symlink("saved.dat", QFile::encodeName(dir + "/link.dat").constData()), 0);
+// through a link to it; nor is a file whose permissions the new file cannot
+// take, which would open it to whoever the new file's mode lets in. The save
+// is refused before anything is written, and the file keeps its mode.
+TEST(SaveFile, AFileThatCannotBeReplacedAsItIsIsNotReplaced) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool link;
+        int modeRefusal;  // injected when the new file is given the old one's mode
+        int code;
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, 0, EACCES},
+        {"read-only, linked", 0444, true, 0, EACCES},
+        {"private, its mode refused", 0600, false, EPERM, EPERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = CaseFolder(c.what, true);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir + "/saved.dat").constData(), c.mode), 0);
+        if (c.link) ASSERT_EQ(::symlink("saved.dat", QFile::encodeName(dir + "/link.dat").constData()), 0);
         const auto before = FolderFiles(dir);
         bool asked = false;
         SaveResult saved{true, 0, {}};
         {
             // As any user, root too: the file's mode bits decide.
             FilePermissionsHeld held;
-            saved = SaveFile(dir + (link ? "/link.dat" : "/saved.dat"), [&asked](QIODevice& file) {
+            FileCallFailure failure(FileCall::Mode, c.modeRefusal);
+            saved = SaveFile(dir + (c.link ? "/link.dat" : "/saved.dat"), [&asked](QIODevice& file) {
                 asked = true;
                 return WriteCarelessly(file, 1);
             });
         }
         EXPECT_FALSE(saved);
         EXPECT_FALSE(asked);
-        EXPECT_EQ(saved.Code, EACCES);
-        EXPECT_EQ(saved.Reason, SystemErrorText(EACCES));
+        EXPECT_EQ(saved.Code, c.code);
+        EXPECT_EQ(saved.Reason, SystemErrorText(c.code));
         EXPECT_EQ(FolderFiles(dir), before);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir + "/saved.dat").constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
-}
-
-// A file whose permissions the new file cannot be given is not replaced: the
-// new file would open it to whoever the made file's mode lets in.
-TEST(SaveFile, AFileWhosePermissionsCannotBeKeptIsNotReplaced) {
-    const QString dir = CaseFolder("private", true);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir + "/saved.dat").constData(), 0600), 0);
-    const auto before = FolderFiles(dir);
-    SaveResult saved{true, 0, {}};
-    bool asked = false;
-    {
-        FileCallFailure failure(FileCall::Mode, EPERM);
-        saved = SaveFile(dir + "/saved.dat", [&asked](QIODevice& file) {
-            asked = true;
-            return WriteCarelessly(file, 1);
-        });
-    }
-    EXPECT_FALSE(saved);
-    EXPECT_FALSE(asked);
-    EXPECT_EQ(saved.Code, EPERM);
-    EXPECT_EQ(saved.Reason, SystemErrorText(EPERM));
-    EXPECT_EQ(FolderFiles(dir), before);
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(dir + "/saved.dat").constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 // A network file system or a full quota refuses the bytes only at the sync or
