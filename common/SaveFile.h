@@ -35,8 +35,8 @@ struct ReplacementFile {
 // fileName's links to the file they name, refuses a file there that the
 // process may not change (Code says why), and creates the new file beside
 // it, with that file's permissions when it exists (refused when it cannot
-// take them). The writer finishes it
-// with FinishWrittenFile onto Target, or closes and removes it.
+// take them). The writer finishes it with FinishWrittenFile onto Target, or
+// closes and removes it.
 ReplacementFile CreateReplacementFile(const QString& fileName);
 
 // Creates the file beside fileName, hands it to write and, when write returns
