@@ -53,9 +53,13 @@ ReplacementFile CreateReplacementFile(const QString& fileName) {
         return file;
     }
     // A new file that cannot take the replaced file's permissions would open
-    // it to whoever its own mode lets in: refused instead.
-    if (exists) {
-        if (const int code = SetFileMode(file.Fd, existing.st_mode & 07777)) {
+    // it to whoever its own mode lets in: refused instead. One made with them
+    // already needs no change, which some file systems refuse to all but the
+    // owner.
+    struct stat made {};
+    const unsigned mode = existing.st_mode & 07777;
+    if (exists && (::fstat(file.Fd, &made) != 0 || (made.st_mode & 07777) != mode)) {
+        if (const int code = SetFileMode(file.Fd, mode)) {
             ::close(file.Fd);
             ::unlink(file.Written.c_str());
             file.Fd = -1;

@@ -122,19 +122,24 @@ TEST(SaveFile, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
 // A file the user may not change is not replaced behind the user's back, nor
 // through a link to it; nor is a file whose permissions the new file cannot
 // take, which would open it to whoever the new file's mode lets in. The save
-// is refused before anything is written, and the file keeps its mode.
+// is refused before anything is written, and the file keeps its mode. A new
+// file made with that mode already is not given it again: a file system
+// that lets only a file's owner set its mode still takes the save.
 TEST(SaveFile, AFileThatCannotBeReplacedAsItIsIsNotReplaced) {
     struct Case {
         const char* what;
         mode_t mode;
         bool link;
         int modeRefusal;  // injected when the new file is given the old one's mode
-        int code;
+        int code;         // 0: saved
     };
+    // New files are made 0644.
+    const mode_t mask = ::umask(022);
     const Case cases[] = {
         {"read-only", 0444, false, 0, EACCES},
         {"read-only, linked", 0444, true, 0, EACCES},
         {"private, its mode refused", 0600, false, EPERM, EPERM},
+        {"the mode of a new file, its mode refused", 0644, false, EPERM, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,15 +158,17 @@ TEST(SaveFile, AFileThatCannotBeReplacedAsItIsIsNotReplaced) {
                 return WriteCarelessly(file, 1);
             });
         }
-        EXPECT_FALSE(saved);
-        EXPECT_FALSE(asked);
+        EXPECT_EQ(bool(saved), c.code == 0);
+        EXPECT_EQ(asked, c.code == 0);
         EXPECT_EQ(saved.Code, c.code);
-        EXPECT_EQ(saved.Reason, SystemErrorText(c.code));
-        EXPECT_EQ(FolderFiles(dir), before);
+        EXPECT_EQ(saved.Reason, c.code ? SystemErrorText(c.code) : QString());
+        if (c.code) EXPECT_EQ(FolderFiles(dir), before);
+        else EXPECT_EQ(ReadAll(dir + "/saved.dat"), QByteArray(1024, 'x'));
         struct stat info {};
         ASSERT_EQ(::stat(QFile::encodeName(dir + "/saved.dat").constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
+    ::umask(mask);
 }
 
 // A network file system or a full quota refuses the bytes only at the sync or
