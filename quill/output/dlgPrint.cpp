@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -279,6 +280,13 @@ void dlgPrint::cmdOk_Click() {
         ended = false;
         if (!code) code = EIO;
     }
+    // Once read back, a write-only file takes its own mode again.
+    if (ended && !pdfTarget_.isEmpty() && partMode_ >= 0) {
+        if (const int refused = SetFileMode(partFd_, static_cast<unsigned>(partMode_))) {
+            ended = false;
+            code = refused;
+        }
+    }
     if (!ended) {
         error = QStringLiteral("Unable to finish the document on %1.").arg(Layout.DeviceName) + WhichFile(Reason(code));
         return fail();
@@ -365,6 +373,20 @@ bool dlgPrint::SelectPrinter(QString& error) {
         partFd_ = part.Fd;
         pdfReplaced_ = part.Target;
         printer_->setOutputFileName(QFile::decodeName(QByteArray::fromStdString(part.Written)));
+        // The finished document is checked by reading it back, which a
+        // write-only file's mode forbids: the run, its owner, may read it
+        // until then, and it takes that mode after the check.
+        struct stat made {};
+        int code = ::fstat(partFd_, &made) == 0 ? 0 : errno;
+        partMode_ = -1;
+        if (!code && !(made.st_mode & S_IRUSR)) {
+            code = SetFileMode(partFd_, (made.st_mode & 07777) | S_IRUSR);
+            if (!code) partMode_ = static_cast<int>(made.st_mode & 07777);
+        }
+        if (code) {
+            error = QStringLiteral("Unable to start printing on %1.").arg(Layout.DeviceName) + WhichFile(Reason(code));
+            return false;
+        }
     } else if (QPrinterInfo::printerInfo(Layout.DeviceName).isNull()) {
         error = QStringLiteral("The printer %1 is not available.").arg(Layout.DeviceName);
         return false;

@@ -90,4 +90,6 @@ private:
     // The run's own descriptor of that file, open from the run's start,
     // so its sync reports what the printer's writes and close did not.
     int partFd_ = -1;
+    // The mode that file takes once read back, when it forbids the reading; else -1.
+    int partMode_ = -1;
 };

@@ -510,9 +510,10 @@ TEST_F(dlgPrintTest, PrintingOverAFileThatExistsAsksFirst) {
 }
 
 // A PDF printed over a file keeps the rules of every save: the file keeps
-// the permissions the user gave it, a link stays a link and the file it
-// names takes the PDF, and a file the user may not change is not replaced
-// (refused before the first page, nothing left beside it).
+// the permissions the user gave it, even a write-only file's, which the
+// check of the finished document must not trip on, a link stays a link and
+// the file it names takes the PDF, and a file the user may not change is not
+// replaced (refused before the first page, nothing left beside it).
 TEST_F(dlgPrintTest, APdfOverAFileKeepsItsPermissionsFollowsALinkAndSparesAReadOnlyFile) {
     MakeDocument(1, 50, 1000, [](int, std::int32_t) { return static_cast<std::int16_t>(0); });
     struct Case {
@@ -525,6 +526,7 @@ TEST_F(dlgPrintTest, APdfOverAFileKeepsItsPermissionsFollowsALinkAndSparesAReadO
         {"private", 0600, false, false},
         {"group readable", 0640, false, false},
         {"through a link", 0640, true, false},
+        {"write-only", 0200, false, false},
         {"read-only", 0444, false, true},
     };
     for (const Case& c : cases) {
@@ -570,6 +572,8 @@ TEST_F(dlgPrintTest, APdfOverAFileKeepsItsPermissionsFollowsALinkAndSparesAReadO
             continue;
         }
         EXPECT_EQ(printed.toStdString(), chosen.toStdString());
+        // Its owner may look inside a write-only file once its mode is seen.
+        if (!(c.mode & S_IRUSR)) ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), c.mode | S_IRUSR), 0);
         EXPECT_TRUE(quilltest::ReadAll(report).startsWith("%PDF"));
         if (c.link) {
             EXPECT_TRUE(QFileInfo(chosen).isSymLink());
