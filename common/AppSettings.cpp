@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include "Formats.h"
+#include "SaveDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -45,30 +48,98 @@ bool ReadFile(const QString& fileName, QByteArray& text, int& code) {
     return true;
 }
 
-// A private copy of a settings file's bytes for the settings class to read
-// and change. The class keeps what it read of a file by name and re-reads it
-// only when its size or time changed, so it could serve an earlier text of
-// the real file; a copy of a new name each time is always read afresh.
+// A private copy of a settings file's bytes for the settings class to read.
+// The class keeps what it read of a file by name and re-reads it only when
+// its size or time changed, so it could serve an earlier text of the real
+// file; a copy of a new name each time is always read afresh.
 class PrivateCopy {
 public:
     explicit PrivateCopy(const QByteArray& bytes) {
-        if (!folder_.isValid()) {
-            error_ = folder_.errorString();
-            return;
-        }
+        if (!folder_.isValid()) return;
         QFile file(FileName());
         valid_ = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-        if (!valid_) error_ = file.errorString();
     }
     bool IsValid() const { return valid_; }
-    QString Error() const { return error_; }
     QString FileName() const { return folder_.filePath(QStringLiteral("settings.ini")); }
 
 private:
     QTemporaryDir folder_;
     bool valid_ = false;
-    QString error_;
 };
+
+// A folder of one save's own beside the settings file, on the disk the save
+// itself writes to, so that a save fails only where that disk does. It goes
+// with all it holds when the save ends.
+class SaveFolder {
+public:
+    explicit SaveFolder(const QString& fileName) {
+        const QFileInfo file(fileName);
+        QByteArray path =
+            QFile::encodeName(file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral("-XXXXXX"));
+        if (::mkdtemp(path.data())) path_ = QFile::decodeName(path);
+        else code_ = errno;
+    }
+    ~SaveFolder() { Remove(); }
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+
+    // 0, or the error number of the refusal to make it.
+    int Code() const { return code_; }
+    QString FilePath(const char* name) const { return path_ + u'/' + QLatin1StringView(name); }
+    void Remove() {
+        if (!path_.isEmpty()) QDir(path_).removeRecursively();
+        path_.clear();
+    }
+
+private:
+    QString path_;
+    int code_ = 0;
+};
+
+SaveResult Refused(int code) { return SaveResult{false, code, SystemErrorText(code)}; }
+
+// The private copy, written with each result checked; it is never synced,
+// as it goes when the save ends.
+SaveResult WriteCopy(const QString& fileName, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Refused(errno);
+    int code = 0;
+    {
+        SaveDevice device(fd);
+        device.open(QIODevice::WriteOnly);
+        device.write(bytes);
+        if (!device.Flush()) code = device.Error();
+    }
+    if (::close(fd) != 0 && !code) code = errno;
+    return code ? Refused(code) : SaveResult{true, 0, {}};
+}
+
+SaveResult SaveBytes(const QString& fileName, const QByteArray& bytes) {
+    return SaveFile(fileName, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+}
+
+// Whether fileName, read afresh by the settings class, holds exactly the keys
+// and values of expected.
+bool HoldsExactly(const QString& fileName, const QVariantMap& expected) {
+    const QSettings text(fileName, QSettings::IniFormat);
+    const QStringList keys = text.allKeys();
+    if (text.status() != QSettings::NoError || keys.size() != expected.size()) return false;
+    for (const QString& key : keys) {
+        const auto it = expected.constFind(key);
+        if (it == expected.cend() || text.value(key) != *it) return false;
+    }
+    return true;
+}
+
+// The settings class may put a text it could not write whole in place and
+// report nothing (a full disk leaves it empty), and never says why. The same
+// steps with every result checked (a file of about the room it needed made,
+// written, synced and renamed as probeName) find the system's reason.
+SaveResult WhyNotWritten(const QString& probeName, qsizetype room) {
+    const SaveResult probe = SaveBytes(probeName, QByteArray(room, '\0'));
+    if (!probe && !probe.Reason.isEmpty()) return probe;
+    return SaveResult{false, 0, QStringLiteral("The new settings were not written whole.")};
+}
 
 }  // namespace
 
@@ -95,29 +166,44 @@ SaveResult AppSettings::SetValue(const QString& section, const QString& key, con
     QByteArray bytes;
     int code = 0;
     // Saving over a file that cannot be read would lose what it holds.
-    if (!ReadFile(fileName_, bytes, code)) return SaveResult{false, code, SystemErrorText(code)};
-    const PrivateCopy copy(bytes);
-    if (!copy.IsValid()) return SaveResult{false, 0, copy.Error()};
-    bool readWhole = true;
-    {
-        QSettings own(copy.FileName(), QSettings::IniFormat);
-        const QVariant held = own.value(name);
+    if (!ReadFile(fileName_, bytes, code)) return Refused(code);
+    // A file that holds the value already is not written, nor needs room.
+    if (const PrivateCopy current(bytes); current.IsValid()) {
+        const QVariant held = QSettings(current.FileName(), QSettings::IniFormat).value(name);
         if (held.typeId() == QMetaType::QString && held.toString() == value) return SaveResult{true, 0, {}};
-        readWhole = own.status() == QSettings::NoError;
+    }
+    // The folder of a first save; one that cannot be made is refused below.
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    SaveFolder folder(fileName_);
+    if (folder.Code()) return Refused(folder.Code());
+    const QString copy = folder.FilePath("settings.ini");
+    if (const SaveResult written = WriteCopy(copy, bytes); !written) return written;
+    QVariantMap expected;
+    {
+        QSettings own(copy, QSettings::IniFormat);
+        for (const QString& held : own.allKeys()) expected.insert(held, own.value(held));
         own.setValue(name, value);
         own.sync();
-        if (own.status() == QSettings::AccessError) return SaveResult{false, 0, {}};
     }
+    expected.insert(name, value);
+    // The class's text, read afresh under a name the class has not read (it
+    // would serve what it meant to write), must hold the new value and every
+    // other key as it read it before.
+    const QString text = folder.FilePath("written.ini");
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(text).constData()) != 0)
+        return Refused(errno);
     QByteArray changed;
-    if (!ReadFile(copy.FileName(), changed, code)) return SaveResult{false, code, SystemErrorText(code)};
-    // A text the class could read only in part is still rewritten, as the
-    // class always did, but its status then hides a refused write: the
-    // class's text of such a file always differs from it, so a copy left as
-    // it was is one the class could not write.
-    if (!readWhole && changed == bytes) return SaveResult{false, 0, {}};
-    // The folder of a first save; a folder that cannot be made is refused by the save.
-    QDir().mkpath(QFileInfo(fileName_).absolutePath());
-    return SaveFile(fileName_, [&changed](QIODevice& file) { return file.write(changed) == changed.size(); });
+    if (!ReadFile(text, changed, code)) return Refused(code);
+    if (!HoldsExactly(text, expected)) {
+        // The class needed room for the copy and its new text: at most the
+        // old one with the new key and value escaped, and a page.
+        QFile::remove(text);
+        const qsizetype escaped = 4 * (name.toUtf8().size() + value.toUtf8().size());
+        return WhyNotWritten(folder.FilePath("room"), 2 * (bytes.size() + escaped) + 4096);
+    }
+    // Its room is the save's.
+    folder.Remove();
+    return SaveBytes(fileName_, changed);
 }
 
 QString AppSettings::NotSavedText(const SaveResult& refusal) const {

@@ -7,6 +7,7 @@
 #include "FileCallFailure.h"
 #include "FilePermissionsHeld.h"
 #include "Formats.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -250,15 +252,15 @@ TEST(AppSettings, AKeyTheFileLacksIsReadFromTheOrganisationsFile) {
     EXPECT_EQ(ReadAll(organisationFile).toStdString(), organisation.toStdString());
 }
 
-// A file the user may not read is neither taken as empty nor replaced: the
-// save is refused with the system's reason, the file stays byte for byte,
-// and reading gives the fallback.
+// A file the user may change but not read (write-only) is neither taken as
+// empty nor replaced: the save is refused with the system's reason, the file
+// stays byte for byte, and reading gives the fallback.
 TEST(AppSettings, AFileThatCannotBeReadIsRefusedAndKept) {
     const AppSettings settings(kTitle);
     const QByteArray text = "[Setting]\nFilePath=/kept\nOther=1\n";
     PutFile(settings.FileName(), text);
     const QString folder = QFileInfo(settings.FileName()).absolutePath();
-    ASSERT_TRUE(QFile::setPermissions(settings.FileName(), {}));
+    ASSERT_TRUE(QFile::setPermissions(settings.FileName(), QFile::WriteOwner));
     const auto before = FolderFiles(folder);
     SaveResult saved{true, 0, {}};
     QString read;
@@ -275,6 +277,87 @@ TEST(AppSettings, AFileThatCannotBeReadIsRefusedAndKept) {
     EXPECT_EQ(FolderFiles(folder), before);
     ASSERT_TRUE(QFile::setPermissions(settings.FileName(), QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_EQ(ReadAll(settings.FileName()).toStdString(), text.toStdString());
+}
+
+// The folder's entries, folders and hidden ones included.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The temporary folder for as long as it lives.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const QString& folder) : was_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
+        QDir().mkpath(folder);
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderAt() {
+        if (had_) qputenv("TMPDIR", was_);
+        else qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray was_;
+    bool had_;
+};
+
+// A disk with room for a few pages more: the settings class's real write
+// fails where its text does not fit (it would put an empty or cut text in
+// place and say nothing). Each save ends with the new value and every other
+// key, or refused with the system's reason and the old file byte for byte,
+// nothing left beside it. A full temporary folder stops no save.
+TEST(AppSettings, ASaveOnAFullDiskEndsWholeOrRefusedWithItsReason) {
+    const AppSettings settings(kTitle);
+    const QString folder = QFileInfo(settings.FileName()).absolutePath();
+    QByteArray before = "[Setting]\nFilePath=/old\nDisplayColor=2\n[Mine]\n";
+    for (int i = 0; i < 120; ++i) before += QByteArray("Key") + QByteArray::number(i) + "=a value of the user's own\n";
+    const QString value = QStringLiteral("/home/user/a new folder for the recordings");
+    struct Case {
+        const char* what;
+        int pages;               // of room left on the small disk
+        bool settingsOnTheDisk;  // else only the temporary folder is
+    };
+    const Case cases[] = {
+        {"no room", 0, true},          {"a page", 1, true},           {"two pages", 2, true},
+        {"three pages", 3, true},      {"four pages", 4, true},       {"five pages", 5, true},
+        {"six pages", 6, true},        {"eight pages", 8, true},      {"only the temporary folder full", 0, false},
+    };
+    int saved = 0, refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        PutFile(settings.FileName(), {});
+        const QString small = c.settingsOnTheDisk ? folder : quilltest::CaseFolder(QStringLiteral("small"));
+        SmallDisk disk(small, 256 * 1024);
+        if (!c.settingsOnTheDisk && !disk.IsFileSystem()) continue;  // a file-size limit holds for every disk
+        PutFile(settings.FileName(), before);
+        const TemporaryFolderAt temporary(small + QStringLiteral("/tmp"));
+        ASSERT_TRUE(disk.Leave(c.pages * 4096));
+        const QStringList entries = Entries(folder);
+        const SaveResult result = settings.SetValue("Setting", "FilePath", value);
+        const QByteArray after = ReadAll(settings.FileName());
+        EXPECT_EQ(Entries(folder), entries);
+        if (result) {
+            ++saved;
+            ClassReading theClass;
+            const QSettings& was = theClass.Of(before);
+            const QSettings& now = theClass.Of(after);
+            EXPECT_EQ(now.value("Setting/FilePath").toString(), value);
+            QStringList keys = now.allKeys();
+            EXPECT_EQ(keys.size(), was.allKeys().size()) << after.toStdString();
+            for (const QString& key : was.allKeys())
+                if (key != "Setting/FilePath") EXPECT_EQ(now.value(key), was.value(key)) << key.toStdString();
+        } else {
+            ++refused;
+            EXPECT_EQ(result.Reason, disk.Reason());
+            EXPECT_EQ(after.toStdString(), before.toStdString());
+            EXPECT_EQ(settings.NotSavedText(result),
+                      "Unable to save the settings in \"" + settings.FileName() + "\"!\r\n" + disk.Reason());
+        }
+    }
+    // The cases reach both ends.
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // Refused at the sync or the close, a save leaves the file byte for byte and

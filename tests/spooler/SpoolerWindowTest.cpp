@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "Formats.h"
 #include "RecordingLayout.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 #include "frmMain.h"
@@ -35,13 +36,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
         SetDriver(nullptr);
         Limit.reset();
         // Else the mount keeps the case's folder from being removed.
-        if (!SmallDiskMount.isEmpty()) ::umount2(SmallDiskMount.constData(), MNT_DETACH);
+        Disk.reset();
     }
 
     // A converter that outlives the window.
@@ -107,7 +107,7 @@ protected:
     std::vector<std::unique_ptr<ScriptedADC>> Drivers;
     std::unique_ptr<frmMain> Window;
     std::unique_ptr<FileSizeLimit> Limit;
-    QByteArray SmallDiskMount;  // the small file system's folder while it is mounted
+    std::optional<SmallDisk> Disk;
 };
 
 TEST_F(SpoolerWindowTest, TheConverterPartFollowsTheDriver) {
@@ -354,27 +354,9 @@ TEST_F(SpoolerWindowTest, WhileRecordingTheInputsRestAndTheStatusCounts) {
     EXPECT_EQ(Window->tbFile->Button(2).Image.toImage(), Window->imgStart[0].toImage());
 }
 
-// A small file system of the test's own (a tmpfs in a private mount
-// namespace) where the machine allows it; else the process's file-size limit
-// (held by limit until the case ends) stands in for the full disk. Returns
-// the folder and the expected reason; mounted names the mount, for the case's end.
-std::pair<QString, QString> SmallDisk(const QString& root, std::unique_ptr<FileSizeLimit>& limit,
-                                      QByteArray& mounted) {
-    const QString folder = root + "/small";
-    QDir().mkpath(folder);
-    const QByteArray path = QFile::encodeName(folder);
-    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") == 0) {
-        mounted = path;
-        return {folder, QStringLiteral("No space left on device")};
-    }
-    limit = std::make_unique<FileSizeLimit>(64 * 1024);
-    return {folder, QStringLiteral("File too large")};
-}
-
 TEST_F(SpoolerWindowTest, AFullDiskStopsTheRecordingAndLeavesAReadableFile) {
-    const auto [folder, reason] = SmallDisk(Folder, Limit, SmallDiskMount);
-    Folder = folder;
+    Folder += "/small";
+    const QString reason = Disk.emplace(Folder, 64 * 1024).Reason();
     ScriptedADC& adc = Make(8);
     Open(adc);
     Window->cmdChSel[0]->click();
