@@ -310,7 +310,7 @@ TEST(AppSettings, ASaveOnAFullDiskEndsWholeOrRefusedWithItsReason) {
     const AppSettings settings(kTitle);
     const QString folder = QFileInfo(settings.FileName()).absolutePath();
     QByteArray before = "[Setting]\nFilePath=/old\nDisplayColor=2\n[Mine]\n";
-    for (int i = 0; i < 120; ++i) before += QByteArray("Key") + QByteArray::number(i) + "=a value of the user's own\n";
+    for (int i = 0; i < 200; ++i) before += QByteArray("Key") + QByteArray::number(i) + "=a value of the user's own\n";
     const QString value = QStringLiteral("/home/user/a new folder for the recordings");
     struct Case {
         const char* what;
