@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,9 +60,10 @@ private:
     int channels_;
 };
 
-QString Folder() {
-    const QString folder = QDir::tempPath() + QStringLiteral("/spooler-bench");
-    QDir().mkpath(folder);
+// A folder of this run's own, removed when the program ends. Were it not
+// made, its file paths are empty and creating the files fails.
+const QTemporaryDir& Folder() {
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/spooler-bench-XXXXXX"));
     return folder;
 }
 
@@ -70,7 +72,7 @@ void BM_Streaming(benchmark::State& state) {
     InitRecordingFile();
     BenchADC driver(channels);
     std::int64_t lost = 0;
-    RecordingFile().OutputFile = Folder() + QStringLiteral("/stream.bin");
+    RecordingFile().OutputFile = Folder().filePath(QStringLiteral("stream.bin"));
     RecordingFile().BinaryOutput = true;
     for (auto _ : state) {
         RecordingFile().BytesPerFrame = 0;
@@ -103,7 +105,7 @@ void BM_Streaming(benchmark::State& state) {
 
 void BM_PlainWrite(benchmark::State& state) {
     const int channels = int(state.range(0));
-    const QByteArray path = QFile::encodeName(Folder() + QStringLiteral("/plain.bin"));
+    const QByteArray path = QFile::encodeName(Folder().filePath(QStringLiteral("plain.bin")));
     const auto* bytes = reinterpret_cast<const char*>(PollCodes().data());
     const std::size_t size = std::size_t(channels) * PollFrames * sizeof(std::int16_t);
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +17,14 @@
 #include <cstdlib>
 
 namespace {
+
+// Qt's own settings (the file dialog's QtProject.conf) are in the native
+// format, whose folder is kept apart from the ini format's; in test mode both
+// would otherwise be under the user's home.
+void UseSettingsFolder(const QString& folder) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
 
 // Each case (and each repeat of it) finds the process as a new one would be:
 // what an earlier case wrote to disk or stored as settings is gone before its
@@ -33,7 +42,7 @@ public:
         // The companion programs' ini files, and the settings class the tests
         // read them with, in the case's folder.
         setenv("XDG_CONFIG_HOME", settings.toLocal8Bit().constData(), 1);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+        UseSettingsFolder(settings);
     }
     // After the fixture is gone: the plug-ins whose objects were all released
     // are unloaded, so the next case loads them afresh.
@@ -46,13 +55,22 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QUILL_BIN_DIR", QUILL_BUILD_BIN_DIR, 0);
     setenv("QUILL_SOURCE_DIR", QUILL_SOURCE_ROOT, 0);
-    QTemporaryDir home;  // removed when the tests end
+    // Removed when the tests end. A test program run again by a case (a death
+    // test's fresh child, a child that is killed) ends without its
+    // destructors, so its folder lies in the starting program's and goes with
+    // that one.
+    const QString starter = qEnvironmentVariable("QUILL_TEST_TMP");
+    QTemporaryDir home(!starter.isEmpty() && QFileInfo(starter).isDir() ? starter + "/child-XXXXXX"
+                                                                         : QDir::tempPath() + "/qt_temp-XXXXXX");
     const QString config = home.path() + "/config";
     QDir().mkpath(config);
     setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
     setenv("QUILLMETER_REGISTRY", (config + "/registry.db").toLocal8Bit().constData(), 1);
     setenv("QUILL_TEST_TMP", home.path().toLocal8Bit().constData(), 1);
     QStandardPaths::setTestModeEnabled(true);
+    // Also for what runs outside a case's start and end: a death test's child
+    // runs its case without them.
+    UseSettingsFolder(config);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
