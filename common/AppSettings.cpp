@@ -96,13 +96,11 @@ private:
     int code_ = 0;
 };
 
-SaveResult Refused(int code) { return SaveResult{false, code, SystemErrorText(code)}; }
-
 // The private copy, written with each result checked; it is never synced,
 // as it goes when the save ends.
 SaveResult WriteCopy(const QString& fileName, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return Refused(errno);
+    if (fd < 0) return SaveResult::Refusal(errno);
     int code = 0;
     {
         SaveDevice device(fd);
@@ -111,7 +109,7 @@ SaveResult WriteCopy(const QString& fileName, const QByteArray& bytes) {
         if (!device.Flush()) code = device.Error();
     }
     if (::close(fd) != 0 && !code) code = errno;
-    return code ? Refused(code) : SaveResult{true, 0, {}};
+    return code ? SaveResult::Refusal(code) : SaveResult{true, 0, {}};
 }
 
 SaveResult SaveBytes(const QString& fileName, const QByteArray& bytes) {
@@ -166,7 +164,7 @@ SaveResult AppSettings::SetValue(const QString& section, const QString& key, con
     QByteArray bytes;
     int code = 0;
     // Saving over a file that cannot be read would lose what it holds.
-    if (!ReadFile(fileName_, bytes, code)) return Refused(code);
+    if (!ReadFile(fileName_, bytes, code)) return SaveResult::Refusal(code);
     // A file that holds the value already is not written, nor needs room.
     if (const PrivateCopy current(bytes); current.IsValid()) {
         const QVariant held = QSettings(current.FileName(), QSettings::IniFormat).value(name);
@@ -175,7 +173,7 @@ SaveResult AppSettings::SetValue(const QString& section, const QString& key, con
     // The folder of a first save; one that cannot be made is refused below.
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     SaveFolder folder(fileName_);
-    if (folder.Code()) return Refused(folder.Code());
+    if (folder.Code()) return SaveResult::Refusal(folder.Code());
     const QString copy = folder.FilePath("settings.ini");
     if (const SaveResult written = WriteCopy(copy, bytes); !written) return written;
     QVariantMap expected;
@@ -191,9 +189,9 @@ SaveResult AppSettings::SetValue(const QString& section, const QString& key, con
     // other key as it read it before.
     const QString text = folder.FilePath("written.ini");
     if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(text).constData()) != 0)
-        return Refused(errno);
+        return SaveResult::Refusal(errno);
     QByteArray changed;
-    if (!ReadFile(text, changed, code)) return Refused(code);
+    if (!ReadFile(text, changed, code)) return SaveResult::Refusal(code);
     if (!HoldsExactly(text, expected)) {
         // The class needed room for the copy and its new text: at most the
         // old one with the new key and value escaped, and a page.

@@ -19,13 +19,6 @@ Q_LOGGING_CATEGORY(lcSaveFile, "common.savefile")
 
 namespace {
 
-SaveResult Refused(int code) {
-    SaveResult result;
-    result.Code = code;
-    if (code) result.Reason = SystemErrorText(code);
-    return result;
-}
-
 // The file a save replaces: a link's target, so the link stays a link.
 QString FinalName(const QString& fileName) {
     QString name = QFileInfo(fileName).absoluteFilePath();
@@ -34,6 +27,13 @@ QString FinalName(const QString& fileName) {
 }
 
 }  // namespace
+
+SaveResult SaveResult::Refusal(int code) {
+    SaveResult result;
+    result.Code = code;
+    if (code) result.Reason = SystemErrorText(code);
+    return result;
+}
 
 ReplacementFile CreateReplacementFile(const QString& fileName) {
     ReplacementFile file;
@@ -72,7 +72,7 @@ ReplacementFile CreateReplacementFile(const QString& fileName) {
 
 SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     const ReplacementFile file = CreateReplacementFile(fileName);
-    if (file.Fd < 0) return Refused(file.Code);
+    if (file.Fd < 0) return SaveResult::Refusal(file.Code);
     const int fd = file.Fd;
     const std::string& temporary = file.Written;
     const QByteArray target = QFile::encodeName(file.Target);
@@ -87,7 +87,7 @@ SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&
         if (!written && !code) {
             ::close(fd);
             ::unlink(temporary.c_str());
-            return Refused(0);
+            return SaveResult::Refusal(0);
         }
     }
     if (code) {
@@ -98,5 +98,5 @@ SaveResult SaveFile(const QString& fileName, const std::function<bool(QIODevice&
     if (!code) return SaveResult{true, 0, {}};
     qCWarning(lcSaveFile) << "not saved:" << file.Target << SystemErrorText(code);
     ::unlink(temporary.c_str());
-    return Refused(code);
+    return SaveResult::Refusal(code);
 }

@@ -21,6 +21,9 @@ struct SaveResult {
     QString Reason;
 
     explicit operator bool() const { return Saved; }
+    // A refusal with the system's error number code and its text; 0 for a
+    // writer that gave up on its own.
+    static SaveResult Refusal(int code);
 };
 
 // The new file a save writes before it takes the name of the file it replaces.

@@ -34,6 +34,7 @@ QUILL_PLATFORM_API int FinishWrittenFile(int fd, const char* written, const char
                                          FileCall* refusedAt = nullptr);
 
 // Test seam: while a call has an error number set, every such call fails with
-// it (a mode is left as it was, a close still releases its descriptor, a refused rename leaves both
-// names as they were); 0 lets the call through again.
+// it (a mode is left as it was, a close still releases its descriptor, a
+// refused rename leaves both names as they were); 0 lets the call through
+// again.
 QUILL_PLATFORM_API void SetFileCallFailure(FileCall call, int code);
